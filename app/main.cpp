@@ -1,0 +1,3 @@
+#include "app/orrery_app.h"
+
+wxIMPLEMENT_APP(OrreryApp);

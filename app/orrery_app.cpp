@@ -1,0 +1,55 @@
+#include "app/orrery_app.h"
+
+#include <wx/image.h>
+#include <wx/log.h>
+
+#include "app/main_frame.h"
+#include "connect/conn_dlg.h"
+#include "db/connect_server.h"
+#include "db/db_session.h"
+
+wxIMPLEMENT_CLASS(OrreryApp, wxApp);
+
+wxBEGIN_EVENT_TABLE(OrreryApp, wxApp)
+wxEND_EVENT_TABLE()
+
+bool OrreryApp::OnInit()
+{
+    wxImage::AddHandler(new wxXPMHandler);
+    wxImage::AddHandler(new wxPNGHandler);
+    wxImage::AddHandler(new wxJPEGHandler);
+    wxImage::AddHandler(new wxGIFHandler);
+
+    // Lives for the whole process: the dialog connects its handle, the main
+    // frame takes the handle and name.
+    auto* session = new DbSession;
+    ConnDlg dialog(session, wxID_ANY, "Orrery", wxDefaultPosition, wxSize(400, 300),
+                   wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxTAB_TRAVERSAL);
+    if (dialog.ShowModal() == wxID_CANCEL) {
+        CloseHandle(session->handle);
+        session->handle = nullptr;
+        return OnExit() != 0;
+    }
+    CreateMainFrame(session);
+    return true;
+}
+
+int OrreryApp::OnExit()
+{
+    return wxApp::OnExit();
+}
+
+bool OrreryApp::OnExceptionInMainLoop()
+{
+    try {
+        throw;
+    } catch (...) {
+        wxLogWarning("Caught an exception.");
+        throw;
+    }
+}
+
+void OrreryApp::OnUnhandledException()
+{
+    throw;
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <wx/app.h>
+
+class OrreryApp : public wxApp {
+public:
+    bool OnInit() override;
+    int OnExit() override;
+    bool OnExceptionInMainLoop() override;
+    void OnUnhandledException() override;
+
+private:
+    wxDECLARE_CLASS(OrreryApp);
+    wxDECLARE_EVENT_TABLE();
+};

@@ -1,0 +1,25 @@
+#include "db/handle_info.h"
+
+#include <mysql.h>
+
+#include "db/active_conv.h"
+
+wxString HandleHost(MYSQL* handle)
+{
+    return handle ? FromServerBytes(handle->host) : wxString();
+}
+
+wxString HandleUser(MYSQL* handle)
+{
+    return handle ? FromServerBytes(handle->user) : wxString();
+}
+
+wxString HandleDb(MYSQL* handle)
+{
+    return handle ? FromServerBytes(handle->db) : wxString();
+}
+
+wxString HandleServerVersionText(MYSQL* handle)
+{
+    return handle ? FromServerBytes(handle->server_version) : wxString();
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <vector>
+
+#include <wx/arrstr.h>
+#include <wx/aui/auibook.h>
+
+#include "db/mysql_fwd.h"
+
+class Edit;
+class wxChoice;
+class wxStatusBar;
+
+// One editor page per connection, with four arrays aligned to the pages.
+class EditNotebook : public wxAuiNotebook {
+public:
+    EditNotebook(wxWindow* parent, wxWindowID id, const wxPoint& position = wxDefaultPosition,
+                 const wxSize& size = wxDefaultSize);
+
+    void AddEditPage(MYSQL* handle, const wxString& caption);
+    void DeleteEditPage(int index);
+    void SetPageDatabases(const wxString& list, bool append, int index);
+    wxString GetPageDatabases(int index) const;
+    wxArrayString GetAllPageDatabases() const { return pageDatabases; }
+    std::vector<Edit*> GetPageEditors() const { return pageEditors; }
+    std::vector<MYSQL*> GetPageHandles() const { return pageHandles; }
+    std::vector<int> GetPageDbIndex() const { return pageDbIndex; }
+    // The handle of page index, null when there is no such page.
+    MYSQL* PageHandle(int index) const;
+    // The selected page's handle and editor; null when no page is left.
+    MYSQL* CurrentHandle() const;
+    Edit* CurrentEditor() const;
+
+private:
+    friend void SwitchPageDatabases(int oldPage, int newPage, EditNotebook* notebook,
+                                    wxChoice* dbChoice, wxStatusBar* statusBar);
+    std::vector<Edit*> pageEditors;
+    std::vector<MYSQL*> pageHandles;
+    wxArrayString pageDatabases;
+    std::vector<int> pageDbIndex;
+};
+
+void SwitchPageDatabases(int oldPage, int newPage, EditNotebook* notebook, wxChoice* dbChoice,
+                         wxStatusBar* statusBar);
+void ShowConnectionStatus(MYSQL* handle, wxStatusBar* statusBar);

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include <wx/strconv.h>
+#include <wx/string.h>
+
+#include "db/query_batch.h"
+
+// One result in display form. A row set's cells are shared with the batch's
+// cell block and converted to text only when read, with the converter that was
+// active when the page was built: an encoding change later does not alter texts
+// already shown. An SQL NULL reads "NULL".
+struct ResultPage {
+    int cols = 0;
+    int rows = 0;
+    int kind = ResultRowSet;
+    wxString message;
+    std::shared_ptr<const CellStore> cells;
+    std::shared_ptr<const wxMBConv> conv;
+
+    // Slot index = row x cols + column, row 0 holding the column names.
+    std::size_t CellCount() const;
+    wxString Cell(std::size_t slot) const;
+};
+
+// A run's pages; copies share the pages, which never change once built.
+using ResultPageArray = std::vector<std::shared_ptr<const ResultPage>>;

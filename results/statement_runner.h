@@ -1,0 +1,19 @@
+#pragma once
+
+#include <wx/string.h>
+
+#include "db/mysql_fwd.h"
+
+class ResultNotebook;
+class wxStatusBar;
+class wxChoice;
+class Edit;
+
+// Sends one SQL text on the handle and shows every result: grids (asText false)
+// or the record transcript (asText true), messages, a later statement's error in
+// red, the query log, the time, host and user, and the current database.
+void RunStatements(MYSQL* handle, wxString sql, ResultNotebook* resultNotebook,
+                   wxStatusBar* statusBar, wxChoice* dbChoice, Edit* queryLog, bool asText);
+
+// Asks "select database()" and shows the answer in status field 3 and dbChoice.
+void RefreshCurrentDb(MYSQL* handle, wxStatusBar* statusBar, wxChoice* dbChoice);

@@ -1,0 +1,28 @@
+# Installs the Debian packages Orrery needs to build, run and test, when missing.
+# Usage: ensure_packages [extra packages...]
+ORRERY_PACKAGES="build-essential cmake pkg-config libwxgtk3.2-dev libmariadb-dev libsecret-1-dev \
+googletest libgtest-dev mariadb-server mariadb-client"
+ORRERY_TEST_PACKAGES="xvfb xauth dbus dbus-x11 gnome-keyring imagemagick trayer x11-utils xdotool"
+
+ensure_packages() {
+    local missing=()
+    local pkg
+    for pkg in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+            missing+=("$pkg")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# Configures and builds into the given folder (extra cmake arguments follow).
+build_orrery() {
+    local dir="$1"; shift
+    cmake -S "$ORRERY_ROOT" -B "$dir" "$@" >/dev/null
+    cmake --build "$dir" -j "$(nproc)"
+}

@@ -1,0 +1,125 @@
+# Private services for Orrery's tests and sandbox: a MariaDB server on a free
+# loopback port, an Xvfb display, a D-Bus session with gnome-keyring. Every
+# process started here is recorded by pid and stopped by stop_services.
+
+ORRERY_PIDS=()
+
+free_port() {
+    # A port nothing listens on; the server's own start fails if it was taken meanwhile.
+    local port
+    while :; do
+        port=$(( 20000 + RANDOM % 40000 ))
+        if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+            echo "$port"
+            return 0
+        fi
+    done
+}
+
+wait_for() {  # wait_for SECONDS COMMAND...
+    local limit=$(( $1 * 20 )); shift
+    local i
+    for ((i = 0; i < limit; i++)); do
+        "$@" >/dev/null 2>&1 && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+# start_server DIR USER PASSWORD: a fresh server with data under DIR.
+# Exports ORRERY_SERVER_PORT, ORRERY_SERVER_SOCKET, ORRERY_SERVER_PID.
+start_server() {
+    local dir="$1" user="$2" password="$3"
+    mkdir -p "$dir"
+    local datadir="$dir/data" init="$dir/init.sql"
+    if [ ! -d "$datadir/mysql" ]; then
+        rm -rf "$datadir"
+        local esc=${password//\'/\'\'}
+        cat > "$init" <<SQL
+FLUSH PRIVILEGES;
+CREATE USER '$user'@'127.0.0.1' IDENTIFIED BY '$esc';
+GRANT ALL PRIVILEGES ON *.* TO '$user'@'127.0.0.1' WITH GRANT OPTION;
+SQL
+        chmod 600 "$init"
+        mariadb-install-db --no-defaults --user="$(id -un)" --datadir="$datadir" --skip-test-db \
+            --auth-root-authentication-method=socket --skip-name-resolve \
+            --extra-file="$init" > "$dir/install.log" 2>&1 || { cat "$dir/install.log"; return 1; }
+        rm -f "$init"
+    fi
+    ORRERY_SERVER_PORT=$(free_port)
+    ORRERY_SERVER_SOCKET="$dir/mysqld.sock"
+    mariadbd --no-defaults --user="$(id -un)" --datadir="$datadir" --socket="$ORRERY_SERVER_SOCKET" \
+        --pid-file="$dir/mysqld.pid" --port="$ORRERY_SERVER_PORT" --bind-address=127.0.0.1 \
+        --skip-name-resolve --log-error="$dir/error.log" &
+    ORRERY_SERVER_PID=$!
+    ORRERY_PIDS+=("$ORRERY_SERVER_PID")
+    if ! wait_for 30 mariadb-admin --no-defaults --socket="$ORRERY_SERVER_SOCKET" -uroot ping; then
+        echo "the private MariaDB server did not start; its log:" >&2
+        tail -20 "$dir/error.log" >&2
+        return 1
+    fi
+    export ORRERY_SERVER_PORT ORRERY_SERVER_SOCKET ORRERY_SERVER_PID
+}
+
+# Loads an SQL file into the server as root over the socket.
+load_sql() {
+    mariadb --no-defaults --socket="$ORRERY_SERVER_SOCKET" -uroot < "$1"
+}
+
+# start_display: an Xvfb display of its own; exports DISPLAY.
+start_display() {
+    local fifo
+    fifo=$(mktemp -u)
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    ORRERY_PIDS+=("$!")
+    local number
+    read -r -t 10 number < "$fifo"
+    rm -f "$fifo"
+    [ -n "$number" ] || { echo "Xvfb did not start" >&2; return 1; }
+    export DISPLAY=":$number"
+}
+
+# start_keyring DIR: a private session bus with gnome-keyring as the secret service.
+start_keyring() {
+    local dir="$1"
+    mkdir -p "$dir/runtime" "$dir/data" "$dir/config"
+    chmod 700 "$dir/runtime"
+    export XDG_RUNTIME_DIR="$dir/runtime" XDG_DATA_HOME="$dir/data" XDG_CONFIG_HOME="$dir/config"
+    local fifo
+    fifo=$(mktemp -u)
+    mkfifo "$fifo"
+    dbus-daemon --session --address="unix:path=$dir/runtime/bus" --nofork --print-address=3 \
+        3>"$fifo" >/dev/null 2>&1 &
+    ORRERY_PIDS+=("$!")
+    local address
+    read -r -t 10 address < "$fifo"
+    rm -f "$fifo"
+    [ -n "$address" ] || { echo "dbus-daemon did not start" >&2; return 1; }
+    export DBUS_SESSION_BUS_ADDRESS="$address"
+    printf '%s' "orrery-test-keyring" | gnome-keyring-daemon --foreground --unlock \
+        --components=secrets >/dev/null 2>&1 &
+    ORRERY_PIDS+=("$!")
+    wait_for 10 dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
+        org.freedesktop.DBus.GetNameOwner string:org.freedesktop.secrets \
+        || { echo "gnome-keyring did not start" >&2; return 1; }
+}
+
+stop_services() {
+    local i pid
+    for ((i = ${#ORRERY_PIDS[@]} - 1; i >= 0; i--)); do
+        pid=${ORRERY_PIDS[$i]}
+        kill -TERM "$pid" 2>/dev/null || true
+    done
+    for ((i = ${#ORRERY_PIDS[@]} - 1; i >= 0; i--)); do
+        pid=${ORRERY_PIDS[$i]}
+        local n
+        for ((n = 0; n < 100; n++)); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.05
+        done
+        kill -KILL "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    ORRERY_PIDS=()
+}
