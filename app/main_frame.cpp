@@ -1,16 +1,17 @@
-// Placeholder main window until the real frame lands.
 #include "app/main_frame.h"
 
-#include <wx/frame.h>
-
+#include "app/orrery_frame.h"
 #include "app/window_ids.h"
-#include "db/db_session.h"
 
-wxFrame* CreateMainFrame(DbSession*)
+wxFrame* CreateMainFrame(DbSession* dbSession)
 {
-    auto* frame = new wxFrame(nullptr, ID_MAIN_FRAME, ORRERY_TITLE, wxDefaultPosition, wxSize(900, 600),
-                              wxCAPTION | wxMAXIMIZE | wxCLOSE_BOX | wxSYSTEM_MENU | wxMINIMIZE_BOX |
-                                  wxMAXIMIZE_BOX | wxRESIZE_BORDER);
+    // The default frame style without wxCLIP_CHILDREN, plus wxMAXIMIZE.
+    auto* frame = new Orrery(nullptr, dbSession, ID_MAIN_FRAME, ORRERY_TITLE, wxDefaultPosition,
+                             wxSize(900, 600),
+                             wxCAPTION | wxMAXIMIZE | wxCLOSE_BOX | wxSYSTEM_MENU | wxMINIMIZE_BOX |
+                                 wxMAXIMIZE_BOX | wxRESIZE_BORDER);
+    // No wxFULLSCREEN_* bit: the frame keeps caption, menu bar, toolbar and
+    // status bar while it covers the display.
     frame->ShowFullScreen(true, wxMAXIMIZE);
     return frame;
 }

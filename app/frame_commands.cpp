@@ -1,0 +1,278 @@
+// The frame's event table and its menu, tool, choice and window handlers.
+#include <memory>
+
+#include <wx/choice.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/msgdlg.h>
+#include <wx/statusbr.h>
+
+#include "app/about_box.h"
+#include "app/orrery_frame.h"
+#include "app/task_bar_icon.h"
+#include "app/window_ids.h"
+#include "connect/new_connection.h"
+#include "db/active_conv.h"
+#include "db/sql_quote.h"
+#include "editor/edit.h"
+#include "editor/edit_notebook.h"
+#include "results/result_export.h"
+#include "results/statement_runner.h"
+
+// Order matters: the toolkit searches this table from the top, and a handler
+// that skips lets the search go on. Exit (12000) therefore reaches
+// OnExitCommand first and then the menu range, which only refreshes the layout.
+wxBEGIN_EVENT_TABLE(Orrery, wxFrame)
+    EVT_SIZE(Orrery::OnFrameSize)
+    EVT_MENU(ID_MENU_EXIT, Orrery::OnExitCommand)
+    EVT_TREE_ITEM_ACTIVATED(ID_SCHEMA_TREE, Orrery::OnTreeItemActivated)
+    EVT_AUINOTEBOOK_ALLOW_DND(wxID_ANY, Orrery::OnNotebookAllowDnd)
+    EVT_MENU_RANGE(ID_MENU_EXIT, ID_MENU_EXPORT, Orrery::OnMenuCommand)
+    EVT_MENU_RANGE(ID_TOOL_FIRST, ID_TOOL_LAST, Orrery::OnToolCommand)
+    EVT_TREE_BEGIN_DRAG(ID_SCHEMA_TREE, Orrery::OnTreeBeginDrag)
+    EVT_TREE_END_DRAG(ID_SCHEMA_TREE, Orrery::OnTreeEndDrag)
+    EVT_TREE_ITEM_MENU(ID_SCHEMA_TREE, Orrery::OnTreeItemMenu)
+    EVT_CHOICE(ID_DB_CHOICE, Orrery::OnDatabaseChoice)
+    EVT_CHOICE(ID_ENCODING_CHOICE, Orrery::OnEncodingChoice)
+    EVT_CLOSE(Orrery::OnFrameClose)
+    EVT_MENU_RANGE(ID_SCHEMA_FIRST, ID_SCHEMA_LAST, Orrery::OnSchemaCommand)
+    EVT_AUINOTEBOOK_PAGE_CHANGED(ID_EDIT_NOTEBOOK, Orrery::OnEditorPageChanged)
+wxEND_EVENT_TABLE()
+
+bool Orrery::ConfirmExit()
+{
+    for (Edit* editor : editNotebook->GetPageEditors()) {
+        if (editor->Modified())
+            return wxMessageBox("Some editor pages have unsaved text. Exit anyway?", "Exit",
+                                wxYES_NO | wxICON_QUESTION, nullptr) == wxYES;
+    }
+    return true;
+}
+
+void Orrery::RunOnCurrentPage(const wxString& sql, bool asText)
+{
+    MYSQL* handle = editNotebook->CurrentHandle();
+    if (!handle) {
+        wxMessageBox("No connection is open.", "Message", wxOK, nullptr);
+        return;
+    }
+    RunStatements(handle, sql, resultNotebook, statusBar, dbChoice, queryLog, asText);
+}
+
+void Orrery::FocusCurrentEditor()
+{
+    if (Edit* editor = editNotebook->CurrentEditor())
+        editor->SetFocus();
+}
+
+void Orrery::RunCommand(int id)
+{
+    Edit* editor = editNotebook->CurrentEditor();
+    if (!editor) {
+        RunOnCurrentPage(wxString(), false);
+        return;
+    }
+    switch (id) {
+    case ID_MENU_RUN_ALL:
+        RunOnCurrentPage(editor->GetText(), false);
+        break;
+    case ID_MENU_RUN_SELECTED:
+        RunOnCurrentPage(editor->GetSelectedText(), false);
+        break;
+    case ID_MENU_RUN_LINE:
+    case ID_TOOL_RUN_LINE:
+        RunOnCurrentPage(editor->GetCurLine(), false);
+        break;
+    case ID_MENU_RUN_LINE_IN_TEXT:
+    case ID_TOOL_RUN_IN_TEXT:
+        RunOnCurrentPage(editor->GetCurLine(), true);
+        break;
+    case ID_TOOL_RUN: {
+        const wxString selected = editor->GetSelectedText();
+        RunOnCurrentPage(selected.empty() ? editor->GetText() : selected, false);
+        break;
+    }
+    }
+    FocusCurrentEditor();
+}
+
+void Orrery::NewText()
+{
+    Edit* editor = editNotebook->CurrentEditor();
+    if (!editor)
+        return;
+    if (editor->Modified()) {
+        const int answer = wxMessageBox("Text is not saved, save before closing?", "Close",
+                                        wxYES_NO | wxICON_QUESTION, nullptr);
+        if (answer == wxYES) {
+            editor->SaveFile();
+            if (editor->Modified()) {
+                wxMessageBox("Text could not be saved!", "Close abort", wxOK | wxICON_EXCLAMATION,
+                             nullptr);
+                return;
+            }
+        }
+    }
+    editor->fileName.clear();
+    editor->ClearAll();
+    editor->SetSavePoint();
+    SetTitle(ORRERY_TITLE);
+}
+
+void Orrery::OpenText()
+{
+    Edit* editor = editNotebook->CurrentEditor();
+    if (!editor)
+        return;
+    wxFileDialog dialog(this, "Open file", wxString(), wxString(), "Any file (*)|*",
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_CHANGE_DIR, wxDefaultPosition,
+                        wxDefaultSize, "filedlg");
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    // GetPath() is empty on GTK when the dialog was answered without being
+    // shown; directory and file name are right either way. For the same reason
+    // the working folder is moved here too, not only by the dialog.
+    const wxString path = wxFileName(dialog.GetDirectory(), dialog.GetFilename()).GetFullPath();
+    wxSetWorkingDirectory(dialog.GetDirectory());
+    SetTitle(ORRERY_TITLE + path);
+    editor->LoadFile(path);
+}
+
+void Orrery::SaveText()
+{
+    Edit* editor = editNotebook->CurrentEditor();
+    if (!editor)
+        return;
+    if (editor->Modified())
+        editor->SaveFile();
+    else
+        wxMessageBox("There is nothing to save!", "Save file", wxOK | wxICON_EXCLAMATION, nullptr);
+}
+
+void Orrery::OnFrameSize(wxSizeEvent&)
+{
+    DoLayout();
+}
+
+void Orrery::OnExitCommand(wxCommandEvent& event)
+{
+    if (ConfirmExit())
+        Destroy();
+    event.Skip();
+}
+
+void Orrery::OnNotebookAllowDnd(wxAuiNotebookEvent& event)
+{
+    event.Allow();
+}
+
+void Orrery::OnMenuCommand(wxCommandEvent& event)
+{
+    switch (event.GetId()) {
+    case ID_MENU_NEW:
+        NewText();
+        break;
+    case ID_MENU_OPEN:
+        OpenText();
+        break;
+    case ID_MENU_SAVE:
+        SaveText();
+        break;
+    case ID_MENU_QUERY_LOG:
+        auiManager.GetPane("Log").Show(event.IsChecked());
+        break;
+    case ID_MENU_DATABASE_INFO:
+        auiManager.GetPane("treeview").Show(event.IsChecked());
+        break;
+    case ID_MENU_AUTOCOMP:
+        autoComp = !autoComp;
+        break;
+    case ID_MENU_ABOUT:
+        ShowAboutBox();
+        break;
+    case ID_MENU_RUN_ALL:
+    case ID_MENU_RUN_SELECTED:
+    case ID_MENU_RUN_LINE:
+    case ID_MENU_RUN_LINE_IN_TEXT:
+        RunCommand(event.GetId());
+        break;
+    case ID_MENU_NEW_CONNECTION:
+        OpenNewConnection(schemaTree, editNotebook, dbChoice, statusBar);
+        break;
+    case ID_MENU_EXPORT:
+        ExportResultWithDialog(this, resultNotebook);
+        break;
+    }
+    auiManager.Update();
+    event.Skip();
+}
+
+void Orrery::OnToolCommand(wxCommandEvent& event)
+{
+    switch (event.GetId()) {
+    case ID_TOOL_NEW:
+        NewText();
+        break;
+    case ID_TOOL_OPEN:
+        OpenText();
+        break;
+    case ID_TOOL_SAVE:
+        SaveText();
+        break;
+    case ID_TOOL_NEW_CONNECTION:
+        OpenNewConnection(schemaTree, editNotebook, dbChoice, statusBar);
+        break;
+    case ID_TOOL_RUN:
+    case ID_TOOL_RUN_IN_TEXT:
+    case ID_TOOL_RUN_LINE:
+        RunCommand(event.GetId());
+        break;
+    }
+    FocusCurrentEditor();
+    event.Skip();
+}
+
+void Orrery::OnDatabaseChoice(wxCommandEvent& event)
+{
+    RunOnCurrentPage("USE " + QuoteIdentifier(event.GetString()), false);
+    event.Skip();
+}
+
+void Orrery::OnEncodingChoice(wxCommandEvent& event)
+{
+    switch (event.GetInt()) {
+    case 0:
+        SetActiveConv(std::make_unique<wxCSConv>(wxFONTENCODING_SYSTEM));
+        break;
+    case 1:
+        SetActiveConv(std::make_unique<wxCSConv>("GBK"));
+        break;
+    case 2:
+        SetActiveConv(std::make_unique<wxCSConv>(wxFONTENCODING_UTF8));
+        break;
+    }
+    event.Skip();
+}
+
+void Orrery::OnFrameClose(wxCloseEvent& event)
+{
+    // Hidden without a tray icon to bring it back, the window would be lost
+    // while the program runs on; there the close box ends the program instead.
+    if (trayIcon && trayIcon->IsIconInstalled() && wxTaskBarIcon::IsAvailable()) {
+        Show(false);
+        if (event.CanVeto())
+            event.Veto();
+        return;
+    }
+    if (event.CanVeto() && !ConfirmExit()) {
+        event.Veto();
+        return;
+    }
+    Destroy();
+}
+
+void Orrery::OnEditorPageChanged(wxAuiNotebookEvent& event)
+{
+    SwitchPageDatabases(event.GetOldSelection(), event.GetSelection(), editNotebook, dbChoice,
+                        statusBar);
+}

@@ -1,0 +1,50 @@
+// The schema tree's events as the frame receives them.
+#include "app/orrery_frame.h"
+
+#include "editor/edit.h"
+#include "editor/edit_notebook.h"
+#include "schema/schema_commands.h"
+#if __has_include("schema/db_context_menu.h")
+#include "schema/db_context_menu.h"
+#define ORRERY_HAVE_DB_CONTEXT_MENU 1
+#endif
+
+void Orrery::OnTreeItemActivated(wxTreeEvent& event)
+{
+    ActivateSchemaItem(editNotebook, event.GetItem(), schemaTree, statusBar, dbChoice, queryLog,
+                       resultNotebook);
+    // The tree's own handling of the double click or Enter expands the item.
+    event.Skip();
+}
+
+void Orrery::OnTreeItemMenu(wxTreeEvent& event)
+{
+    // The command chosen works on the selection, so the clicked item must be it.
+    schemaTree->SelectItem(event.GetItem(), true);
+#ifdef ORRERY_HAVE_DB_CONTEXT_MENU
+    DbContextMenu menu(schemaTree, event.GetItem());
+    schemaTree->PopupMenu(&menu, event.GetPoint());
+#endif
+    event.Allow();
+}
+
+void Orrery::OnSchemaCommand(wxCommandEvent& event)
+{
+    RunSchemaCommand(event.GetId(), editNotebook, schemaTree->GetSelection(), schemaTree, statusBar,
+                     dbChoice, queryLog, resultNotebook);
+}
+
+void Orrery::OnTreeBeginDrag(wxTreeEvent& event)
+{
+    event.Allow();
+}
+
+void Orrery::OnTreeEndDrag(wxTreeEvent& event)
+{
+    // Released over no item, the event names none and only the blank goes in.
+    const wxTreeItemId item = event.GetItem();
+    const wxString label = item.IsOk() ? schemaTree->GetItemText(item) : wxString();
+    if (Edit* editor = editNotebook->CurrentEditor())
+        editor->AppendText(" " + label);
+    event.Allow();
+}

@@ -1,0 +1,185 @@
+#include "app/orrery_frame.h"
+
+#include <wx/choice.h>
+#include <wx/menu.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
+
+#include "app/frame_pictures.h"
+#include "app/task_bar_icon.h"
+#include "app/window_ids.h"
+#include "db/db_session.h"
+#include "db/handle_info.h"
+#include "editor/edit.h"
+#include "editor/edit_notebook.h"
+#include "results/result_notebook.h"
+#include "schema/schema_tree.h"
+
+wxIMPLEMENT_CLASS(Orrery, wxFrame);
+
+Orrery::Orrery(wxWindow* parent, DbSession* dbSession, wxWindowID id, const wxString& title,
+               const wxPoint& position, const wxSize& size, long style)
+    : auiManager(nullptr, wxAUI_MGR_DEFAULT)
+{
+    Create(parent, id, title, position, size, style, "frame");
+    SetIcon(IconFromName("Icon/mysql.xpm"));
+    Centre(wxBOTH);
+    auiManager.SetManagedWindow(this);
+
+    BuildMenuBar();
+    BuildToolBar();
+
+    schemaTree = new wxTreeCtrl(this, ID_SCHEMA_TREE, wxDefaultPosition, wxSize(240, 100),
+                                wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT,
+                                wxDefaultValidator, "treeCtrl");
+    editNotebook = new EditNotebook(this, ID_EDIT_NOTEBOOK, wxDefaultPosition, wxSize(wxDefaultCoord, 600));
+    editNotebook->AddEditPage(dbSession->handle, dbSession->name);
+    FillServerNode(dbSession->handle, schemaTree, editNotebook, dbSession->name, dbChoice, true, 0);
+
+    resultNotebook = new ResultNotebook(this, wxID_ANY);
+    queryLog = new Edit(this, wxID_ANY, wxDefaultPosition, wxSize(wxDefaultCoord, 120),
+                        wxSUNKEN_BORDER | wxVSCROLL, false);
+
+    // The side panes keep the toolkit's default pane look, minus the buttons
+    // that would let them vanish without the View menu noticing.
+    auiManager.AddPane(queryLog, wxAuiPaneInfo()
+                                     .Name("Log")
+                                     .Caption("Query Log")
+                                     .Bottom()
+                                     .Layer(1)
+                                     .Row(0)
+                                     .Position(1)
+                                     .CloseButton(false)
+                                     .MaximizeButton(false));
+    auiManager.AddPane(schemaTree, wxAuiPaneInfo()
+                                       .Name("treeview")
+                                       .Caption("Database Info")
+                                       .Left()
+                                       .Layer(1)
+                                       .Row(0)
+                                       .Position(1)
+                                       .CloseButton(false)
+                                       .MaximizeButton(false));
+    auiManager.AddPane(editNotebook,
+                       wxAuiPaneInfo().Name("editor").CenterPane().Top().Layer(0).Row(0).Position(0));
+    auiManager.AddPane(resultNotebook, wxAuiPaneInfo().Name("output").CenterPane());
+    auiManager.Update();
+
+    // 0x0200 is no status-bar style in this toolkit version; the bar behaves as
+    // with the size grip alone.
+    statusBar = new wxStatusBar(this, ID_STATUS_BAR, wxSTB_SIZEGRIP | 0x0200, "statusBar");
+    const int widths[] = {-1, 100, 100, 100, 100};
+    statusBar->SetFieldsCount(5, widths);
+    statusBar->SetStatusText(HandleHost(dbSession->handle), 1);
+    statusBar->SetStatusText(HandleUser(dbSession->handle), 2);
+    statusBar->SetStatusText(HandleDb(dbSession->handle), 3);
+    SetStatusBar(statusBar);
+
+    // Without a notification area the icon would never be seen, and closing the
+    // window would hide it for good; so no icon is made there at all.
+    if (wxTaskBarIcon::IsAvailable()) {
+        trayIcon = new MyTaskBarIcon(this);
+        trayIcon->SetIcon(IconFromName("Icon/mysql.xpm"), ORRERY_TITLE);
+    }
+}
+
+Orrery::~Orrery()
+{
+    auiManager.UnInit();
+    delete trayIcon;
+}
+
+void Orrery::BuildMenuBar()
+{
+    auto* menuBar = new wxMenuBar;
+
+    auto* fileMenu = new wxMenu;
+    fileMenu->Append(ID_MENU_NEW, wxGetTranslation("New\tCtrl+N"), wxString());
+    fileMenu->Append(ID_MENU_OPEN, wxGetTranslation("Open\tCtrl+O"), wxString());
+    fileMenu->Append(ID_MENU_SAVE, wxGetTranslation("Save\tCtrl+S"), wxString());
+    fileMenu->AppendSeparator();
+    fileMenu->Append(ID_MENU_NEW_CONNECTION, wxGetTranslation("New Connection\tAlt+N"), wxString());
+    fileMenu->AppendSeparator();
+    fileMenu->Append(ID_MENU_EXIT, wxGetTranslation("Exit\tESC"), wxString());
+    menuBar->Append(fileMenu, wxGetTranslation("File"));
+
+    auto* viewMenu = new wxMenu;
+    viewMenu->AppendCheckItem(ID_MENU_AUTOCOMP, "AutoComp\tF8", wxString());
+    viewMenu->AppendCheckItem(ID_MENU_QUERY_LOG, "Query Log\tCtrl+2", wxString());
+    viewMenu->AppendCheckItem(ID_MENU_DATABASE_INFO, "Database Info\tCtrl+1", wxString());
+    menuBar->Append(viewMenu, "View");
+
+    // "...F5" is no key the toolkit knows: the run keys belong to the editors.
+    auto* buildMenu = new wxMenu;
+    buildMenu->Append(ID_MENU_RUN_ALL, "Run All\t...F5", wxString());
+    buildMenu->Append(ID_MENU_RUN_SELECTED, "Run Selected\t...F5", wxString());
+    buildMenu->Append(ID_MENU_RUN_LINE, "Run Current Line\t...F6", wxString());
+    buildMenu->Append(ID_MENU_RUN_LINE_IN_TEXT, "Run Current Line In Text\t...F7", wxString());
+    menuBar->Append(buildMenu, "Build");
+
+    auto* toolsMenu = new wxMenu;
+    toolsMenu->Append(ID_MENU_EXPORT, "Export Result...\tCtrl+E", wxString());
+    menuBar->Append(toolsMenu, "Tools");
+
+    auto* helpMenu = new wxMenu;
+    helpMenu->Append(ID_MENU_ABOUT, wxGetTranslation("About\tAlt+A"), wxString());
+    menuBar->Append(helpMenu, "Help");
+
+    SetMenuBar(menuBar);
+    menuBar->Check(ID_MENU_DATABASE_INFO, true);
+    menuBar->Check(ID_MENU_QUERY_LOG, true);
+}
+
+void Orrery::BuildToolBar()
+{
+    auto* toolBar = new wxToolBar(this, ID_TOOLBAR, wxDefaultPosition, wxDefaultSize,
+                                  wxTB_FLAT | wxTB_NODIVIDER, "toolbar");
+    toolBar->SetToolBitmapSize(wxSize(32, 32));
+
+    const wxBitmap newConnection = NewConnectionBitmap();
+    toolBar->AddTool(ID_TOOL_NEW_CONNECTION, wxGetTranslation("New Connection"), newConnection,
+                     newConnection, wxITEM_NORMAL, wxGetTranslation("New Connection"), wxString());
+    struct Tool {
+        int id;
+        const char* label;
+        wxBitmap picture;
+        const char* shortHelp;
+    };
+    const Tool fileTools[] = {
+        {ID_TOOL_NEW, "New", BitmapFromName("Icon/new.xpm"), "New\nCtrl+N"},
+        {ID_TOOL_OPEN, "Open", BitmapFromName("Icon/open.xpm"), "Open\nCtrl+O"},
+        {ID_TOOL_SAVE, "Save", BitmapFromName("Icon/save.xpm"), "Save\nCtrl+S"},
+    };
+    const Tool runTools[] = {
+        {ID_TOOL_RUN, "Run", BitmapFromName("Icon/run.xpm"), "Run\n(F5)"},
+        {ID_TOOL_RUN_LINE, "Run Current Line", BitmapFromName("Icon/run_line.xpm"),
+         "Run Current Line\n(F6)"},
+        {ID_TOOL_RUN_IN_TEXT, "Run In Text", RunInTextBitmap(), "Run In Text\n(F7)"},
+    };
+    auto addTools = [toolBar](const Tool* first, const Tool* last) {
+        for (const Tool* tool = first; tool != last; ++tool)
+            toolBar->AddTool(tool->id, wxGetTranslation(tool->label), tool->picture, wxNullBitmap,
+                             wxITEM_NORMAL, wxGetTranslation(tool->shortHelp), wxString());
+    };
+    addTools(std::begin(fileTools), std::end(fileTools));
+    toolBar->AddSeparator();
+    addTools(std::begin(runTools), std::end(runTools));
+    toolBar->AddSeparator();
+
+    encodingChoice = new wxChoice(toolBar, ID_ENCODING_CHOICE, wxDefaultPosition, wxDefaultSize,
+                                  wxArrayString(), 0, wxDefaultValidator, "choice");
+    toolBar->AddControl(encodingChoice);
+    encodingChoice->SetToolTip("Font Encoding");
+    encodingChoice->Append("System Default");
+    encodingChoice->Append("GBK");
+    encodingChoice->Append("UTF-8");
+    encodingChoice->SetSelection(0);
+    toolBar->AddSeparator();
+
+    dbChoice = new wxChoice(toolBar, ID_DB_CHOICE, wxDefaultPosition, wxDefaultSize, wxArrayString(), 0,
+                            wxDefaultValidator, "choice");
+    toolBar->AddControl(dbChoice);
+
+    toolBar->Realize();
+    SetToolBar(toolBar);
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <wx/aui/auibook.h>
+#include <wx/aui/framemanager.h>
+#include <wx/frame.h>
+#include <wx/treectrl.h>
+
+#include "editor/run_targets.h"
+
+struct DbSession;
+class Edit;
+class EditNotebook;
+class MyTaskBarIcon;
+class ResultNotebook;
+class wxChoice;
+class wxStatusBar;
+
+// The main window: schema tree, editor pages, result pages and query log in
+// four dockable panes, with menus, toolbar, status bar and the tray icon.
+class Orrery : public wxFrame, public RunTargets {
+public:
+    Orrery(wxWindow* parent, DbSession* dbSession, wxWindowID id, const wxString& title,
+           const wxPoint& position, const wxSize& size, long style);
+    ~Orrery() override;
+
+    void BuildMenuBar();
+    void BuildToolBar();
+
+    // RunTargets, for the editor pages' run keys.
+    EditNotebook* GetEditNotebook() override { return editNotebook; }
+    ResultNotebook* GetResultNotebook() override { return resultNotebook; }
+    wxStatusBar* GetRunStatusBar() override { return statusBar; }
+    wxChoice* GetDbChoice() override { return dbChoice; }
+    Edit* GetQueryLog() override { return queryLog; }
+    bool IsAutoCompOn() const override { return autoComp; }
+
+    // True when no editor page holds unsaved text, or the user agrees to lose it.
+    bool ConfirmExit();
+    // Runs one text on the current page's connection, or says that none is open.
+    void RunOnCurrentPage(const wxString& sql, bool asText);
+    void NewText();
+    void OpenText();
+    void SaveText();
+
+    ResultNotebook* resultNotebook = nullptr;
+    Edit* queryLog = nullptr;
+    wxAuiManager auiManager;
+    bool autoComp = false;
+    wxChoice* dbChoice = nullptr;
+    wxChoice* encodingChoice = nullptr;
+    wxTreeCtrl* schemaTree = nullptr;
+    wxStatusBar* statusBar = nullptr;
+    MyTaskBarIcon* trayIcon = nullptr;
+    EditNotebook* editNotebook = nullptr;
+
+private:
+    void FocusCurrentEditor();
+    void RunCommand(int id);
+
+    void OnFrameSize(wxSizeEvent& event);
+    void OnExitCommand(wxCommandEvent& event);
+    void OnNotebookAllowDnd(wxAuiNotebookEvent& event);
+    void OnMenuCommand(wxCommandEvent& event);
+    void OnToolCommand(wxCommandEvent& event);
+    void OnDatabaseChoice(wxCommandEvent& event);
+    void OnEncodingChoice(wxCommandEvent& event);
+    void OnFrameClose(wxCloseEvent& event);
+    void OnEditorPageChanged(wxAuiNotebookEvent& event);
+
+    void OnTreeItemActivated(wxTreeEvent& event);
+    void OnTreeBeginDrag(wxTreeEvent& event);
+    void OnTreeEndDrag(wxTreeEvent& event);
+    void OnTreeItemMenu(wxTreeEvent& event);
+    void OnSchemaCommand(wxCommandEvent& event);
+
+    wxDECLARE_CLASS(Orrery);
+    wxDECLARE_EVENT_TABLE();
+};
