@@ -1,5 +1,7 @@
 #include "app/main_frame.h"
 
+#include <wx/display.h>
+
 #include "app/orrery_frame.h"
 #include "app/window_ids.h"
 
@@ -13,5 +15,11 @@ wxFrame* CreateMainFrame(DbSession* dbSession)
     // No wxFULLSCREEN_* bit: the frame keeps caption, menu bar, toolbar and
     // status bar while it covers the display.
     frame->ShowFullScreen(true, wxMAXIMIZE);
+    // Without a window manager the toolkit emulates full screen itself and
+    // leaves the frame shifted by the offset it was centred at, menu bar and
+    // toolbar off the display; move it back to the display's corner.
+    const wxRect display = wxDisplay(frame).GetGeometry();
+    if (!frame->GetScreenRect().Contains(display))
+        frame->Move(display.GetPosition());
     return frame;
 }

@@ -1,0 +1,115 @@
+#pragma once
+// A real main frame on a real connection to the test server, and the small
+// helpers the frame tests share: sending menu commands, tool clicks and choice
+// selections the way the toolkit does, and answering message boxes while
+// checking their text.
+#include <memory>
+
+#include <gtest/gtest.h>
+#include <wx/choice.h>
+#include <wx/menu.h>
+#include <wx/statusbr.h>
+#include <wx/testing.h>
+#include <wx/toolbar.h>
+
+#include "app/main_frame.h"
+#include "app/orrery_frame.h"
+#include "db/active_conv.h"
+#include "db/connect_server.h"
+#include "db/db_session.h"
+#include "editor/edit.h"
+#include "editor/edit_notebook.h"
+#include "results/result_notebook.h"
+#include "tests/support/screenshot.h"
+#include "tests/support/test_server.h"
+#include "tests/support/wx_print.h"
+
+// A message box whose text and caption are checked before it is answered.
+class ExpectBox : public wxExpectModalBase<wxMessageDialog, ExpectBox> {
+public:
+    ExpectBox(const wxString& message, const wxString& caption, int answer)
+        : message(message), caption(caption), answer(answer)
+    {
+    }
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override
+    {
+        EXPECT_EQ(dialog->GetMessage(), message);
+        EXPECT_EQ(dialog->GetTitle(), caption);
+        return answer;
+    }
+
+private:
+    wxString message;
+    wxString caption;
+    int answer;
+};
+
+// Connects a session to the test server the way the connection dialog does.
+inline std::unique_ptr<DbSession> ConnectTestSession(const wxString& name, const std::string& db)
+{
+    const TestServer& server = TestServerParams();
+    auto session = std::make_unique<DbSession>();
+    session->name = name;
+    EXPECT_NE(ConnectServer(session->handle, wxString(server.host), wxString(server.user),
+                            wxString(server.password), wxString::FromUTF8(db),
+                            wxString::Format("%u", server.port)),
+              nullptr);
+    return session;
+}
+
+class FrameTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        session = ConnectTestSession("test", TestServerParams().db);
+        frame = static_cast<Orrery*>(CreateMainFrame(session.get()));
+        RunPendingEvents();
+    }
+
+    void TearDown() override
+    {
+        if (frame && !frame->IsBeingDeleted()) {
+            for (MYSQL* handle : frame->editNotebook->GetPageHandles())
+                CloseHandle(handle);
+            frame->Destroy();
+        }
+        RunPendingEvents();
+        SetActiveConv(std::make_unique<wxCSConv>(wxFONTENCODING_SYSTEM));
+    }
+
+    // As the toolkit does for a menu item or its accelerator: a check item
+    // changes its state first.
+    void Menu(int id)
+    {
+        frame->ProcessCommand(id);
+        RunPendingEvents(20);
+    }
+
+    // As the toolkit does for a click on a tool.
+    void Tool(int id)
+    {
+        frame->GetToolBar()->OnLeftClick(id, false);
+        RunPendingEvents(20);
+    }
+
+    // As the toolkit does when the user picks an entry of a choice.
+    static void Choose(wxChoice* choice, int index)
+    {
+        choice->SetSelection(index);
+        wxCommandEvent event(wxEVT_CHOICE, choice->GetId());
+        event.SetEventObject(choice);
+        event.SetInt(index);
+        event.SetString(choice->GetString(index));
+        choice->HandleWindowEvent(event);
+        RunPendingEvents(20);
+    }
+
+    Edit* Editor() const { return frame->editNotebook->CurrentEditor(); }
+    MYSQL* PageHandle() const { return frame->editNotebook->CurrentHandle(); }
+    wxString Status(int field) const { return frame->statusBar->GetStatusText(field); }
+
+    std::unique_ptr<DbSession> session;
+    Orrery* frame = nullptr;
+};
