@@ -11,6 +11,7 @@
 #include <wx/statusbr.h>
 #include <wx/testing.h>
 #include <wx/toolbar.h>
+#include <wx/weakref.h>
 
 #include "app/main_frame.h"
 #include "app/orrery_frame.h"
@@ -70,10 +71,15 @@ protected:
 
     void TearDown() override
     {
-        if (frame && !frame->IsBeingDeleted()) {
+        // A test may have ended the frame already (Exit, the close box, the
+        // tray's Close); then only the first connection is left to close.
+        if (frame) {
             for (MYSQL* handle : frame->editNotebook->GetPageHandles())
                 CloseHandle(handle);
-            frame->Destroy();
+            if (!frame->IsBeingDeleted())
+                frame->Destroy();
+        } else {
+            CloseHandle(session->handle);
         }
         RunPendingEvents();
         SetActiveConv(std::make_unique<wxCSConv>(wxFONTENCODING_SYSTEM));
@@ -111,5 +117,5 @@ protected:
     wxString Status(int field) const { return frame->statusBar->GetStatusText(field); }
 
     std::unique_ptr<DbSession> session;
-    Orrery* frame = nullptr;
+    wxWeakRef<Orrery> frame;
 };

@@ -1,0 +1,133 @@
+// Ending the program: Exit, the close box with and without a tray, and the
+// tray icon with its menu under a real tray.
+#include "app/about_box.h"
+#include "app/task_bar_icon.h"
+#include "app/window_ids.h"
+#include "tests/app/frame_fixture.h"
+#include "tests/app/tray_process.h"
+
+namespace {
+
+const char exitQuestion[] = "Some editor pages have unsaved text. Exit anyway?";
+
+using FrameExitTest = FrameTest;
+
+TEST_F(FrameExitTest, ExitEndsAtOnceWhenNothingIsModified)
+{
+    Menu(ID_MENU_EXIT);
+    EXPECT_FALSE(frame);
+}
+
+TEST_F(FrameExitTest, ExitAsksBeforeThrowingAwayUnsavedText)
+{
+    Editor()->SetText("unsaved");
+    wxTEST_DIALOG(Menu(ID_MENU_EXIT), ExpectBox(exitQuestion, "Exit", wxID_NO));
+    ASSERT_TRUE(frame);
+    EXPECT_FALSE(frame->IsBeingDeleted());
+    EXPECT_TRUE(frame->IsShown());
+
+    wxTEST_DIALOG(Menu(ID_MENU_EXIT), ExpectBox(exitQuestion, "Exit", wxID_YES));
+    EXPECT_FALSE(frame);
+}
+
+TEST_F(FrameExitTest, CloseBoxWithoutATrayActsAsExit)
+{
+    ASSERT_FALSE(wxTaskBarIcon::IsAvailable()) << "a tray is running on the test display";
+    EXPECT_EQ(frame->trayIcon, nullptr);
+
+    Editor()->SetText("unsaved");
+    wxTEST_DIALOG(frame->Close(), ExpectBox(exitQuestion, "Exit", wxID_NO));
+    RunPendingEvents(20);
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(frame->IsShown());
+
+    Editor()->SetSavePoint();
+    frame->Close();
+    RunPendingEvents(20);
+    EXPECT_FALSE(frame);
+}
+
+class FrameTrayTest : public FrameTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tray.Start()) << "trayer gave no tray";
+        FrameTest::SetUp();
+        ASSERT_NE(frame->trayIcon, nullptr);
+    }
+    void TearDown() override
+    {
+        FrameTest::TearDown();
+        tray.Stop();
+    }
+
+    void TrayCommand(int id)
+    {
+        wxCommandEvent event(wxEVT_MENU, id);
+        frame->trayIcon->ProcessEvent(event);
+        RunPendingEvents(20);
+    }
+
+    static std::vector<std::pair<int, wxString>> Items(wxMenu& menu)
+    {
+        std::vector<std::pair<int, wxString>> items;
+        for (wxMenuItem* item : menu.GetMenuItems())
+            items.emplace_back(item->GetId(), item->GetItemLabel());
+        return items;
+    }
+
+    TrayProcess tray;
+};
+
+TEST_F(FrameTrayTest, IconShownAndCloseBoxOnlyHides)
+{
+    EXPECT_TRUE(frame->trayIcon->IsIconInstalled());
+    Editor()->SetText("unsaved text stays");
+    frame->Close();
+    RunPendingEvents(20);
+    ASSERT_TRUE(frame);
+    EXPECT_FALSE(frame->IsShown());
+    EXPECT_FALSE(frame->IsBeingDeleted());
+    SaveScreenshot("tray-with-frame-hidden");
+
+    // The left button toggles the frame.
+    wxTaskBarIconEvent leftDown(wxEVT_TASKBAR_LEFT_DOWN, frame->trayIcon);
+    frame->trayIcon->ProcessEvent(leftDown);
+    EXPECT_TRUE(frame->IsShown());
+    frame->trayIcon->ProcessEvent(leftDown);
+    EXPECT_FALSE(frame->IsShown());
+}
+
+TEST_F(FrameTrayTest, MenuFollowsTheFrameAndEachCommandWorks)
+{
+    using Item = std::pair<int, wxString>;
+    {
+        TaskBarIconContextMenu menu(frame->trayIcon);
+        EXPECT_EQ(Items(menu), (std::vector<Item>{{ID_TRAY_HIDE, "&Hide"},
+                                                  {ID_TRAY_ABOUT, "&About"},
+                                                  {ID_TRAY_CLOSE, "&Close"}}));
+    }
+    TrayCommand(ID_TRAY_HIDE);
+    EXPECT_FALSE(frame->IsShown());
+    {
+        TaskBarIconContextMenu menu(frame->trayIcon);
+        EXPECT_EQ(Items(menu), (std::vector<Item>{{ID_TRAY_SHOW, "&Show"},
+                                                  {ID_TRAY_ABOUT, "&About"},
+                                                  {ID_TRAY_CLOSE, "&Close"}}));
+    }
+    TrayCommand(ID_TRAY_SHOW);
+    EXPECT_TRUE(frame->IsShown());
+
+    wxTEST_DIALOG(TrayCommand(ID_TRAY_ABOUT), ExpectBox(AboutText(), "About", wxID_OK));
+
+    // Close ends the program even while hidden, after the unsaved-text question.
+    TrayCommand(ID_TRAY_HIDE);
+    Editor()->SetText("unsaved");
+    wxTEST_DIALOG(TrayCommand(ID_TRAY_CLOSE), ExpectBox(exitQuestion, "Exit", wxID_NO));
+    ASSERT_TRUE(frame);
+    EXPECT_FALSE(frame->IsBeingDeleted());
+    wxTEST_DIALOG(TrayCommand(ID_TRAY_CLOSE), ExpectBox(exitQuestion, "Exit", wxID_YES));
+    EXPECT_FALSE(frame);
+}
+
+}  // namespace
