@@ -1,0 +1,138 @@
+// The schema tree's events as the frame handles them: the context menu after
+// selecting the clicked item, activation that still expands, and drags that
+// end in the current editor page.
+#include <wx/uiaction.h>
+
+#include "app/window_ids.h"
+#include "schema/schema_tree.h"
+#include "tests/app/frame_fixture.h"
+
+namespace {
+
+class FrameTreeTest : public FrameTest {
+protected:
+    wxTreeItemId Child(wxTreeItemId parent, const wxString& label) const
+    {
+        wxTreeItemIdValue cookie;
+        for (wxTreeItemId item = frame->schemaTree->GetFirstChild(parent, cookie); item.IsOk();
+             item = frame->schemaTree->GetNextChild(parent, cookie)) {
+            if (frame->schemaTree->GetItemText(item) == label)
+                return item;
+        }
+        return wxTreeItemId();
+    }
+
+    wxTreeItemId ServerNode() const
+    {
+        wxTreeItemIdValue cookie;
+        return frame->schemaTree->GetFirstChild(frame->schemaTree->GetRootItem(), cookie);
+    }
+
+    wxTreeItemId DemoDatabase() const { return Child(ServerNode(), TestServerParams().db); }
+
+    void SendTreeEvent(wxEventType type, wxTreeItemId item)
+    {
+        wxTreeEvent event(type, frame->schemaTree, item);
+        if (item.IsOk()) {
+            wxRect rect;
+            frame->schemaTree->GetBoundingRect(item, rect, true);
+            event.SetPoint(rect.GetPosition());
+        }
+        frame->schemaTree->HandleWindowEvent(event);
+        RunPendingEvents(20);
+    }
+
+    // Double-clicks the item with the real pointer.
+    void DoubleClick(wxTreeItemId item)
+    {
+        frame->schemaTree->ScrollTo(item);
+        wxRect rect;
+        ASSERT_TRUE(frame->schemaTree->GetBoundingRect(item, rect, true));
+        wxUIActionSimulator pointer;
+        pointer.MouseMove(frame->schemaTree->ClientToScreen(rect.GetPosition() + wxPoint(5, rect.height / 2)));
+        RunPendingEvents(50);
+        pointer.MouseDblClick();
+        RunPendingEvents(300);
+    }
+};
+
+TEST_F(FrameTreeTest, ActivatingADatabaseLoadsAndExpandsIt)
+{
+    const wxTreeItemId db = DemoDatabase();
+    ASSERT_TRUE(db.IsOk());
+    EXPECT_FALSE(frame->schemaTree->IsExpanded(db));
+    DoubleClick(db);
+    EXPECT_TRUE(frame->schemaTree->IsExpanded(db));
+    EXPECT_TRUE(Child(db, "customers").IsOk());
+}
+
+TEST_F(FrameTreeTest, RightClickSelectsTheItemBeforeTheMenu)
+{
+    const wxTreeItemId db = DemoDatabase();
+    ASSERT_TRUE(db.IsOk());
+    SendTreeEvent(wxEVT_TREE_ITEM_ACTIVATED, db);
+    const wxTreeItemId customers = Child(db, "customers");
+    const wxTreeItemId orders = Child(db, "orders");
+    ASSERT_TRUE(customers.IsOk());
+    ASSERT_TRUE(orders.IsOk());
+    frame->schemaTree->SelectItem(orders);
+
+    // The popup runs its own loop; once it is open, pick its first item
+    // ("Preview") with the keyboard, as a user would.
+    bool opened = false;
+    auto onOpen = [&opened](wxMenuEvent& event) {
+        opened = true;
+        event.Skip();
+        wxTheApp->CallAfter([] {
+            wxUIActionSimulator keys;
+            keys.Char(WXK_DOWN);
+            keys.Char(WXK_RETURN);
+        });
+    };
+    frame->schemaTree->Bind(wxEVT_MENU_OPEN, onOpen);
+    SendTreeEvent(wxEVT_TREE_ITEM_MENU, customers);
+    frame->schemaTree->Unbind(wxEVT_MENU_OPEN, onOpen);
+    RunPendingEvents(100);
+
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(frame->schemaTree->GetSelection(), customers);
+    // The preview ran on the clicked table, not on the one selected before.
+    const auto pages = frame->resultNotebook->GetPages();
+    ASSERT_FALSE(pages.empty());
+    const int expectedColumns = std::stoi(QueryValue(
+        PageHandle(), "select count(*) from information_schema.columns where table_schema = '" +
+                          TestServerParams().db + "' and table_name = 'customers'"));
+    EXPECT_EQ(pages[0]->cols, expectedColumns);
+    SaveScreenshot("frame-after-context-preview");
+}
+
+TEST_F(FrameTreeTest, DragEndAppendsTheLabelUnderThePointer)
+{
+    const wxTreeItemId server = ServerNode();
+    const wxTreeItemId db = DemoDatabase();
+    ASSERT_TRUE(db.IsOk());
+    Editor()->SetText("select * from");
+    Editor()->GotoPos(0);
+    struct DragCase {
+        const char* what;
+        wxTreeItemId from;
+        wxTreeItemId to;
+        wxString appended;
+    };
+    const DragCase cases[] = {
+        {"onto the same item", db, db, " " + wxString(TestServerParams().db)},
+        {"onto another item", db, server, " " + frame->schemaTree->GetItemText(server)},
+        {"outside any item", db, wxTreeItemId(), " "},
+    };
+    for (const DragCase& drag : cases) {
+        SCOPED_TRACE(drag.what);
+        const wxString before = Editor()->GetText();
+        SendTreeEvent(wxEVT_TREE_BEGIN_DRAG, drag.from);
+        SendTreeEvent(wxEVT_TREE_END_DRAG, drag.to);
+        EXPECT_EQ(Editor()->GetText(), before + drag.appended);
+        EXPECT_EQ(Editor()->GetCurrentPos(), 0);
+    }
+    EXPECT_TRUE(frame->schemaTree->GetItemText(server).Contains(" (MySQL "));
+}
+
+}  // namespace
