@@ -149,6 +149,17 @@ void Orrery::SaveText()
         wxMessageBox("There is nothing to save!", "Save file", wxOK | wxICON_EXCLAMATION, nullptr);
 }
 
+void Orrery::OnCharHook(wxKeyEvent& event)
+{
+    // The styled text controls take Escape for themselves before the menu
+    // accelerator sees it; Exit must win in every part of the frame.
+    if (event.GetKeyCode() == WXK_ESCAPE && event.GetModifiers() == wxMOD_NONE) {
+        ProcessCommand(ID_MENU_EXIT);
+        return;
+    }
+    event.Skip();
+}
+
 void Orrery::OnFrameSize(wxSizeEvent&)
 {
     DoLayout();

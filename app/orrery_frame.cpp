@@ -24,6 +24,7 @@ Orrery::Orrery(wxWindow* parent, DbSession* dbSession, wxWindowID id, const wxSt
     Create(parent, id, title, position, size, style, "frame");
     SetIcon(IconFromName("Icon/mysql.xpm"));
     Centre(wxBOTH);
+    Bind(wxEVT_CHAR_HOOK, &Orrery::OnCharHook, this);
     auiManager.SetManagedWindow(this);
 
     BuildMenuBar();

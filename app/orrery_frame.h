@@ -57,6 +57,7 @@ private:
     void FocusCurrentEditor();
     void RunCommand(int id);
 
+    void OnCharHook(wxKeyEvent& event);
     void OnFrameSize(wxSizeEvent& event);
     void OnExitCommand(wxCommandEvent& event);
     void OnNotebookAllowDnd(wxAuiNotebookEvent& event);

@@ -1,9 +1,12 @@
 // Ending the program: Exit, the close box with and without a tray, and the
 // tray icon with its menu under a real tray.
+#include <wx/uiaction.h>
+
 #include "app/about_box.h"
 #include "app/task_bar_icon.h"
 #include "app/window_ids.h"
 #include "tests/app/frame_fixture.h"
+#include "tests/app/menu_picker.h"
 #include "tests/app/tray_process.h"
 
 namespace {
@@ -27,6 +30,19 @@ TEST_F(FrameExitTest, ExitAsksBeforeThrowingAwayUnsavedText)
     EXPECT_TRUE(frame->IsShown());
 
     wxTEST_DIALOG(Menu(ID_MENU_EXIT), ExpectBox(exitQuestion, "Exit", wxID_YES));
+    EXPECT_FALSE(frame);
+}
+
+TEST_F(FrameExitTest, EscapeInAnEditorPageIsExitAndF8IsAutoComp)
+{
+    Editor()->SetFocus();
+    RunPendingEvents(50);
+    wxUIActionSimulator keys;
+    keys.Char(WXK_F8);
+    RunPendingEvents(50);
+    EXPECT_TRUE(frame->autoComp);
+    keys.Char(WXK_ESCAPE);
+    RunPendingEvents(50);
     EXPECT_FALSE(frame);
 }
 
@@ -117,6 +133,17 @@ TEST_F(FrameTrayTest, MenuFollowsTheFrameAndEachCommandWorks)
     }
     TrayCommand(ID_TRAY_SHOW);
     EXPECT_TRUE(frame->IsShown());
+
+    // A right click pops the menu up; its first item, "&Hide", hides the frame.
+    {
+        MenuPicker picker(1);
+        wxTaskBarIconEvent rightDown(wxEVT_TASKBAR_RIGHT_DOWN, frame->trayIcon);
+        frame->trayIcon->ProcessEvent(rightDown);
+        RunPendingEvents(50);
+        EXPECT_TRUE(picker.opened);
+        EXPECT_FALSE(frame->IsShown());
+        TrayCommand(ID_TRAY_SHOW);
+    }
 
     wxTEST_DIALOG(TrayCommand(ID_TRAY_ABOUT), ExpectBox(AboutText(), "About", wxID_OK));
 

@@ -6,6 +6,7 @@
 #include "app/window_ids.h"
 #include "schema/schema_tree.h"
 #include "tests/app/frame_fixture.h"
+#include "tests/app/menu_picker.h"
 
 namespace {
 
@@ -77,24 +78,12 @@ TEST_F(FrameTreeTest, RightClickSelectsTheItemBeforeTheMenu)
     ASSERT_TRUE(orders.IsOk());
     frame->schemaTree->SelectItem(orders);
 
-    // The popup runs its own loop; once it is open, pick its first item
-    // ("Preview") with the keyboard, as a user would.
-    bool opened = false;
-    auto onOpen = [&opened](wxMenuEvent& event) {
-        opened = true;
-        event.Skip();
-        wxTheApp->CallAfter([] {
-            wxUIActionSimulator keys;
-            keys.Char(WXK_DOWN);
-            keys.Char(WXK_RETURN);
-        });
-    };
-    frame->schemaTree->Bind(wxEVT_MENU_OPEN, onOpen);
+    // The first item of a table's menu is "Preview".
+    MenuPicker picker(1);
     SendTreeEvent(wxEVT_TREE_ITEM_MENU, customers);
-    frame->schemaTree->Unbind(wxEVT_MENU_OPEN, onOpen);
     RunPendingEvents(100);
 
-    EXPECT_TRUE(opened);
+    EXPECT_TRUE(picker.opened);
     EXPECT_EQ(frame->schemaTree->GetSelection(), customers);
     // The preview ran on the clicked table, not on the one selected before.
     const auto pages = frame->resultNotebook->GetPages();
