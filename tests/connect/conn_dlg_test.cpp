@@ -245,6 +245,8 @@ TEST_F(ConnDlgTest, ConnectionIsNamedAfterProfileSaveAsOrHost)
             continue;
         }
         savedNames.push_back(Utf8(c.name));
+        // The dialog ended before the credential store answered.
+        EXPECT_EQ(PendingPasswordStores(), 1);
         EXPECT_TRUE(WaitForPasswordStores());
         auto next = NewDialog(NewSession());
         ASSERT_GE(next->profiles.size(), 1u);

@@ -1,4 +1,5 @@
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 
 #include <gtest/gtest.h>
@@ -120,9 +121,18 @@ TEST_F(ProfileFileTest, FirstSaveWritesTheFileLayoutNewestFirst)
     // writes the same file from either.
     for (const char* start : {static_cast<const char*>(nullptr), "<xml></xml>"}) {
         SCOPED_TRACE(start ? start : "no file");
-        ::unlink((dir.path + "/Orrery.ini").c_str());
-        if (start)
-            WriteFileBytes(dir.path + "/Orrery.ini", start);
+        const std::string path = dir.path + "/Orrery.ini";
+        ::unlink(path.c_str());
+        // A new file is readable and writable for everyone less the umask; an
+        // existing one keeps its permissions through the replacement.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode_t mode = 0666 & ~mask;
+        if (start) {
+            WriteFileBytes(path, start);
+            mode = 0640;
+            ::chmod(path.c_str(), mode);
+        }
         EXPECT_TRUE(Load().empty());
         EXPECT_EQ(wxFileExists("Orrery.ini"), start != nullptr);
 
@@ -136,6 +146,9 @@ TEST_F(ProfileFileTest, FirstSaveWritesTheFileLayoutNewestFirst)
                   "  <Conf name=\"first\" ip=\"h1\" user=\"u1\" pwd=\"\" port=\"3301\" db=\"d1\"/>\n"
                   "</xml>\n");
         EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Orrery.ini"});
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, mode);
     }
 }
 
