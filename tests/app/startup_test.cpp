@@ -18,6 +18,7 @@
 #include <wx/filename.h>
 
 #include "tests/support/screenshot.h"
+#include "tests/support/test_server.h"
 
 // Last: Xlib's macros (None, Success, ...) clash with names in gtest.
 #include <X11/Xatom.h>
@@ -174,30 +175,62 @@ public:
     std::string path;
 };
 
-TEST(StartupTest, ClosingTheConnectionDialogEndsTheProgramWithStatus255)
+// Waits until the process shows at least one window; returns what it shows.
+std::vector<ShownWindow> WaitForWindows(const Xlib& x, Display* display, ProgramProcess& process,
+                                        const std::string& name = std::string())
 {
-    const char* buildDir = std::getenv("ORRERY_BUILD_DIR");
-    ASSERT_NE(buildDir, nullptr) << "ORRERY_BUILD_DIR is not set";
-    const std::string program = std::string(buildDir) + "/orrery";
-    ASSERT_EQ(::access(program.c_str(), X_OK), 0) << program;
+    std::vector<ShownWindow> shown;
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (!process.Poll() && Clock::now() < deadline) {
+        shown = ShownWindowsOf(x, display, process.pid);
+        for (const ShownWindow& window : shown)
+            if (name.empty() || window.name == name)
+                return shown;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return shown;
+}
 
+// Single-quoted for the shell.
+std::string ShellQuoted(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+class StartupTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* buildDir = std::getenv("ORRERY_BUILD_DIR");
+        ASSERT_NE(buildDir, nullptr) << "ORRERY_BUILD_DIR is not set";
+        program = std::string(buildDir) + "/orrery";
+        ASSERT_EQ(::access(program.c_str(), X_OK), 0) << program;
+        ASSERT_TRUE(x.Load());
+        display = x.openDisplay(nullptr);
+        ASSERT_NE(display, nullptr);
+        ASSERT_FALSE(folder.path.empty());
+    }
+    void TearDown() override
+    {
+        if (display)
+            x.closeDisplay(display);
+    }
+
+    std::string program;
     Xlib x;
-    ASSERT_TRUE(x.Load());
-    Display* display = x.openDisplay(nullptr);
-    ASSERT_NE(display, nullptr);
-    std::unique_ptr<Display, decltype(x.closeDisplay)> displayGuard(display, x.closeDisplay);
-
+    Display* display = nullptr;
     TempFolder folder;
-    ASSERT_FALSE(folder.path.empty());
+};
+
+TEST_F(StartupTest, ClosingTheConnectionDialogEndsTheProgramWithStatus255)
+{
     ProgramProcess orrery(program, folder.path);
     ASSERT_GT(orrery.pid, 0);
 
-    std::vector<ShownWindow> shown;
-    const auto showDeadline = Clock::now() + std::chrono::seconds(20);
-    while (shown.empty() && !orrery.Poll() && Clock::now() < showDeadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        shown = ShownWindowsOf(x, display, orrery.pid);
-    }
+    const std::vector<ShownWindow> shown = WaitForWindows(x, display, orrery);
     ASSERT_FALSE(orrery.exited) << "the program ended before showing anything";
     ASSERT_EQ(shown.size(), 1u) << "the connection dialog did not come up alone";
     EXPECT_EQ(shown[0].name, "Orrery");
@@ -218,6 +251,41 @@ TEST(StartupTest, ClosingTheConnectionDialogEndsTheProgramWithStatus255)
     EXPECT_TRUE(seenAfterClose.empty()) << "another window came up: " << *seenAfterClose.begin();
     // Reading the profiles never creates the file.
     EXPECT_FALSE(wxFileExists(wxString::FromUTF8(folder.path + "/Orrery.ini")));
+}
+
+TEST_F(StartupTest, ConnectingOpensTheMainWindowCoveringTheDisplay)
+{
+    ProgramProcess orrery(program, folder.path);
+    ASSERT_GT(orrery.pid, 0);
+    const std::vector<ShownWindow> dialog = WaitForWindows(x, display, orrery, "Orrery");
+    ASSERT_EQ(dialog.size(), 1u);
+
+    // Typed for real (XTEST) into the focused Host field; Tab walks the fields
+    // in the dialog's tab order, then past "Save && Connect" to "Connect!".
+    const TestServer& server = TestServerParams();
+    // (xdotool's "type" takes every word after it, so one call per step.)
+    std::string keys = "xdotool windowfocus --sync " + std::to_string(dialog[0].id);
+    for (const std::string& text : {server.host, std::to_string(server.port), server.user,
+                                    server.password, server.db})
+        keys += " && xdotool type --delay 2 " + ShellQuoted(text) + " && xdotool key Tab";
+    keys += " && xdotool key Tab Tab space";
+    ASSERT_EQ(std::system(keys.c_str()), 0) << keys;
+
+    const std::vector<ShownWindow> shown = WaitForWindows(x, display, orrery, "Orrery 0.1.6 ");
+    ASSERT_FALSE(orrery.exited) << "the program ended instead of connecting";
+    ASSERT_EQ(shown.size(), 1u) << "expected the main window alone";
+    ASSERT_EQ(shown[0].name, "Orrery 0.1.6 ");
+    RunPendingEvents(300);
+    XWindowAttributes frame{}, root{};
+    ASSERT_TRUE(x.getWindowAttributes(display, shown[0].id, &frame));
+    ASSERT_TRUE(x.getWindowAttributes(display, DefaultRootWindow(display), &root));
+    // Covers: without a window manager the toolkit's own full-screen placement
+    // may overlap the edges by a pixel.
+    EXPECT_LE(frame.x, 0);
+    EXPECT_LE(frame.y, 0);
+    EXPECT_GE(frame.x + frame.width, root.width);
+    EXPECT_GE(frame.y + frame.height, root.height);
+    SaveScreenshot("startup_main_window");
 }
 
 }  // namespace
