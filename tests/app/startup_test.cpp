@@ -269,7 +269,8 @@ TEST_F(StartupTest, ConnectingOpensTheMainWindowCoveringTheDisplay)
                                     server.password, server.db})
         keys += " && xdotool type --delay 2 " + ShellQuoted(text) + " && xdotool key Tab";
     keys += " && xdotool key Tab Tab space";
-    ASSERT_EQ(std::system(keys.c_str()), 0) << keys;
+    // (The command holds the password: it is not printed on failure.)
+    ASSERT_EQ(std::system(keys.c_str()), 0) << "xdotool could not type into the dialog";
 
     const std::vector<ShownWindow> shown = WaitForWindows(x, display, orrery, "Orrery 0.1.6 ");
     ASSERT_FALSE(orrery.exited) << "the program ended instead of connecting";
