@@ -11,7 +11,9 @@ std::string ExportLine(const ResultPage& page, int row)
     std::string line;
     const std::size_t first = static_cast<std::size_t>(row) * page.cols;
     for (int c = 0; c < page.cols; ++c) {
-        const wxScopedCharBuffer bytes = page.Cell(first + c).utf8_str();
+        // The buffer may point into the string's own cache: keep the string alive.
+        const wxString text = page.Cell(first + c);
+        const wxScopedCharBuffer bytes = text.utf8_str();
         line.append(bytes.data(), bytes.length());
         line += c + 1 < page.cols ? '\t' : '\n';
     }

@@ -48,13 +48,15 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         RunCase{"two row sets and an OK status",
                 "select id from scratch order by id; select name, id from scratch where id < 3 order by id;"
-                "update scratch set name = 'uno' where id = 1",
+                "delete from scratch where id = 1",
                 "\n3 rows in set\n\n2 rows in set\n\nQuery OK, 1 rows affected\n", 2, 0},
         RunCase{"one value: plural word also for one row", "select 42", "\n1 rows in set\n", 1, 0},
         RunCase{"no rows: a grid with labels only", "select id from scratch where id > 10",
                 "\n0 rows in set\n", 1, 0},
+        RunCase{"delete only", "delete from scratch where id <= 3", "\nQuery OK, 3 rows affected\n", 0, 1},
+        // The server sends an info line for an UPDATE, which is shown instead of the count.
         RunCase{"update only", "update scratch set name = 'x' where id <= 3",
-                "\nQuery OK, 3 rows affected\n", 0, 1},
+                "\nRows matched: 3  Changed: 3  Warnings: 0", 0, 1},
         RunCase{"insert of several rows: the info line without a line break",
                 "insert into scratch values (4, 'four'), (5, 'five')",
                 "\nRecords: 2  Duplicates: 0  Warnings: 0", 0, 1}),
