@@ -3,6 +3,7 @@
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/file.h>
+#include <wx/log.h>
 
 #include "results/result_notebook.h"
 
@@ -28,11 +29,13 @@ void WriteResultFile(ResultNotebook* resultNotebook, const wxString& path)
     const ResultPage& page = *pages.front();
 
     // Written beside the target and renamed over it when complete, so a
-    // failed write never leaves a half-written file. A file that cannot be
-    // created is reported by the toolkit's log.
+    // failed write never leaves a half-written file.
     wxTempFile file;
-    if (!file.Open(path))
+    if (!file.Open(path)) {
+        // The toolkit's own report names only its temporary file.
+        wxLogError("can't open file '%s'", path);
         return;
+    }
     constexpr std::size_t chunk = 1 << 20;
     std::string buffer;
     buffer.reserve(chunk + 4096);

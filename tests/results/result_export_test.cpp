@@ -129,10 +129,17 @@ TEST(WriteResultFile, UnopenablePathWritesNothing)
     const wxString dir = wxFileName::CreateTempFileName("orrery-export-dir");
     wxRemoveFile(dir);
     const wxString path = dir + "/missing/out.txt";
+    wxString report;
     {
-        wxLogNull quiet;  // the toolkit's report goes to the log target
+        // The toolkit reports the failure through its log; take it here.
+        wxLogBuffer* buffer = new wxLogBuffer;
+        wxLog* previous = wxLog::SetActiveTarget(buffer);
         WriteResultFile(w.notebook, path);
+        report = buffer->GetBuffer();
+        wxLog::SetActiveTarget(previous);
+        delete buffer;
     }
+    EXPECT_TRUE(report.Contains(path)) << report;
     EXPECT_FALSE(wxFileExists(path));
 }
 

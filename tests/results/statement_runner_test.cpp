@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <wx/grid.h>
 #include <wx/regex.h>
+#include <wx/testing.h>
 
 #include "db/sql_quote.h"
 #include "results/result_grid_table.h"
@@ -243,6 +244,29 @@ TEST(RunStatements, AutoSizesUpToTheLimitOnly)
         EXPECT_EQ(grid->GetNumberRows(), c.rows);
         EXPECT_EQ(grid->GetColSize(0) > grid->GetDefaultColSize(), c.autoSized) << c.rows;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RunStatements, LostConnectionShowsClientErrorAndRefreshAdvisesReconnect)
+{
+    ResultWindows w;
+    const std::string thread = QueryValue(w.handle, "select connection_id()");
+    ExecAdminSql("kill " + thread);
+    w.statusBar->SetStatusText("before", 3);
+
+    // The first query after the kill meets the lost link; no refresh follows.
+    w.Run("select 1");
+    EXPECT_TRUE(w.Messages().StartsWith("\nError 2013: ")) << w.Messages();
+    EXPECT_EQ(w.notebook->GetSelection(), 1);
+    EXPECT_EQ(w.statusBar->GetStatusText(3), "before");
+
+    // The next query finds the server gone: the reconnect advice.
+    wxTEST_DIALOG(RefreshCurrentDb(w.handle, w.statusBar, w.dbChoice),
+                  wxExpectModal<wxMessageDialog>(wxID_OK).Describe("MySQL has gone away"));
+    EXPECT_EQ(w.statusBar->GetStatusText(3), "before");
 }
 
 }  // namespace
