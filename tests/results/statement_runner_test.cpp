@@ -135,6 +135,7 @@ TEST(RunStatements, LaterStatementFailingIsAppendedInRedAndDatabaseStillRefreshe
     EXPECT_EQ(w.notebook->GetSelection(), 1);
     EXPECT_EQ(w.statusBar->GetStatusText(3), wxString::FromUTF8(TestServerParams().db));
     EXPECT_EQ(w.dbChoice->GetSelection(), 0);
+    SaveScreenshot("results_later_error_red");
     // The handle is usable again after the failed batch.
     w.Run("select 4");
     EXPECT_EQ(w.Messages(), "\n1 rows in set\n");
@@ -218,6 +219,7 @@ TEST(RunStatements, TextRunWritesTranscriptAndKeepsTheGrids)
     EXPECT_EQ(w.notebook->GetPages(), kept);
     ASSERT_EQ(w.notebook->GetGrids().size(), 1u);
     EXPECT_EQ(w.notebook->GetGrids()[0], grid);
+    SaveScreenshot("results_text_transcript");
 
     // A text run of an UPDATE only: Text page emptied, Message page selected.
     w.Run("update scratch set name = 'z' where id = 1", true);
