@@ -198,6 +198,10 @@ Measure RunSelf(const char* mode, int rows)
         return m;
     }
     m.seconds = std::atof(output.c_str() + at + 8);
+    const std::size_t peak = output.rfind("peak_kb ");
+    if (peak != std::string::npos)
+        std::fprintf(stderr, "    (%s: VmHWM %.1f MB, wait4 maximum %.1f MB)\n", mode,
+                     std::atol(output.c_str() + peak + 8) / 1024.0, m.peakMb);
     return m;
 }
 
@@ -219,8 +223,10 @@ int Compare(const Server& server, const std::vector<int>& sizes, int runs)
         }
     CloseHandle(handle);
 
-    // The first toolkit process on a fresh display pays for one-time work
-    // (font and keymap set-up) that no later window sees; keep it out.
+    // The first GTK process on a fresh X display loads the GL driver (about
+    // 50 MB of Mesa and LLVM) to choose its visuals and leaves the answer on
+    // the root window for every later process; on a desktop that was paid
+    // long ago, so one uncounted run pays it here.
     const Measure warmUp = RunSelf("--grid", sizes.front());
     std::fprintf(stderr, "  warm-up grid of %d rows: %.3f s %.1f MB\n", sizes.front(), warmUp.seconds, warmUp.peakMb);
 
@@ -264,6 +270,22 @@ int Compare(const Server& server, const std::vector<int>& sizes, int runs)
 }
 
 // --- the measured case, in the child ---
+
+// The process's own peak resident size (VmHWM), without any helper process
+// the toolkit may have started.
+long PeakKilobytes()
+{
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return 0;
+    char line[256];
+    long kb = 0;
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1)
+            break;
+    std::fclose(status);
+    return kb;
+}
 
 class BenchApp : public wxApp {
 public:
@@ -327,6 +349,7 @@ int ShowInNotebook(const Server& server, int rows, bool asText)
             }
             const double seconds = Now() - start;
             if (painted) {
+                std::printf("peak_kb %ld\n", PeakKilobytes());
                 std::printf("seconds %.4f\n", seconds);
                 result = 0;
             } else {
