@@ -32,7 +32,7 @@ void WriteResultFile(ResultNotebook* resultNotebook, const wxString& path)
     // failed write never leaves a half-written file.
     wxTempFile file;
     if (!file.Open(path)) {
-        // The toolkit's own report names only its temporary file.
+        // The toolkit's own report does not say which file it was.
         wxLogError("can't open file '%s'", path);
         return;
     }
