@@ -1,5 +1,6 @@
 #include "app/frame_pictures.h"
 
+#include "resources/app_pictures.h"
 #include "resources/toolbar_pictures.h"
 
 namespace {
@@ -29,7 +30,7 @@ wxBitmap BitmapFromName(const wxString& name)
 wxIcon IconFromName(const wxString& name)
 {
     if (name == "Icon/mysql.xpm")
-        return wxIcon(framePicture);
+        return AppIcon();
     return wxNullIcon;
 }
 

@@ -1,4 +1,4 @@
-// Toolbar pictures (32 by 32) and the frame's own 16 by 16 picture, as XPM data.
+// The toolbar pictures, 32 by 32, as XPM data.
 #include "resources/toolbar_pictures.h"
 
 const char* const newPicture[] = {
@@ -286,30 +286,4 @@ const char* const runInTextPicture[] = {
     "............kkkkkkkkkkkkkkkkkk..",
     "................................",
     "................................"
-};
-
-const char* const framePicture[] = {
-    "16 16 6 1",
-    ". c None",
-    "b c #2E6DB4",
-    "k c #202020",
-    "l c #8FB8E8",
-    "o c #C08820",
-    "y c #F0C040",
-    "................",
-    "................",
-    "....llllllll....",
-    "..llllllllllll..",
-    ".kllllllllllllk.",
-    ".kllllllllllllk.",
-    ".kbbllllllllbbk.",
-    ".kbbbbbbbbbbbbk.",
-    ".kbbbbbbbbbbbbk.",
-    ".kbbbbbbbbyyyyk.",
-    ".kbbbbbbbyyyyyy.",
-    ".kbbbbbbbyyooyy.",
-    ".kbbbbbbbyyooyy.",
-    "..bbbbbbbyyyyyy.",
-    "....bbbbbbyyyy..",
-    "................"
 };

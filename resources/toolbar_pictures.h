@@ -1,7 +1,6 @@
 #pragma once
 
-// Built-in XPM pictures of the main frame: the 32 by 32 toolbar pictures and a
-// 16 by 16 frame picture used until the program icon of the connect side is in.
+// The main frame's 32 by 32 toolbar pictures, as XPM data.
 extern const char* const newPicture[];
 extern const char* const openPicture[];
 extern const char* const savePicture[];
@@ -9,4 +8,3 @@ extern const char* const runPicture[];
 extern const char* const runLinePicture[];
 extern const char* const newConnectionPicture[];
 extern const char* const runInTextPicture[];
-extern const char* const framePicture[];
