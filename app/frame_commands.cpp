@@ -149,14 +149,25 @@ void Orrery::SaveText()
         wxMessageBox("There is nothing to save!", "Save file", wxOK | wxICON_EXCLAMATION, nullptr);
 }
 
-void Orrery::OnCharHook(wxKeyEvent& event)
+void Orrery::OnEditorEscape(wxKeyEvent& event)
 {
-    // The styled text controls take Escape for themselves before the menu
-    // accelerator sees it; Exit must win in every part of the frame.
-    if (event.GetKeyCode() == WXK_ESCAPE && event.GetModifiers() == wxMOD_NONE) {
+    // The styled text controls take Escape for themselves before the menu's
+    // Escape accelerator can see it, so in them Exit is run from here. The
+    // frame sees keys meant for an open menu too; those are left alone.
+    if (event.GetKeyCode() == WXK_ESCAPE && event.GetModifiers() == wxMOD_NONE && openMenus == 0 &&
+        wxDynamicCast(event.GetEventObject(), wxStyledTextCtrl)) {
         ProcessCommand(ID_MENU_EXIT);
         return;
     }
+    event.Skip();
+}
+
+void Orrery::OnMenuShown(wxMenuEvent& event)
+{
+    if (event.GetEventType() == wxEVT_MENU_OPEN)
+        ++openMenus;
+    else if (openMenus > 0)
+        --openMenus;
     event.Skip();
 }
 

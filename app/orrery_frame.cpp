@@ -24,7 +24,9 @@ Orrery::Orrery(wxWindow* parent, DbSession* dbSession, wxWindowID id, const wxSt
     Create(parent, id, title, position, size, style, "frame");
     SetIcon(IconFromName("Icon/mysql.xpm"));
     Centre(wxBOTH);
-    Bind(wxEVT_CHAR_HOOK, &Orrery::OnCharHook, this);
+    Bind(wxEVT_CHAR_HOOK, &Orrery::OnEditorEscape, this);
+    Bind(wxEVT_MENU_OPEN, &Orrery::OnMenuShown, this);
+    Bind(wxEVT_MENU_CLOSE, &Orrery::OnMenuShown, this);
     auiManager.SetManagedWindow(this);
 
     BuildMenuBar();

@@ -54,10 +54,13 @@ public:
     EditNotebook* editNotebook = nullptr;
 
 private:
+    int openMenus = 0;
+
     void FocusCurrentEditor();
     void RunCommand(int id);
 
-    void OnCharHook(wxKeyEvent& event);
+    void OnEditorEscape(wxKeyEvent& event);
+    void OnMenuShown(wxMenuEvent& event);
     void OnFrameSize(wxSizeEvent& event);
     void OnExitCommand(wxCommandEvent& event);
     void OnNotebookAllowDnd(wxAuiNotebookEvent& event);

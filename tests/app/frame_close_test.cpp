@@ -41,6 +41,18 @@ TEST_F(FrameExitTest, EscapeInAnEditorPageIsExitAndF8IsAutoComp)
     keys.Char(WXK_F8);
     RunPendingEvents(50);
     EXPECT_TRUE(frame->autoComp);
+
+    // Escape in an open menu only closes the menu.
+    const wxPoint buildMenu = frame->GetMenuBar()->GetScreenPosition() + wxPoint(111, 12);
+    keys.MouseMove(buildMenu);
+    keys.MouseClick();
+    RunPendingEvents(200);
+    keys.Char(WXK_ESCAPE);
+    RunPendingEvents(100);
+    ASSERT_TRUE(frame);
+
+    Editor()->SetFocus();
+    RunPendingEvents(50);
     keys.Char(WXK_ESCAPE);
     RunPendingEvents(50);
     EXPECT_FALSE(frame);
