@@ -10,6 +10,7 @@
 #include "editor/edit_notebook.h"
 #include "results/result_notebook.h"
 #include "tests/editor/run_test_frame.h"
+#include "tests/editor/simulated_input.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/test_server.h"
 #include "tests/support/wx_print.h"
@@ -44,11 +45,11 @@ protected:
         target->SetFocus();
         RunPendingEvents(30);
     }
-    static void Press(int key)
+    // Presses a run key and waits for the run to reach the query log.
+    void Run(int key)
     {
-        wxUIActionSimulator simulator;
-        simulator.Char(key);
-        RunPendingEvents(60);
+        const wxString before = frame->queryLog->GetText();
+        PressKey(key, [&] { return frame->queryLog->GetText() != before; });
     }
     std::string Var(const char* name)
     {
@@ -64,13 +65,13 @@ TEST_F(EditKeysTest, F5RunsTheSelectionOrElseTheWholeText)
 {
     editor->SetText("set @f5_first := 'one';\nset @f5_second := 'two';\n");
     editor->SetSelection(0, editor->GetLineEndPosition(0));
-    Press(WXK_F5);
+    Run(WXK_F5);
     EXPECT_EQ(Var("f5_first"), "one");
     EXPECT_EQ(Var("f5_second"), "<NULL>");
     EXPECT_EQ(frame->queryLog->GetText(), "set @f5_first := 'one';\n");
 
     editor->SetEmptySelection(0);
-    Press(WXK_F5);
+    Run(WXK_F5);
     EXPECT_EQ(Var("f5_second"), "two");
     EXPECT_EQ(frame->queryLog->GetText(),
               "set @f5_first := 'one';\nset @f5_first := 'one';\nset @f5_second := 'two';\n");
@@ -83,13 +84,13 @@ TEST_F(EditKeysTest, F6AndF7RunTheCaretLine)
 {
     editor->SetText("set @line0 := 'zero';\nselect 'seventh heaven' as f7col;\nset @line2 := 'two';");
     editor->GotoLine(2);
-    Press(WXK_F6);
+    Run(WXK_F6);
     EXPECT_EQ(Var("line2"), "two");
     EXPECT_EQ(Var("line0"), "<NULL>");
     EXPECT_EQ(frame->queryLog->GetText(), "set @line2 := 'two';\n");
 
     editor->GotoLine(1);
-    Press(WXK_F7);
+    Run(WXK_F7);
     EXPECT_NE(frame->resultNotebook->GetTextCtrl()->GetText().Find("seventh heaven"), wxNOT_FOUND)
         << frame->resultNotebook->GetTextCtrl()->GetText();
     EXPECT_EQ(Var("line0"), "<NULL>");
@@ -103,7 +104,7 @@ TEST_F(EditKeysTest, RunKeyWithoutAConnectionDoesNothing)
     Focus(unbound);
     unbound->SetText("set @unbound := 1;");
     for (int key : {WXK_F5, WXK_F6, WXK_F7})
-        Press(key);
+        PressKey(key);
     EXPECT_EQ(frame->queryLog->GetText(), "");
     EXPECT_EQ(Var("unbound"), "<NULL>");
 
@@ -114,7 +115,7 @@ TEST_F(EditKeysTest, RunKeyWithoutAConnectionDoesNothing)
     frame->resultNotebook->SetSelection(2);
     Focus(textPage);
     textPage->SetText("set @from_text_page := 1;");
-    Press(WXK_F5);
+    PressKey(WXK_F5);
     EXPECT_EQ(frame->queryLog->GetText(), "");
     EXPECT_EQ(Var("from_text_page"), "<NULL>");
 }
@@ -136,12 +137,14 @@ TEST_F(EditKeysTest, LettersOpenKeywordCompletionOnlyWithAutoComp)
         SCOPED_TRACE(wxString::Format("autoComp %d key %c", c.autoComp, c.key).utf8_string());
         editor->ClearAll();
         frame->autoComp = c.autoComp;
-        Press(c.key);
+        PressKey(c.key, [&] { return editor->GetTextLength() == 1; });
         EXPECT_EQ(editor->AutoCompActive(), c.opens);
         EXPECT_EQ(editor->GetText(), wxString(wxUniChar(c.key)));
         if (editor->AutoCompActive()) {
             EXPECT_EQ(editor->AutoCompGetCurrentText().Left(1), c.chosen);
-            Press(' ');
+            if (c.key == 's')
+                SaveScreenshot("editor_completion");
+            PressKey(' ', [&] { return editor->GetTextLength() == 2; });
             EXPECT_FALSE(editor->AutoCompActive());
         }
         editor->AutoCompCancel();
@@ -160,7 +163,7 @@ TEST_F(EditKeysTest, EnterKeepsThePreviousLineIndentation)
         SCOPED_TRACE(c.line);
         editor->SetText(c.line);
         editor->DocumentEnd();
-        Press(WXK_RETURN);
+        PressKey(WXK_RETURN, [&] { return editor->GetLineCount() == 2; });
         ASSERT_EQ(editor->GetLineCount(), 2);
         EXPECT_EQ(editor->GetLineIndentation(1), c.indentation);
         EXPECT_EQ(editor->GetCurrentPos(), editor->GetLineIndentPosition(1));
@@ -188,27 +191,32 @@ TEST_F(EditKeysTest, ClickInTheFoldMarginTogglesAFoldHeader)
         << "level " << std::hex << editor->GetFoldLevel(header);
     RunPendingEvents(50);
 
-    auto clickMargin = [&](int line, int x) {
+    // Clicks the line at x and, when a fold should change, waits for it.
+    auto clickMargin = [&](int line, int x, bool toggles) {
         const wxPoint linePoint = editor->PointFromPosition(editor->PositionFromLine(line));
         const wxPoint client(x, linePoint.y + editor->TextHeight(line) / 2);
+        const bool expandedBefore = editor->GetFoldExpanded(header);
         wxUIActionSimulator simulator;
         simulator.MouseMove(editor->ClientToScreen(client));
         RunPendingEvents(30);
         simulator.MouseClick();
-        RunPendingEvents(80);
+        if (toggles)
+            WaitUntil([&] { return editor->GetFoldExpanded(header) != expandedBefore; });
+        else
+            RunPendingEvents(200);
     };
 
-    clickMargin(header, 8);
+    clickMargin(header, 8, true);
     EXPECT_FALSE(editor->GetFoldExpanded(header));
     EXPECT_FALSE(editor->GetLineVisible(header + 1));
 
-    clickMargin(header, 8);
+    clickMargin(header, 8, true);
     EXPECT_TRUE(editor->GetFoldExpanded(header));
     EXPECT_TRUE(editor->GetLineVisible(header + 1));
 
     // Beside a line that heads no fold, and in the text itself: nothing changes.
-    clickMargin(header + 1, 8);
-    clickMargin(header, 40);
+    clickMargin(header + 1, 8, false);
+    clickMargin(header, 40, false);
     EXPECT_TRUE(editor->GetFoldExpanded(header));
     EXPECT_TRUE(editor->GetLineVisible(header + 1));
 }

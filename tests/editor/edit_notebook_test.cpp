@@ -4,12 +4,12 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <wx/uiaction.h>
 
 #include "db/connect_server.h"
 #include "editor/edit.h"
 #include "editor/edit_notebook.h"
 #include "tests/editor/run_test_frame.h"
+#include "tests/editor/simulated_input.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/test_server.h"
 #include "tests/support/wx_print.h"
@@ -186,8 +186,8 @@ TEST_F(EditNotebookTest, DeletionKeepsPagesAlignedAndOnTheirOwnConnections)
             frame->Raise();
             editor->SetFocus();
             RunPendingEvents(20);
-            wxUIActionSimulator().Char(WXK_F5);
-            RunPendingEvents(60);
+            const wxString logBefore = frame->queryLog->GetText();
+            PressKey(WXK_F5, [&] { return frame->queryLog->GetText() != logBefore; });
         }
         for (int page = 0; page < 3; ++page) {
             const std::string expected =
