@@ -43,7 +43,7 @@ protected:
     {
         target->GetParent()->Raise();
         target->SetFocus();
-        RunPendingEvents(30);
+        EXPECT_TRUE(WaitUntil([&] { return wxWindow::FindFocus() == target; }));
     }
     // Presses a run key and waits for the run to reach the query log.
     void Run(int key)

@@ -185,7 +185,7 @@ TEST_F(EditNotebookTest, DeletionKeepsPagesAlignedAndOnTheirOwnConnections)
             editor->SetText(wxString::Format("set @page := 'page %d'", remaining[i]));
             frame->Raise();
             editor->SetFocus();
-            RunPendingEvents(20);
+            EXPECT_TRUE(WaitUntil([&] { return wxWindow::FindFocus() == editor; }));
             const wxString logBefore = frame->queryLog->GetText();
             PressKey(WXK_F5, [&] { return frame->queryLog->GetText() != logBefore; });
         }
