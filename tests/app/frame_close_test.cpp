@@ -36,26 +36,27 @@ TEST_F(FrameExitTest, ExitAsksBeforeThrowingAwayUnsavedText)
 TEST_F(FrameExitTest, EscapeInAnEditorPageIsExitAndF8IsAutoComp)
 {
     Editor()->SetFocus();
-    RunPendingEvents(50);
+    ASSERT_TRUE(WaitUntil([this] { return wxWindow::FindFocus() == Editor(); }));
     wxUIActionSimulator keys;
     keys.Char(WXK_F8);
-    RunPendingEvents(50);
-    EXPECT_TRUE(frame->autoComp);
+    EXPECT_TRUE(WaitUntil([this] { return frame->autoComp; }));
 
     // Escape in an open menu only closes the menu.
-    const wxPoint buildMenu = frame->GetMenuBar()->GetScreenPosition() + wxPoint(111, 12);
-    keys.MouseMove(buildMenu);
+    bool menuOpen = false;
+    frame->Bind(wxEVT_MENU_OPEN, [&menuOpen](wxMenuEvent& event) { menuOpen = true; event.Skip(); });
+    frame->Bind(wxEVT_MENU_CLOSE, [&menuOpen](wxMenuEvent& event) { menuOpen = false; event.Skip(); });
+    keys.MouseMove(frame->GetMenuBar()->GetScreenPosition() + wxPoint(111, 12));
     keys.MouseClick();
-    RunPendingEvents(200);
+    ASSERT_TRUE(WaitUntil([&menuOpen] { return menuOpen; }));
     keys.Char(WXK_ESCAPE);
+    EXPECT_TRUE(WaitUntil([&menuOpen] { return !menuOpen; }));
     RunPendingEvents(100);
     ASSERT_TRUE(frame);
 
     Editor()->SetFocus();
-    RunPendingEvents(50);
+    ASSERT_TRUE(WaitUntil([this] { return wxWindow::FindFocus() == Editor(); }));
     keys.Char(WXK_ESCAPE);
-    RunPendingEvents(50);
-    EXPECT_FALSE(frame);
+    EXPECT_TRUE(WaitUntil([this] { return !frame; }));
 }
 
 TEST_F(FrameExitTest, CloseBoxWithoutATrayActsAsExit)

@@ -3,6 +3,7 @@
 // helpers the frame tests share: sending menu commands, tool clicks and choice
 // selections the way the toolkit does, and answering message boxes while
 // checking their text.
+#include <functional>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <wx/statusbr.h>
 #include <wx/testing.h>
 #include <wx/toolbar.h>
+#include <wx/stopwatch.h>
 #include <wx/weakref.h>
 
 #include "app/main_frame.h"
@@ -46,6 +48,19 @@ private:
     wxString caption;
     int answer;
 };
+
+// Simulated keys and clicks travel through the X server: lets events run until
+// done() holds or the time is up; true when it held.
+inline bool WaitUntil(const std::function<bool()>& done, int milliseconds = 3000)
+{
+    wxStopWatch watch;
+    while (!done()) {
+        if (watch.Time() > milliseconds)
+            return false;
+        RunPendingEvents(10);
+    }
+    return true;
+}
 
 // Connects a session to the test server the way the connection dialog does.
 inline std::unique_ptr<DbSession> ConnectTestSession(const wxString& name, const std::string& db)

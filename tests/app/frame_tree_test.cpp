@@ -53,7 +53,6 @@ protected:
         pointer.MouseMove(frame->schemaTree->ClientToScreen(rect.GetPosition() + wxPoint(5, rect.height / 2)));
         RunPendingEvents(50);
         pointer.MouseDblClick();
-        RunPendingEvents(300);
     }
 };
 
@@ -63,7 +62,7 @@ TEST_F(FrameTreeTest, ActivatingADatabaseLoadsAndExpandsIt)
     ASSERT_TRUE(db.IsOk());
     EXPECT_FALSE(frame->schemaTree->IsExpanded(db));
     DoubleClick(db);
-    EXPECT_TRUE(frame->schemaTree->IsExpanded(db));
+    EXPECT_TRUE(WaitUntil([&] { return frame->schemaTree->IsExpanded(db); }));
     EXPECT_TRUE(Child(db, "customers").IsOk());
 }
 
