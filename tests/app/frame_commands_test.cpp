@@ -273,6 +273,15 @@ TEST_F(FrameFileTest, SaveWritesOrSaysThereIsNothingToSave)
     EXPECT_EQ(frame->GetTitle(), "title kept");
 }
 
+TEST_F(FrameFileTest, ExportWritesTheLastResult)
+{
+    Editor()->SetText("select 1 as a, 'x' as b union all select 2, 'y'");
+    Menu(ID_MENU_RUN_ALL);
+    const wxString path = wxFileName(folder, "export.txt").GetFullPath();
+    wxTEST_DIALOG(Menu(ID_MENU_EXPORT), wxExpectModal<wxFileDialog>(path));
+    EXPECT_EQ(ReadFile(path), "1\tx\n2\ty\n");
+}
+
 TEST_F(FrameCommandsTest, WithNoPageLeftCommandsDoNoHarm)
 {
     MYSQL* handle = PageHandle();
