@@ -1,7 +1,6 @@
 #include "db/connect_server.h"
 
 #include <cstdlib>
-#include <string>
 
 #include <mysql.h>
 
@@ -40,21 +39,17 @@ MYSQL* ReconnectHandle(MYSQL* handle)
 {
     if (!handle)
         return nullptr;
-    // The handle keeps host, user, password, db and port from its last
-    // connect; copy them, since connecting again rewrites those members.
-    const std::string host = handle->host ? handle->host : "";
-    const std::string user = handle->user ? handle->user : "";
-    const std::string password = handle->passwd ? handle->passwd : "";
-    const bool hasDb = handle->db != nullptr;
-    const std::string db = hasDb ? handle->db : "";
-    const unsigned int port = handle->port;
-
-    // A live link needs nothing: the library would refuse a second connect.
-    // A failed ping makes the library notice a broken link, after which the
-    // same handle connects again.
-    if (mysql_ping(handle) == 0)
-        return handle;
-    MYSQL* connected = RealConnect(handle, host.empty() ? nullptr : host.c_str(), user.c_str(),
-                                   password.c_str(), hasDb ? db.c_str() : nullptr, port);
-    return connected;
+    // Connecting the same handle again by hand leaks the connection texts the
+    // library kept from the first connect, and is refused ("already
+    // connected") while the library has not noticed the broken link. The
+    // library's own reconnect (a ping with reconnection allowed) does it
+    // cleanly, with the host, user, password, database, port and client flags
+    // of the last connect. Automatic reconnection is switched off again so no
+    // later statement silently runs on a new session.
+    my_bool reconnect = 1;
+    mysql_optionsv(handle, MYSQL_OPT_RECONNECT, &reconnect);
+    const int failed = mysql_ping(handle);
+    reconnect = 0;
+    mysql_optionsv(handle, MYSQL_OPT_RECONNECT, &reconnect);
+    return failed ? nullptr : handle;
 }

@@ -18,8 +18,7 @@ MYSQL* ConnectServer(MYSQL* handle, const wxString& host, wxString user, wxStrin
 MYSQL* RealConnect(MYSQL* handle, const char* host, const char* user, const char* password,
                    const char* database, unsigned int port);
 
-// Connects the handle again with the parameters it keeps from its last
-// connect. A handle whose broken link the library has not noticed yet refuses
-// to connect ("already connected"): it is pinged first so the library notices.
-// Returns the handle, or null on failure (the error stays in the handle).
+// Connects the handle again, when its link is broken, with the parameters it
+// keeps from its last connect; a live link is left as it is. Returns the
+// handle, or null on failure (the error stays in the handle).
 MYSQL* ReconnectHandle(MYSQL* handle);
