@@ -1,7 +1,5 @@
 #include "schema/schema_statements.h"
 
-#include <wx/tokenzr.h>
-
 #include "app/window_ids.h"
 #include "db/sql_quote.h"
 #include "schema/schema_tree.h"
@@ -101,13 +99,35 @@ wxString ParamDeclaration(const wxString& mode, const wxString& name, const wxSt
 
 wxArrayString SplitParamList(const wxString& list)
 {
+    // A comma inside a type's parentheses or a quoted text, as in
+    // DECIMAL(10,2) or ENUM('a,b'), belongs to that parameter.
     wxArrayString pieces;
-    wxStringTokenizer tokens(list, ",");
-    while (tokens.HasMoreTokens()) {
-        wxString piece = tokens.GetNextToken();
-        piece.Trim(false);
-        pieces.Add(piece);
+    wxString piece;
+    int depth = 0;
+    wxUniChar quote = 0;
+    bool any = false;
+    for (wxString::const_iterator it = list.begin(); it != list.end(); ++it) {
+        const wxUniChar c = *it;
+        any = true;
+        if (quote != 0) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '\'' || c == '"' || c == '`') {
+            quote = c;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')' && depth > 0) {
+            --depth;
+        } else if (c == ',' && depth == 0) {
+            pieces.Add(piece.Trim(false));
+            piece.clear();
+            any = false;
+            continue;
+        }
+        piece += c;
     }
+    if (any)
+        pieces.Add(piece.Trim(false));
     return pieces;
 }
 

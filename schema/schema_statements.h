@@ -38,7 +38,8 @@ wxString RoutineParamFallbackQuery(MYSQL* handle, const wxString& db, const wxSt
 // parameters have no mode.
 wxString ParamDeclaration(const wxString& mode, const wxString& name, const wxString& type,
                           bool function);
-// The pieces of a parameter list, split at every comma, leading blanks removed.
+// The parameters of a parameter list, split at the commas between them,
+// leading blanks removed; nothing follows a final comma.
 wxArrayString SplitParamList(const wxString& list);
 
 // "show create procedure `r`" (definitionKind 0) or "show create function `r`".

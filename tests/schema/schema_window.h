@@ -83,6 +83,15 @@ struct SchemaWindow {
         return handle;
     }
 
+    // A connection the test connected itself, opened the same way.
+    void OpenWith(MYSQL* handle, const wxString& name)
+    {
+        handles.push_back(handle);
+        editNotebook->AddEditPage(handle, name);
+        FillServerNode(handle, tree, editNotebook, name, dbChoice, true,
+                       static_cast<int>(editNotebook->GetPageCount()) - 1);
+    }
+
     // The test closed this handle (Close Connection); the window must not.
     void Forget(MYSQL* handle)
     {
