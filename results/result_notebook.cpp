@@ -1,12 +1,20 @@
-// Placeholder until the result notebook lands.
 #include "results/result_notebook.h"
 
+#include <wx/grid.h>
 #include <wx/textctrl.h>
+#include <wx/toplevel.h>
 
 #include "editor/edit.h"
+#include "results/result_grid_table.h"
+
+void SetMessageColour(wxTextCtrl* messageCtrl, const wxColour& colour)
+{
+    messageCtrl->SetDefaultStyle(wxTextAttr(colour));
+}
 
 ResultNotebook::ResultNotebook(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size)
-    : wxAuiNotebook(parent, id, position, size, wxAUI_NB_TAB_SPLIT)
+    : wxAuiNotebook(parent, id, position, size, wxAUI_NB_TAB_SPLIT),
+      gridManager(nullptr, wxAUI_MGR_DEFAULT)
 {
     resultPanel = new wxWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "panel");
     AddPage(resultPanel, "Result", false);
@@ -22,9 +30,68 @@ ResultNotebook::~ResultNotebook()
     gridManager.UnInit();
 }
 
-void ResultNotebook::ShowResults(const ResultPageArray&, int) {}
-
 void ResultNotebook::ClearMessage()
 {
     messageCtrl->Clear();
+    SetMessageColour(messageCtrl, wxColour("Black"));
+}
+
+void ResultNotebook::RemoveGrids()
+{
+    for (wxGrid* grid : grids) {
+        gridManager.DetachPane(grid);
+        grid->Destroy();
+    }
+    grids.clear();
+    // Anything else left on the panel goes too, except the manager's own
+    // top-level helpers (its docking hint frame is a child of the managed
+    // window, and destroying it would leave the manager a dangling pointer).
+    const wxWindowList children = resultPanel->GetChildren();
+    for (wxWindow* child : children)
+        if (!child->IsTopLevel())
+            child->Destroy();
+}
+
+void ResultNotebook::AddGrid(const std::shared_ptr<const ResultPage>& page, int position)
+{
+    auto* table = new ResultGridTable;
+    table->SetData(page);
+    auto* grid = new wxGrid(resultPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS, "grid");
+    grid->SetRowLabelSize(25);
+    grid->SetColLabelSize(25);
+    grid->SetTable(table, true, wxGrid::wxGridSelectCells);
+    // Auto-sizing measures every cell (about 160 microseconds a row of ten
+    // columns), so big results keep the default sizes.
+    if (page->rows <= autoSizeRowLimit)
+        grid->AutoSize();
+    grids.push_back(grid);
+    gridManager.AddPane(grid, wxAuiPaneInfo().Centre().Position(position).CaptionVisible(false));
+}
+
+void ResultNotebook::ShowResults(const ResultPageArray& runPages, int rowSetCount)
+{
+    if (!gridManager.GetManagedWindow())
+        gridManager.SetManagedWindow(resultPanel);
+    pages.clear();
+    RemoveGrids();
+    pages = runPages;
+    messageCtrl->SetValue(wxString());
+    SetMessageColour(messageCtrl, wxColour("Black"));
+
+    int gridsAdded = 0;
+    for (const auto& page : pages) {
+        if (rowSetCount == 0)
+            SetSelection(1);
+        if (page->kind == ResultRowSet) {
+            AddGrid(page, gridsAdded++);
+            SetSelection(0);
+        }
+        if (page->kind == ResultError) {
+            // Stays red for every message after the first error.
+            SetMessageColour(messageCtrl, *wxRED);
+            SetSelection(1);
+        }
+        messageCtrl->AppendText(page->message);
+    }
+    gridManager.Update();
 }

@@ -23,11 +23,18 @@ public:
     wxTextCtrl* GetMessageCtrl() const { return messageCtrl; }
     Edit* GetTextCtrl() const { return textCtrl; }
     void ClearMessage();
+    // The pages of the last grid run; the copy shares the (immutable) pages.
     ResultPageArray GetPages() const { return pages; }
     const std::vector<wxGrid*>& GetGrids() const { return grids; }
     wxWindow* GetResultPanel() const { return resultPanel; }
 
+    // Row sets above this many rows keep the default cell sizes.
+    static constexpr int autoSizeRowLimit = 3000;
+
 private:
+    void RemoveGrids();
+    void AddGrid(const std::shared_ptr<const ResultPage>& page, int position);
+
     ResultPageArray pages;
     wxWindow* resultPanel = nullptr;
     wxTextCtrl* messageCtrl = nullptr;
@@ -35,3 +42,6 @@ private:
     wxAuiManager gridManager;
     std::vector<wxGrid*> grids;
 };
+
+// Default styles of the Message page.
+void SetMessageColour(wxTextCtrl* messageCtrl, const wxColour& colour);

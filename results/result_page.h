@@ -28,3 +28,16 @@ struct ResultPage {
 
 // A run's pages; copies share the pages, which never change once built.
 using ResultPageArray = std::vector<std::shared_ptr<const ResultPage>>;
+
+// The Message page lines of the three kinds of result.
+wxString RowSetMessage(int rows);
+wxString ErrorMessage(int errorNo, const wxString& text);
+wxString StatusMessage(const ResultNode& node, const wxMBConv& conv);
+
+// One page per node of the batch, converting with `conv` (kept by the pages).
+struct RunPages {
+    ResultPageArray pages;
+    int rowSetCount = 0;
+    int errorNo = 0;  // the last error page's number, 0 when no page is an error
+};
+RunPages BuildResultPages(const QueryBatch& batch, std::shared_ptr<const wxMBConv> conv);

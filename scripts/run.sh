@@ -67,6 +67,9 @@ fi
 chmod 600 "$ini"
 
 echo "Sandbox server on 127.0.0.1:$ORRERY_SERVER_PORT. In Orrery pick \"sandbox\" under \"Saved:\" and press \"Connect!\"."
+( cd "$WORK" && exec "$ORRERY" ) &
+orrery_pid=$!
+ORRERY_PIDS+=("$orrery_pid")
 status=0
-( cd "$WORK" && "$ORRERY" ) || status=$?
+wait "$orrery_pid" || status=$?
 exit $status

@@ -1,0 +1,59 @@
+#pragma once
+
+// Row-set pages made directly from byte values, as the connection layer would
+// hold them, for the plain text functions' tables of cases.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "results/result_page.h"
+
+using ByteRow = std::vector<std::optional<std::string>>;
+
+inline std::shared_ptr<const ResultPage> RowSetPage(const std::vector<std::string>& names,
+                                                    const std::vector<ByteRow>& rows,
+                                                    std::shared_ptr<const wxMBConv> conv)
+{
+    const int cols = static_cast<int>(names.size());
+    auto store = std::make_shared<CellStore>(static_cast<int>(rows.size()), cols, 0);
+    std::size_t slot = 0;
+    for (const std::string& name : names)
+        store->Set(slot++, name.data(), name.size());
+    for (const ByteRow& row : rows)
+        for (const auto& value : row) {
+            if (value)
+                store->Set(slot++, value->data(), value->size());
+            else
+                store->SetNull(slot++);
+        }
+    auto page = std::make_shared<ResultPage>();
+    page->cols = cols;
+    page->rows = static_cast<int>(rows.size());
+    page->cells = store;
+    page->conv = std::move(conv);
+    page->message = RowSetMessage(page->rows);
+    return page;
+}
+
+inline std::shared_ptr<const ResultPage> StatusPage(int kind, const wxString& message)
+{
+    auto page = std::make_shared<ResultPage>();
+    page->kind = kind;
+    page->message = message;
+    return page;
+}
+
+inline std::shared_ptr<const wxMBConv> SystemConv()
+{
+    return std::make_shared<wxCSConv>(wxFONTENCODING_SYSTEM);
+}
+inline std::shared_ptr<const wxMBConv> GbkConv()
+{
+    return std::make_shared<wxCSConv>("GBK");
+}
+inline std::shared_ptr<const wxMBConv> Utf8Conv()
+{
+    return std::make_shared<wxCSConv>(wxFONTENCODING_UTF8);
+}
