@@ -11,6 +11,7 @@
 #include "db/handle_info.h"
 #include "db/query_batch.h"
 #include "results/result_page.h"
+#include "schema/schema_statements.h"
 #include "tests/schema/schema_window.h"
 
 namespace {
@@ -122,8 +123,12 @@ TEST_F(SchemaCommands, TableActivationAndTableCommands)
             ASSERT_EQ(pages.size(), 1u);
             EXPECT_EQ(pages[0]->kind, 0);
             EXPECT_GT(pages[0]->cols, 0);
-            if (c.id == ID_SCHEMA_TABLE_PREVIEW)
-                EXPECT_EQ(pages[0]->rows, c.table == "orders" ? 30 : 0);
+            if (c.id == ID_SCHEMA_TABLE_PREVIEW) {
+                const int all = std::atoi(QueryValue(window.handles[0], "select count(*) from " +
+                                                     QualifiedName(c.db, c.table).utf8_string())
+                                              .c_str());
+                EXPECT_EQ(pages[0]->rows, std::min(all, 30));
+            }
             else
                 EXPECT_GT(pages[0]->rows, 0);
         }
