@@ -221,3 +221,20 @@ TEST(SchemaTree, ServerIndexConnectionAndAncestor)
     EXPECT_EQ(AncestorOf(routine, window.tree, -2), routine);
     EXPECT_EQ(ConnectionOf(AncestorOf(routine, window.tree, 3), window.tree, window.editNotebook), b);
 }
+
+TEST(SchemaTree, ADatabaseDroppedMeanwhileReportsTheErrorAndGetsNoChildren)
+{
+    ExecAdminSql("CREATE DATABASE orrery_schema_gone");
+    SchemaWindow window;
+    ASSERT_NE(window.Open("demo", TestServerParams().db), nullptr);
+    const wxTreeItemId db = window.Child(window.Server(0), "orrery_schema_gone");
+    ExecAdminSql("DROP DATABASE orrery_schema_gone");
+    window.statusBar->SetStatusText("before", 3);
+
+    auto seen = std::make_shared<SeenMessageBox>();
+    wxTEST_DIALOG(window.Activate(db), ExpectMessageBox(seen));
+    EXPECT_EQ(seen->caption, "Error");
+    EXPECT_EQ(seen->message, "Error occurs\nError no is 1049");
+    EXPECT_FALSE(window.tree->ItemHasChildren(db));
+    EXPECT_EQ(window.statusBar->GetStatusText(3), "before");
+}
