@@ -1,9 +1,30 @@
-// Placeholder until the connection dialog lands.
 #include "connect/conn_dlg.h"
 
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/msgdlg.h>
+#include <wx/panel.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/splitter.h>
+#include <wx/statbmp.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "app/window_ids.h"
+#include "db/connect_server.h"
 #include "db/db_session.h"
+#include "db/query_batch.h"
+#include "resources/app_pictures.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(ConnDlg, wxDialog);
+
+wxBEGIN_EVENT_TABLE(ConnDlg, wxDialog)
+    EVT_CHOICE(ID_CONN_SAVED, ConnDlg::OnSavedSelected)
+    EVT_BUTTON(ID_CONN_SAVE_AND_CONNECT, ConnDlg::OnSaveAndConnect)
+    EVT_BUTTON(ID_CONN_CONNECT, ConnDlg::OnConnect)
+wxEND_EVENT_TABLE()
 
 ConnDlg::ConnDlg() = default;
 
@@ -11,7 +32,139 @@ ConnDlg::ConnDlg(DbSession* session, wxWindowID id, const wxString& caption, con
                  const wxSize&, long style)
     : clientHandle(session->handle), dbSession(session)
 {
+    SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
     Create(nullptr, id, caption, position, wxSize(500, 330), style, "dialog");
+    CreateControls();
+    SetIcon(AppIcon());
+    if (GetSizer())
+        GetSizer()->SetSizeHints(this);
+    Centre(wxBOTH);
+    LoadProfiles(savedChoice, profiles);
 }
 
 ConnDlg::~ConnDlg() = default;
+
+void ConnDlg::CreateControls()
+{
+    auto* splitter = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, GetSize(), wxNO_BORDER,
+                                          "splitter");
+
+    int border = wxSystemSettings::GetMetric(wxSYS_BORDER_X, this);
+    if (border < 0)
+        border = 0;
+    const wxImage banner =
+        BannerBitmap().ConvertToImage().Scale(GetSize().GetWidth() - 2 * border, 60);
+    auto* bitmap = new wxStaticBitmap(splitter, wxID_ANY, wxBitmap(banner), wxDefaultPosition,
+                                      wxDefaultSize, 0, "staticBitmap");
+
+    auto* panel = new wxPanel(splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                              wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    panel->SetSizer(top);
+
+    auto* box = new wxStaticBox(panel, wxID_ANY, _("  Connect to MySQL Server Instance  "),
+                                wxDefaultPosition, wxDefaultSize, 0, "groupBox");
+    auto* boxSizer = new wxStaticBoxSizer(box, wxVERTICAL);
+    top->Add(boxSizer, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+
+    auto label = [panel](const wxString& text) {
+        return new wxStaticText(panel, wxID_STATIC, text, wxDefaultPosition, wxDefaultSize, 0);
+    };
+    auto field = [panel](wxWindowID id, long extraStyle) {
+        return new wxTextCtrl(panel, id, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                              wxSIMPLE_BORDER | extraStyle, wxDefaultValidator, "text");
+    };
+    const int itemFlags = wxALIGN_CENTER_VERTICAL | wxALL;
+
+    auto* row1 = new wxBoxSizer(wxHORIZONTAL);
+    boxSizer->Add(row1, 0, wxEXPAND | wxALL, 5);
+    auto* savedLabelSizer = new wxBoxSizer(wxHORIZONTAL);
+    row1->Add(savedLabelSizer, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 5);
+    savedLabelSizer->Add(label(_("Saved:   ")), 0, itemFlags, 0);
+    savedChoice = new wxChoice(panel, ID_CONN_SAVED, wxDefaultPosition, wxDefaultSize, 0, nullptr,
+                               wxSIMPLE_BORDER, wxDefaultValidator, "choice");
+    row1->Add(savedChoice, 0, itemFlags, 5);
+
+    // Creation order is the tab order: Host, Port, User, Pwd, DB, Save As.
+    auto addRow = [&](const wxString& leftLabel, wxWindowID leftId, wxTextCtrl*& left,
+                      const wxString& rightLabel, wxWindowID rightId, long rightStyle,
+                      wxTextCtrl*& right) {
+        auto* row = new wxBoxSizer(wxHORIZONTAL);
+        boxSizer->Add(row, 0, wxEXPAND | wxALL, 5);
+        row->Add(label(leftLabel), 0, itemFlags, 5);
+        left = field(leftId, 0);
+        row->Add(left, 0, itemFlags, 5);
+        row->Add(label(rightLabel), 0, itemFlags, 5);
+        right = field(rightId, rightStyle);
+        row->Add(right, 0, itemFlags, 5);
+    };
+    addRow(_("Host:     "), ID_CONN_HOST, hostText, _("Port:     "), ID_CONN_PORT, 0, portText);
+    addRow(_("User:     "), ID_CONN_USER, userText, _("Pwd:     "), ID_CONN_PWD, wxTE_PASSWORD,
+           pwdText);
+    addRow(_("DB:       "), ID_CONN_DB, dbText, _("Save As:"), ID_CONN_SAVE_AS, 0, saveAsText);
+
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    top->Add(buttons, 0, wxALIGN_RIGHT, 5);
+    buttons->Add(new wxButton(panel, ID_CONN_SAVE_AND_CONNECT, _("Save && Connect")), 0,
+                 wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    buttons->Add(new wxButton(panel, ID_CONN_CONNECT, _("Connect!")), 0, wxEXPAND | wxALL, 5);
+    buttons->Add(5, 5, 0);
+
+    splitter->SplitHorizontally(bitmap, panel, 60);
+}
+
+void ConnDlg::OnSavedSelected(wxCommandEvent& event)
+{
+    const int index = event.GetSelection();
+    if (index < 0 || static_cast<size_t>(index) >= profiles.size())
+        return;
+    const ConnProfile& profile = *profiles[static_cast<size_t>(index)];
+    hostText->SetValue(profile.ip);
+    userText->SetValue(profile.user);
+    pwdText->SetValue(profile.pwd);
+    portText->SetValue(profile.port);
+    dbText->SetValue(profile.db);
+}
+
+bool ConnDlg::ConnectFromFields()
+{
+    const wxString host = hostText->GetValue();
+    if (ConnectServer(clientHandle, host, userText->GetValue(), pwdText->GetValue(),
+                      dbText->GetValue(), portText->GetValue()))
+        return true;
+    wxMessageBox(StatusText(clientHandle), "Message", wxOK | wxCENTRE);
+    return false;
+}
+
+void ConnDlg::OnConnect(wxCommandEvent&)
+{
+    if (!ConnectFromFields())
+        return;
+    wxString name = savedChoice->GetStringSelection();
+    if (name.empty())
+        name = saveAsText->GetValue();
+    if (name.empty())
+        name = hostText->GetValue();
+    dbSession->name = name;
+    Finish();
+}
+
+void ConnDlg::OnSaveAndConnect(wxCommandEvent&)
+{
+    if (!ConnectFromFields())
+        return;
+    const wxString saveAs = saveAsText->GetValue();
+    const wxString host = hostText->GetValue();
+    SaveProfile(saveAs, host, userText->GetValue(), pwdText->GetValue(), portText->GetValue(),
+                dbText->GetValue());
+    dbSession->name = saveAs.empty() ? host : saveAs;
+    Finish();
+}
+
+void ConnDlg::Finish()
+{
+    // Under a modal dialog hook (wx/testing.h) ShowModal returns before the
+    // dialog runs modally, so EndModal would assert; EndDialog hides instead.
+    SetReturnCode(wxID_OK);
+    EndDialog(wxID_OK);
+}

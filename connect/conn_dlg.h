@@ -10,12 +10,15 @@
 
 struct DbSession;
 class wxChoice;
+class wxCommandEvent;
 class wxTextCtrl;
 
-// The connection dialog: connects the DbSession's handle and names it.
+// The connection dialog: connects the DbSession's handle and names it. Ends
+// with wxID_OK after a successful connect, wxID_CANCEL when closed.
 class ConnDlg : public wxDialog {
 public:
     ConnDlg();
+    // The size argument plays no part: the dialog is always 500 by 330.
     ConnDlg(DbSession* dbSession, wxWindowID id, const wxString& caption, const wxPoint& position,
             const wxSize& size, long style);
     ~ConnDlg() override;
@@ -31,6 +34,15 @@ public:
     DbSession* dbSession = nullptr;
     ProfileList profiles;
 
+    void OnSavedSelected(wxCommandEvent& event);
+    void OnSaveAndConnect(wxCommandEvent& event);
+    void OnConnect(wxCommandEvent& event);
+
 private:
+    void CreateControls();
+    bool ConnectFromFields();
+    void Finish();
+
     wxDECLARE_DYNAMIC_CLASS(ConnDlg);
+    wxDECLARE_EVENT_TABLE();
 };

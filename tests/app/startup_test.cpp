@@ -1,0 +1,292 @@
+// Start-up as a user meets it: the real program under the test display, in a
+// working folder of its own, its connection dialog closed with the title
+// bar's close box (the window manager's WM_DELETE_WINDOW message).
+#include <chrono>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <dlfcn.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+
+#include "tests/support/screenshot.h"
+#include "tests/support/test_server.h"
+
+// Last: Xlib's macros (None, Success, ...) clash with names in gtest.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Xlib through the copy the toolkit has already loaded into this process; the
+// test binaries do not link it themselves.
+struct Xlib {
+    decltype(&XOpenDisplay) openDisplay = nullptr;
+    decltype(&XCloseDisplay) closeDisplay = nullptr;
+    decltype(&XQueryTree) queryTree = nullptr;
+    decltype(&XFree) free = nullptr;
+    decltype(&XGetWindowAttributes) getWindowAttributes = nullptr;
+    decltype(&XInternAtom) internAtom = nullptr;
+    decltype(&XGetWindowProperty) getWindowProperty = nullptr;
+    decltype(&XFetchName) fetchName = nullptr;
+    decltype(&XSendEvent) sendEvent = nullptr;
+    decltype(&XFlush) flush = nullptr;
+
+    bool Load()
+    {
+        void* lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+        if (!lib)
+            lib = dlopen("libX11.so.6", RTLD_NOW);
+        if (!lib)
+            return false;
+        auto get = [lib](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+            return fn != nullptr;
+        };
+        return get(openDisplay, "XOpenDisplay") && get(closeDisplay, "XCloseDisplay") &&
+               get(queryTree, "XQueryTree") && get(free, "XFree") &&
+               get(getWindowAttributes, "XGetWindowAttributes") && get(internAtom, "XInternAtom") &&
+               get(getWindowProperty, "XGetWindowProperty") && get(fetchName, "XFetchName") &&
+               get(sendEvent, "XSendEvent") && get(flush, "XFlush");
+    }
+};
+
+struct ShownWindow {
+    Window id;
+    std::string name;
+};
+
+// The mapped top-level windows of a process (by _NET_WM_PID). Without a
+// window manager they are the root window's children.
+std::vector<ShownWindow> ShownWindowsOf(const Xlib& x, Display* display, pid_t pid)
+{
+    std::vector<ShownWindow> shown;
+    Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!x.queryTree(display, root, &root, &parent, &children, &count))
+        return shown;
+    const Atom pidAtom = x.internAtom(display, "_NET_WM_PID", True);
+    for (unsigned int i = 0; i < count && pidAtom != None; ++i) {
+        XWindowAttributes attributes;
+        if (!x.getWindowAttributes(display, children[i], &attributes) ||
+            attributes.map_state != IsViewable)
+            continue;
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (x.getWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type,
+                                &format, &items, &after, &data) != Success)
+            continue;
+        const bool ours = data && items == 1 && format == 32 &&
+                          static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid;
+        if (data)
+            x.free(data);
+        if (!ours)
+            continue;
+        char* name = nullptr;
+        x.fetchName(display, children[i], &name);
+        shown.push_back({children[i], name ? name : ""});
+        if (name)
+            x.free(name);
+    }
+    if (children)
+        x.free(children);
+    return shown;
+}
+
+// What the window manager sends when the user presses a window's close box.
+void SendDeleteWindow(const Xlib& x, Display* display, Window window)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = x.internAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(x.internAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    x.sendEvent(display, window, False, NoEventMask, &event);
+    x.flush(display);
+}
+
+// The program as a child process; stopped by its pid if the test leaves early.
+class ProgramProcess {
+public:
+    ProgramProcess(const std::string& program, const std::string& workDir)
+    {
+        pid = ::fork();
+        if (pid == 0) {
+            if (::chdir(workDir.c_str()) == 0)
+                ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+    }
+    ~ProgramProcess()
+    {
+        if (pid <= 0 || exited)
+            return;
+        ::kill(pid, SIGTERM);
+        for (int i = 0; i < 40 && !Poll(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!exited) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+        }
+    }
+    ProgramProcess(const ProgramProcess&) = delete;
+    ProgramProcess& operator=(const ProgramProcess&) = delete;
+
+    // True once the process has ended (its status is then in `status`).
+    bool Poll()
+    {
+        if (!exited && ::waitpid(pid, &status, WNOHANG) == pid)
+            exited = true;
+        return exited;
+    }
+
+    pid_t pid = -1;
+    int status = 0;
+    bool exited = false;
+};
+
+class TempFolder {
+public:
+    TempFolder()
+    {
+        char pattern[] = "/tmp/orrery-startup.XXXXXX";
+        if (const char* made = ::mkdtemp(pattern))
+            path = made;
+    }
+    ~TempFolder()
+    {
+        if (!path.empty())
+            wxFileName::Rmdir(wxString::FromUTF8(path), wxPATH_RMDIR_RECURSIVE);
+    }
+    std::string path;
+};
+
+// Waits until the process shows at least one window; returns what it shows.
+std::vector<ShownWindow> WaitForWindows(const Xlib& x, Display* display, ProgramProcess& process,
+                                        const std::string& name = std::string())
+{
+    std::vector<ShownWindow> shown;
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (!process.Poll() && Clock::now() < deadline) {
+        shown = ShownWindowsOf(x, display, process.pid);
+        for (const ShownWindow& window : shown)
+            if (name.empty() || window.name == name)
+                return shown;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return shown;
+}
+
+// Single-quoted for the shell.
+std::string ShellQuoted(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+class StartupTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* buildDir = std::getenv("ORRERY_BUILD_DIR");
+        ASSERT_NE(buildDir, nullptr) << "ORRERY_BUILD_DIR is not set";
+        program = std::string(buildDir) + "/orrery";
+        ASSERT_EQ(::access(program.c_str(), X_OK), 0) << program;
+        ASSERT_TRUE(x.Load());
+        display = x.openDisplay(nullptr);
+        ASSERT_NE(display, nullptr);
+        ASSERT_FALSE(folder.path.empty());
+    }
+    void TearDown() override
+    {
+        if (display)
+            x.closeDisplay(display);
+    }
+
+    std::string program;
+    Xlib x;
+    Display* display = nullptr;
+    TempFolder folder;
+};
+
+TEST_F(StartupTest, ClosingTheConnectionDialogEndsTheProgramWithStatus255)
+{
+    ProgramProcess orrery(program, folder.path);
+    ASSERT_GT(orrery.pid, 0);
+
+    const std::vector<ShownWindow> shown = WaitForWindows(x, display, orrery);
+    ASSERT_FALSE(orrery.exited) << "the program ended before showing anything";
+    ASSERT_EQ(shown.size(), 1u) << "the connection dialog did not come up alone";
+    EXPECT_EQ(shown[0].name, "Orrery");
+    SaveScreenshot("startup_conn_dlg");
+
+    SendDeleteWindow(x, display, shown[0].id);
+    std::set<std::string> seenAfterClose;
+    const auto exitDeadline = Clock::now() + std::chrono::seconds(10);
+    while (!orrery.Poll() && Clock::now() < exitDeadline) {
+        for (const ShownWindow& window : ShownWindowsOf(x, display, orrery.pid))
+            if (window.id != shown[0].id)
+                seenAfterClose.insert(window.name);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(orrery.exited) << "the program is still running after its dialog was closed";
+    ASSERT_TRUE(WIFEXITED(orrery.status));
+    EXPECT_EQ(WEXITSTATUS(orrery.status), 255);
+    EXPECT_TRUE(seenAfterClose.empty()) << "another window came up: " << *seenAfterClose.begin();
+    // Reading the profiles never creates the file.
+    EXPECT_FALSE(wxFileExists(wxString::FromUTF8(folder.path + "/Orrery.ini")));
+}
+
+TEST_F(StartupTest, ConnectingOpensTheMainWindowCoveringTheDisplay)
+{
+    ProgramProcess orrery(program, folder.path);
+    ASSERT_GT(orrery.pid, 0);
+    const std::vector<ShownWindow> dialog = WaitForWindows(x, display, orrery, "Orrery");
+    ASSERT_EQ(dialog.size(), 1u);
+
+    // Typed for real (XTEST) into the focused Host field; Tab walks the fields
+    // in the dialog's tab order, then past "Save && Connect" to "Connect!".
+    const TestServer& server = TestServerParams();
+    // (xdotool's "type" takes every word after it, so one call per step.)
+    std::string keys = "xdotool windowfocus --sync " + std::to_string(dialog[0].id);
+    for (const std::string& text : {server.host, std::to_string(server.port), server.user,
+                                    server.password, server.db})
+        keys += " && xdotool type --delay 2 " + ShellQuoted(text) + " && xdotool key Tab";
+    keys += " && xdotool key Tab Tab space";
+    // (The command holds the password: it is not printed on failure.)
+    ASSERT_EQ(std::system(keys.c_str()), 0) << "xdotool could not type into the dialog";
+
+    const std::vector<ShownWindow> shown = WaitForWindows(x, display, orrery, "Orrery 0.1.6 ");
+    ASSERT_FALSE(orrery.exited) << "the program ended instead of connecting";
+    ASSERT_EQ(shown.size(), 1u) << "expected the main window alone";
+    ASSERT_EQ(shown[0].name, "Orrery 0.1.6 ");
+    RunPendingEvents(300);
+    XWindowAttributes frame{}, root{};
+    ASSERT_TRUE(x.getWindowAttributes(display, shown[0].id, &frame));
+    ASSERT_TRUE(x.getWindowAttributes(display, DefaultRootWindow(display), &root));
+    // Covers: without a window manager the toolkit's own full-screen placement
+    // may overlap the edges by a pixel.
+    EXPECT_LE(frame.x, 0);
+    EXPECT_LE(frame.y, 0);
+    EXPECT_GE(frame.x + frame.width, root.width);
+    EXPECT_GE(frame.y + frame.height, root.height);
+    SaveScreenshot("startup_main_window");
+}
+
+}  // namespace

@@ -1,0 +1,279 @@
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/panel.h>
+#include <wx/splitter.h>
+#include <wx/statbmp.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "app/window_ids.h"
+#include "connect/conn_dlg.h"
+#include "db/connect_server.h"
+#include "db/db_session.h"
+#include "tests/connect/connect_test_support.h"
+#include "tests/support/conn_dlg_expect.h"
+#include "tests/support/test_server.h"
+
+namespace {
+
+const long kStyle = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxTAB_TRAVERSAL;
+
+wxString Utf8(const std::string& text)
+{
+    return wxString::FromUTF8(text);
+}
+
+class ConnDlgTest : public testing::Test {
+protected:
+    void TearDown() override
+    {
+        for (DbSession* session : sessions) {
+            CloseHandle(session->handle);
+            delete session;
+        }
+        for (const wxString& name : savedNames)
+            ForgetPassword(name);
+    }
+
+    DbSession* NewSession()
+    {
+        sessions.push_back(new DbSession);
+        return sessions.back();
+    }
+
+    std::unique_ptr<ConnDlg> NewDialog(DbSession* session, const wxSize& size = wxSize(400, 300))
+    {
+        return std::make_unique<ConnDlg>(session, wxID_ANY, "Orrery", wxDefaultPosition, size, kStyle);
+    }
+
+    // A profile file whose profiles carry their passwords in `pwd`, as older files do.
+    void WriteProfiles(const std::vector<std::vector<std::string>>& profiles)
+    {
+        std::string text = "<xml>";
+        for (const auto& p : profiles)
+            text += "<Conf name=\"" + p[0] + "\" ip=\"" + p[1] + "\" user=\"" + p[2] + "\" pwd=\"" +
+                    p[3] + "\" port=\"" + p[4] + "\" db=\"" + p[5] + "\"/>";
+        WriteFileBytes(dir.path + "/Orrery.ini", text + "</xml>");
+    }
+
+    static void Click(ConnDlg* dlg, int id)
+    {
+        wxWindow* button = dlg->FindWindow(id);
+        ASSERT_NE(button, nullptr);
+        wxCommandEvent click(wxEVT_BUTTON, id);
+        click.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(click);
+    }
+
+    static void Choose(ConnDlg* dlg, int index)
+    {
+        dlg->savedChoice->SetSelection(index);
+        wxCommandEvent chosen(wxEVT_CHOICE, ID_CONN_SAVED);
+        chosen.SetEventObject(dlg->savedChoice);
+        chosen.SetInt(index);
+        dlg->savedChoice->GetEventHandler()->ProcessEvent(chosen);
+    }
+
+    TempWorkDir dir;
+    std::vector<DbSession*> sessions;
+    std::vector<wxString> savedNames;
+};
+
+TEST_F(ConnDlgTest, IsFiveHundredByThreeThirtyWhateverSizeIsPassed)
+{
+    for (const wxSize& size : {wxSize(400, 300), wxSize(900, 700), wxSize(10, 10), wxDefaultSize}) {
+        auto dlg = NewDialog(NewSession(), size);
+        EXPECT_EQ(dlg->GetSize(), wxSize(500, 330)) << size.x << "x" << size.y;
+    }
+}
+
+TEST_F(ConnDlgTest, LayoutLabelsIdsAndTabOrder)
+{
+    WriteProfiles({{"sandbox", "127.0.0.1", "orrery", "", "3306", "orrery_demo"},
+                   {"production &amp; co", "db.example", "admin", "", "3307", ""}});
+    auto dlg = NewDialog(NewSession());
+    EXPECT_EQ(dlg->GetTitle(), "Orrery");
+    EXPECT_EQ(dlg->GetName(), "dialog");
+    EXPECT_EQ(dlg->GetParent(), nullptr);
+    EXPECT_TRUE(dlg->HasExtraStyle(wxWS_EX_BLOCK_EVENTS));
+    ASSERT_EQ(dlg->GetIcons().GetIconCount(), 1u);
+    EXPECT_EQ(dlg->GetIcons().GetIconByIndex(0).GetSize(), wxSize(16, 16));
+    EXPECT_EQ(dlg->GetDefaultItem(), nullptr);
+
+    ASSERT_EQ(dlg->GetChildren().size(), 1u);
+    auto* splitter = wxDynamicCast(dlg->GetChildren().front(), wxSplitterWindow);
+    ASSERT_NE(splitter, nullptr);
+    EXPECT_EQ(splitter->GetSplitMode(), wxSPLIT_HORIZONTAL);
+    EXPECT_EQ(splitter->GetSashPosition(), 60);
+    auto* banner = wxDynamicCast(splitter->GetWindow1(), wxStaticBitmap);
+    ASSERT_NE(banner, nullptr);
+    EXPECT_EQ(banner->GetBitmap().GetHeight(), 60);
+    auto* panel = wxDynamicCast(splitter->GetWindow2(), wxPanel);
+    ASSERT_NE(panel, nullptr);
+
+    std::vector<wxString> labels;
+    std::vector<int> inputs;
+    for (wxWindow* child : panel->GetChildren()) {
+        if (auto* box = wxDynamicCast(child, wxStaticBox))
+            EXPECT_EQ(box->GetLabel(), "  Connect to MySQL Server Instance  ");
+        else if (auto* text = wxDynamicCast(child, wxStaticText))
+            labels.push_back(text->GetLabel());
+        else
+            inputs.push_back(child->GetId());
+    }
+    EXPECT_EQ(labels, (std::vector<wxString>{"Saved:   ", "Host:     ", "Port:     ", "User:     ",
+                                             "Pwd:     ", "DB:       ", "Save As:"}));
+    EXPECT_EQ(inputs, (std::vector<int>{ID_CONN_SAVED, ID_CONN_HOST, ID_CONN_PORT, ID_CONN_USER,
+                                        ID_CONN_PWD, ID_CONN_DB, ID_CONN_SAVE_AS,
+                                        ID_CONN_SAVE_AND_CONNECT, ID_CONN_CONNECT}));
+    EXPECT_EQ(wxStaticCast(dlg->FindWindow(ID_CONN_SAVE_AND_CONNECT), wxControl)->GetLabelText(), "Save & Connect");
+    EXPECT_EQ(wxStaticCast(dlg->FindWindow(ID_CONN_CONNECT), wxControl)->GetLabelText(), "Connect!");
+    EXPECT_TRUE(dlg->pwdText->HasFlag(wxTE_PASSWORD));
+    EXPECT_EQ(dlg->pwdText->GetId(), ID_CONN_PWD);
+
+    // Saved profiles are listed, nothing chosen, nothing filled in.
+    ASSERT_EQ(dlg->savedChoice->GetCount(), 2u);
+    EXPECT_EQ(dlg->savedChoice->GetString(1), "production & co");
+    EXPECT_EQ(dlg->savedChoice->GetSelection(), wxNOT_FOUND);
+    for (wxTextCtrl* field : {dlg->hostText, dlg->userText, dlg->pwdText, dlg->portText, dlg->dbText,
+                              dlg->saveAsText})
+        EXPECT_EQ(field->GetValue(), "");
+
+    dlg->Show();
+    SaveScreenshot("conn_dlg_empty");
+    Choose(dlg.get(), 0);
+    dlg->pwdText->ChangeValue("secret");
+    SaveScreenshot("conn_dlg_filled");
+    dlg->Hide();
+}
+
+TEST_F(ConnDlgTest, SavedProfileFillsTheFieldsAndLeavesSaveAsAlone)
+{
+    WriteProfiles({{"one", "host-1", "user-1", "pw-1", "1001", "db-1"},
+                   {"two", "host-2", "user-2", "pw-2", "", ""}});
+    auto dlg = NewDialog(NewSession());
+    dlg->saveAsText->ChangeValue("keep me");
+    for (int index : {1, 0, 1}) {
+        Choose(dlg.get(), index);
+        const std::string n = std::to_string(index + 1);
+        const bool second = index == 1;
+        EXPECT_EQ(dlg->hostText->GetValue(), Utf8("host-" + n));
+        EXPECT_EQ(dlg->userText->GetValue(), Utf8("user-" + n));
+        EXPECT_EQ(dlg->pwdText->GetValue(), Utf8("pw-" + n));
+        EXPECT_EQ(dlg->portText->GetValue(), second ? "" : "1001");
+        EXPECT_EQ(dlg->dbText->GetValue(), second ? "" : "db-1");
+        EXPECT_EQ(dlg->saveAsText->GetValue(), "keep me");
+    }
+}
+
+TEST_F(ConnDlgTest, WrongPasswordShowsTheServerErrorAndTheDialogStays)
+{
+    const TestServer& server = TestServerParams();
+    for (int button : {ID_CONN_CONNECT, ID_CONN_SAVE_AND_CONNECT}) {
+        SCOPED_TRACE(button);
+        DbSession* session = NewSession();
+        auto dlg = NewDialog(session);
+        dlg->Show();
+        dlg->hostText->ChangeValue(Utf8(server.host));
+        dlg->portText->ChangeValue(wxString::Format("%u", server.port));
+        dlg->userText->ChangeValue(Utf8(server.user));
+        dlg->pwdText->ChangeValue("certainly-wrong");
+        dlg->dbText->ChangeValue(Utf8(server.db));
+        dlg->saveAsText->ChangeValue("wrong");
+
+        ShownMessage box;
+        wxTEST_DIALOG(Click(dlg.get(), button), CaptureMessage(&box));
+        EXPECT_EQ(box.caption, "Message");
+        EXPECT_TRUE(box.message.StartsWith("Access denied for user")) << box.message;
+        EXPECT_NE(box.message.find(Utf8(server.user)), wxString::npos) << box.message;
+        EXPECT_TRUE(dlg->IsShown());
+        EXPECT_NE(dlg->GetReturnCode(), wxID_OK);
+        EXPECT_EQ(session->name, "");
+        EXPECT_EQ(dlg->pwdText->GetValue(), "certainly-wrong");
+        EXPECT_EQ(dlg->saveAsText->GetValue(), "wrong");
+        EXPECT_FALSE(wxFileExists("Orrery.ini"));
+
+        // Corrected, the same handle connects.
+        dlg->pwdText->ChangeValue(Utf8(server.password));
+        Click(dlg.get(), ID_CONN_CONNECT);
+        EXPECT_EQ(dlg->GetReturnCode(), wxID_OK);
+        EXPECT_EQ(session->name, "wrong");
+        EXPECT_EQ(QueryValue(session->handle, "select database()"), server.db);
+    }
+}
+
+TEST_F(ConnDlgTest, ConnectionIsNamedAfterProfileSaveAsOrHost)
+{
+    const TestServer& server = TestServerParams();
+    const std::string port = std::to_string(server.port);
+    WriteProfiles({{"prof", server.host, server.user, server.password, port, server.db}});
+
+    struct Case {
+        ConnDlgAction action;
+        const char* saved;   // "Saved:" item to choose, or null
+        const char* saveAs;
+        std::string name;    // the connection's name
+    };
+    const std::vector<Case> cases = {
+        {ConnDlgAction::Connect, nullptr, "", server.host},
+        {ConnDlgAction::Connect, nullptr, "mine", "mine"},
+        {ConnDlgAction::Connect, "prof", "other", "prof"},
+        {ConnDlgAction::SaveAndConnect, "prof", "", server.host},
+        {ConnDlgAction::SaveAndConnect, "prof", "named", "named"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + (c.action == ConnDlgAction::Connect ? " connect" : " save"));
+        const std::string before = ReadFileBytes(dir.path + "/Orrery.ini");
+        DbSession* session = NewSession();
+        auto dlg = NewDialog(session);
+        auto answer = wxExpectModal<ConnDlg>(c.action).SaveAs(Utf8(c.saveAs));
+        answer = c.saved ? answer.Saved(c.saved) : answer.TestServer();
+        int result = 0;
+        wxTEST_DIALOG(result = dlg->ShowModal(), answer);
+        ASSERT_EQ(result, wxID_OK);
+        EXPECT_EQ(session->name, Utf8(c.name));
+        EXPECT_EQ(QueryValue(session->handle, "select database()"), server.db);
+
+        if (c.action == ConnDlgAction::Connect) {
+            EXPECT_EQ(ReadFileBytes(dir.path + "/Orrery.ini"), before);
+            continue;
+        }
+        savedNames.push_back(Utf8(c.name));
+        // The dialog ended before the credential store answered.
+        EXPECT_EQ(PendingPasswordStores(), 1);
+        EXPECT_TRUE(WaitForPasswordStores());
+        auto next = NewDialog(NewSession());
+        ASSERT_GE(next->profiles.size(), 1u);
+        EXPECT_EQ(next->profiles[0]->name, Utf8(c.name));
+        EXPECT_EQ(next->profiles[0]->pwd, Utf8(server.password));
+        EXPECT_EQ(KeyringPassword(Utf8(c.name)), server.password);
+    }
+}
+
+TEST_F(ConnDlgTest, ClosingGivesCancelAndLeavesTheHandleUnconnected)
+{
+    DbSession* session = NewSession();
+    auto dlg = NewDialog(session);
+    int result = 0;
+    wxTEST_DIALOG(result = dlg->ShowModal(),
+                  wxExpectModal<ConnDlg>(ConnDlgAction::Close).TestServer());
+    EXPECT_EQ(result, wxID_CANCEL);
+    EXPECT_EQ(session->name, "");
+    EXPECT_EQ(QueryValue(session->handle, "select 1"), "");
+
+    // The close box of a shown dialog goes through the toolkit's close handling.
+    // (Let the window map first: a map notice arriving after the hide shows it again.)
+    dlg->Show();
+    RunPendingEvents();
+    EXPECT_TRUE(dlg->Close());
+    RunPendingEvents();
+    EXPECT_FALSE(dlg->IsShown());
+}
+
+}  // namespace

@@ -1,0 +1,133 @@
+#pragma once
+
+// wxExpectModal<ConnDlg>: answers a ConnDlg shown modally inside wxTEST_DIALOG
+// the way a user would: optionally picks a "Saved:" item, types into the
+// fields, then presses "Connect!" or "Save && Connect", or closes the dialog.
+//
+//   wxTEST_DIALOG(OpenNewConnection(tree, notebook, dbChoice, statusBar),
+//                 wxExpectModal<ConnDlg>(ConnDlgAction::Connect).TestServer().SaveAs("second"));
+//
+//   wxTEST_DIALOG(OpenNewConnection(...), wxExpectModal<ConnDlg>(ConnDlgAction::Close));
+//
+// Setters return a changed copy, so they chain: Saved(name) picks the item of
+// that name (its values fill the fields, as for a user); Host, Port, User,
+// Pwd, Db and SaveAs then type over a field; TestServer() types the test
+// server's host, port, user, password and demo database.
+//
+// ShowModal returns wxID_OK when the press connected. When it did not, the
+// dialog shows the server's error in a "Message" box, which the same
+// wxTEST_DIALOG must expect next, e.g. wxExpectModal<wxMessageDialog>(wxOK);
+// the dialog then stays open and this expectation closes it, so ShowModal
+// returns wxID_CANCEL. Close ends it through the toolkit's close handling
+// and ShowModal returns wxID_CANCEL, as for the title bar's close box.
+//
+// Under the hook the dialog is never really shown (ShowModal returns at
+// once), so what a test sees is the dialog's handlers running on its widgets.
+
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/testing.h>
+#include <wx/textctrl.h>
+
+#include "app/window_ids.h"
+#include "connect/conn_dlg.h"
+#include "tests/support/test_server.h"
+
+enum class ConnDlgAction { Connect, SaveAndConnect, Close };
+
+template <>
+class wxExpectModal<ConnDlg> : public wxExpectModalBase<ConnDlg> {
+public:
+    explicit wxExpectModal(ConnDlgAction action) : m_action(action) {}
+
+    wxExpectModal Saved(const wxString& profileName) const { return With(&wxExpectModal::m_saved, profileName); }
+    wxExpectModal Host(const wxString& text) const { return With(&wxExpectModal::m_host, text); }
+    wxExpectModal Port(const wxString& text) const { return With(&wxExpectModal::m_port, text); }
+    wxExpectModal User(const wxString& text) const { return With(&wxExpectModal::m_user, text); }
+    wxExpectModal Pwd(const wxString& text) const { return With(&wxExpectModal::m_pwd, text); }
+    wxExpectModal Db(const wxString& text) const { return With(&wxExpectModal::m_db, text); }
+    wxExpectModal SaveAs(const wxString& text) const { return With(&wxExpectModal::m_saveAs, text); }
+
+    wxExpectModal TestServer() const
+    {
+        const ::TestServer& server = TestServerParams();
+        return Host(wxString::FromUTF8(server.host))
+            .Port(wxString::Format("%u", server.port))
+            .User(wxString::FromUTF8(server.user))
+            .Pwd(wxString::FromUTF8(server.password))
+            .Db(wxString::FromUTF8(server.db));
+    }
+
+protected:
+    int OnInvoked(ConnDlg* dlg) const override
+    {
+        if (m_saved) {
+            const int index = dlg->savedChoice->FindString(*m_saved, true);
+            if (index == wxNOT_FOUND) {
+                ADD_FAILURE() << "no saved profile named " << m_saved->utf8_string();
+            } else {
+                dlg->savedChoice->SetSelection(index);
+                wxCommandEvent chosen(wxEVT_CHOICE, dlg->savedChoice->GetId());
+                chosen.SetEventObject(dlg->savedChoice);
+                chosen.SetInt(index);
+                chosen.SetString(*m_saved);
+                dlg->savedChoice->GetEventHandler()->ProcessEvent(chosen);
+            }
+        }
+        Type(dlg->hostText, m_host);
+        Type(dlg->portText, m_port);
+        Type(dlg->userText, m_user);
+        Type(dlg->pwdText, m_pwd);
+        Type(dlg->dbText, m_db);
+        Type(dlg->saveAsText, m_saveAs);
+
+        if (m_action == ConnDlgAction::Close) {
+            dlg->Close();
+            return wxID_CANCEL;
+        }
+        const int buttonId =
+            m_action == ConnDlgAction::Connect ? ID_CONN_CONNECT : ID_CONN_SAVE_AND_CONNECT;
+        auto* button = wxDynamicCast(dlg->FindWindow(buttonId), wxButton);
+        if (!button) {
+            ADD_FAILURE() << "the dialog has no button " << buttonId;
+            return wxID_CANCEL;
+        }
+        dlg->SetReturnCode(0);
+        wxCommandEvent click(wxEVT_BUTTON, buttonId);
+        click.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(click);
+        if (dlg->GetReturnCode() == wxID_OK)
+            return wxID_OK;
+        dlg->Close();
+        return wxID_CANCEL;
+    }
+
+    wxString GetDefaultDescription() const override
+    {
+        static const char* const names[] = {"Connect!", "Save && Connect", "close"};
+        return wxString::Format("ConnDlg answered with %s", names[static_cast<int>(m_action)]);
+    }
+
+private:
+    using Field = std::optional<wxString> wxExpectModal::*;
+
+    wxExpectModal With(Field field, const wxString& value) const
+    {
+        wxExpectModal copy(*this);
+        copy.*field = value;
+        return copy;
+    }
+
+    static void Type(wxTextCtrl* text, const std::optional<wxString>& value)
+    {
+        if (value)
+            text->ChangeValue(*value);
+    }
+
+    ConnDlgAction m_action;
+    std::optional<wxString> m_saved, m_host, m_port, m_user, m_pwd, m_db, m_saveAs;
+};
