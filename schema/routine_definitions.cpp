@@ -3,10 +3,10 @@
 #include <wx/msgdlg.h>
 
 #include "db/active_conv.h"
-#include "db/check_batch.h"
 #include "db/query_batch.h"
 #include "editor/edit.h"
 #include "results/result_notebook.h"
+#include "schema/schema_batch.h"
 #include "schema/schema_seams.h"
 #include "schema/schema_statements.h"
 
@@ -14,19 +14,6 @@ namespace {
 
 constexpr int textPageIndex = 2;
 constexpr int errorNoSuchTable = 1146;
-
-BatchPtr Run(MYSQL* handle, const wxString& sql)
-{
-    return BatchPtr(RunBatch(handle, ToServerBytes(sql).c_str()));
-}
-
-bool Checked(BatchPtr& batch)
-{
-    if (CheckBatch(batch.get()))
-        return true;
-    batch.release();
-    return false;
-}
 
 wxString CellText(const ResultNode* node, int row, int col)
 {
@@ -47,9 +34,9 @@ void WriteDefinition(Edit* text, const wxString* definition)
 void ShowDefinition(MYSQL* handle, const wxString& db, const wxString& statement, int cell,
                     ResultNotebook* resultNotebook)
 {
-    Run(handle, UseStatement(db));
-    BatchPtr batch = Run(handle, statement);
-    if (!Checked(batch))
+    RunSchemaStatement(handle, UseStatement(db));
+    BatchPtr batch = RunSchemaStatement(handle, statement);
+    if (!CheckOwnedBatch(batch))
         return;
     const ResultNode* node = batch->head;
     // Read the cell only when the answer really reaches it: an unexpected
@@ -67,8 +54,8 @@ void ShowDefinition(MYSQL* handle, const wxString& db, const wxString& statement
 bool ReadParamsFromCatalogue(MYSQL* handle, const wxString& db, const wxString& routine,
                              bool function, bool* exists, wxArrayString* params)
 {
-    BatchPtr batch = Run(handle, RoutineParamFallbackQuery(handle, db, routine, function));
-    if (!Checked(batch))
+    BatchPtr batch = RunSchemaStatement(handle, RoutineParamFallbackQuery(handle, db, routine, function));
+    if (!CheckOwnedBatch(batch))
         return false;
     const ResultNode* count = batch->head;
     const ResultNode* rows = count->next;
@@ -76,7 +63,7 @@ bool ReadParamsFromCatalogue(MYSQL* handle, const wxString& db, const wxString& 
         // The second statement failed: the batch ends there and the error
         // stays in the handle.
         BatchPtr failed(new QueryBatch{MakeStatusNode(handle, nullptr), 1});
-        Checked(failed);
+        CheckOwnedBatch(failed);
         return false;
     }
     *exists = count->kind == ResultRowSet && count->rows >= 1 && CellText(count, 1, 0) != "0";
@@ -92,19 +79,19 @@ void LoadRoutineNode(MYSQL* handle, wxString db, wxString routine, wxTreeItemId 
                      wxTreeCtrl* tree, ResultNotebook* resultNotebook, int routineKind,
                      int definitionKind)
 {
-    Run(handle, UseStatement(db));
+    RunSchemaStatement(handle, UseStatement(db));
 
     // The routine's children go only once its parameters are known, so that a
     // routine dropped meanwhile leaves the tree as it was.
     wxArrayString params;
     bool exists = false;
-    BatchPtr batch = Run(handle, RoutineParamQuery(handle, ProcTable(), db, routine));
+    BatchPtr batch = RunSchemaStatement(handle, RoutineParamQuery(handle, ProcTable(), db, routine));
     if (batch->head && batch->head->errorNo == errorNoSuchTable) {
         batch.reset();
         if (!ReadParamsFromCatalogue(handle, db, routine, definitionKind == 1, &exists, &params))
             return;
     } else {
-        if (!Checked(batch))
+        if (!CheckOwnedBatch(batch))
             return;
         const ResultNode* node = batch->head;
         exists = node->kind == ResultRowSet && node->rows >= 1 && node->cols >= 1;

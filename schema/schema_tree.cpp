@@ -3,30 +3,16 @@
 #include <wx/choice.h>
 
 #include "db/active_conv.h"
-#include "db/check_batch.h"
 #include "db/handle_info.h"
 #include "db/query_batch.h"
 #include "editor/edit_notebook.h"
 #include "resources/tree_pictures.h"
 #include "results/statement_runner.h"
+#include "schema/schema_batch.h"
 #include "schema/schema_seams.h"
 #include "schema/schema_statements.h"
 
 namespace {
-
-BatchPtr Run(MYSQL* handle, const wxString& sql)
-{
-    return BatchPtr(RunBatch(handle, ToServerBytes(sql).c_str()));
-}
-
-// CheckBatch frees the batch it reports, so the owner lets go of it first.
-bool Checked(BatchPtr& batch)
-{
-    if (CheckBatch(batch.get()))
-        return true;
-    batch.release();
-    return false;
-}
 
 // Appends the first column of every row of the batch's first result under parent.
 void AppendFirstColumn(const QueryBatch& batch, wxTreeItemId parent, wxTreeCtrl* tree, int kind)
@@ -98,8 +84,8 @@ void FillServerNode(MYSQL* handle, wxTreeCtrl* tree, EditNotebook* notebook, wxS
 void LoadDatabaseNode(MYSQL* handle, wxString db, wxTreeItemId item, wxTreeCtrl* tree,
                       wxStatusBar* statusBar, wxChoice* dbChoice)
 {
-    BatchPtr use = Run(handle, UseStatement(db));
-    if (!Checked(use))
+    BatchPtr use = RunSchemaStatement(handle, UseStatement(db));
+    if (!CheckOwnedBatch(use))
         return;
     use.reset();
 
@@ -113,7 +99,7 @@ void LoadDatabaseNode(MYSQL* handle, wxString db, wxTreeItemId item, wxTreeCtrl*
     }
 
     // A failed table query leaves the folders alone and says nothing.
-    BatchPtr tables = Run(handle, tableQuery);
+    BatchPtr tables = RunSchemaStatement(handle, tableQuery);
     AppendFirstColumn(*tables, item, tree, KindTable);
     tables.reset();
 
@@ -123,11 +109,11 @@ void LoadDatabaseNode(MYSQL* handle, wxString db, wxTreeItemId item, wxTreeCtrl*
 void LoadGroupNode(MYSQL* handle, wxString db, const std::string& query, wxTreeItemId group,
                    wxTreeCtrl* tree, int childKind)
 {
-    Run(handle, UseStatement(db));
+    RunSchemaStatement(handle, UseStatement(db));
     tree->DeleteChildren(group);
 
     BatchPtr batch(RunBatch(handle, query.c_str()));
-    if (!Checked(batch))
+    if (!CheckOwnedBatch(batch))
         return;
     AppendFirstColumn(*batch, group, tree, childKind);
 }
