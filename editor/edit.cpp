@@ -1,22 +1,238 @@
-// Placeholder: a plain styled text control until the SQL editor lands.
 #include "editor/edit.h"
 
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/intl.h>
+
+#include "editor/editor_defaults.h"
+#include "editor/language_lookup.h"
+#include "editor/language_table.h"
+#include "editor/style_table.h"
+
+namespace {
+
+wxFont EditorFont(int pointSize, const wxString& face)
+{
+    return wxFont(pointSize, wxFONTFAMILY_MODERN, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false,
+                  face);
+}
+
+struct FoldProperty {
+    const char* name;
+    int flag;
+};
+const FoldProperty foldProperties[] = {
+    {"fold.comment", FOLD_COMMENT},
+    {"fold.compact", FOLD_COMPACT},
+    {"fold.preprocessor", FOLD_PREPROCESSOR},
+    {"fold.html", FOLD_HTML},
+    {"fold.html.preprocessor", FOLD_HTML_PREPROCESSOR},
+    {"fold.comment.python", FOLD_COMMENT_PYTHON},
+    {"fold.quotes.python", FOLD_QUOTES_PYTHON},
+};
+
+}  // namespace
+
+wxBEGIN_EVENT_TABLE(Edit, wxStyledTextCtrl)
+    EVT_SIZE(Edit::OnSize)
+    EVT_STC_MARGINCLICK(wxID_ANY, Edit::OnMarginClick)
+    EVT_STC_CHARADDED(wxID_ANY, Edit::OnCharAdded)
+wxEND_EVENT_TABLE()
+
 Edit::Edit(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size, long style,
-           bool /*runKeys*/)
+           bool runKeys)
     : wxStyledTextCtrl(parent, id, position, size, style)
 {
+    SetViewEOL(editorDefaults.showLineEnds);
+    SetIndentationGuides(editorDefaults.indentationGuides);
+    SetEdgeMode(editorDefaults.longLineMarker ? wxSTC_EDGE_LINE : wxSTC_EDGE_NONE);
+    SetViewWhiteSpace(editorDefaults.whiteSpace ? wxSTC_WS_VISIBLEALWAYS : wxSTC_WS_INVISIBLE);
+    SetOvertype(editorDefaults.overtype);
+    SetReadOnly(editorDefaults.readOnly);
+    SetWrapMode(editorDefaults.wordWrap ? wxSTC_WRAP_WORD : wxSTC_WRAP_NONE);
+
+    StyleSetFont(wxSTC_STYLE_DEFAULT, EditorFont(10, wxString()));
+    StyleSetForeground(wxSTC_STYLE_DEFAULT, *wxBLACK);
+    StyleSetBackground(wxSTC_STYLE_DEFAULT, *wxWHITE);
+    StyleSetForeground(wxSTC_STYLE_LINENUMBER, wxColour("DARK GREY"));
+    StyleSetBackground(wxSTC_STYLE_LINENUMBER, *wxWHITE);
+    StyleSetForeground(wxSTC_STYLE_INDENTGUIDE, wxColour("DARK GREY"));
+
+    ApplyLanguage(wxGetTranslation("<default>"));
+
+    SetVisiblePolicy(wxSTC_VISIBLE_STRICT | wxSTC_VISIBLE_SLOP, 1);
+    SetXCaretPolicy(wxSTC_CARET_EVEN | wxSTC_CARET_STRICT | wxSTC_CARET_SLOP, 1);
+    SetYCaretPolicy(wxSTC_CARET_EVEN | wxSTC_CARET_STRICT | wxSTC_CARET_SLOP, 1);
+
+    MarkerDefine(wxSTC_MARKNUM_FOLDER, wxSTC_MARK_DOTDOTDOT, *wxBLACK, *wxBLACK);
+    MarkerDefine(wxSTC_MARKNUM_FOLDEROPEN, wxSTC_MARK_ARROWDOWN, *wxBLACK, *wxBLACK);
+    MarkerDefine(wxSTC_MARKNUM_FOLDERSUB, wxSTC_MARK_EMPTY, *wxBLACK, *wxBLACK);
+    MarkerDefine(wxSTC_MARKNUM_FOLDEREND, wxSTC_MARK_DOTDOTDOT, *wxBLACK, *wxWHITE);
+    MarkerDefine(wxSTC_MARKNUM_FOLDEROPENMID, wxSTC_MARK_ARROWDOWN, *wxBLACK, *wxWHITE);
+    MarkerDefine(wxSTC_MARKNUM_FOLDERMIDTAIL, wxSTC_MARK_EMPTY, *wxBLACK, *wxBLACK);
+    MarkerDefine(wxSTC_MARKNUM_FOLDERTAIL, wxSTC_MARK_EMPTY, *wxBLACK, *wxBLACK);
+
+    lineNumberWidth = TextWidth(wxSTC_STYLE_LINENUMBER, "_999999");
+    foldingWidth = 16;
+
+    CmdKeyClear(wxSTC_KEY_TAB, 0);
+
+    SetLayoutCache(wxSTC_CACHE_PAGE);
+    SetTabWidth(4);
+    SetTabIndents(true);
+    SetUseTabs(true);
+
+    // Every new editor starts as an SQL editor; this also turns tabs off again.
+    ApplyLanguage(LanguageForFile(".sql"));
+
+    if (runKeys)
+        Bind(wxEVT_KEY_DOWN, &Edit::OnEditorKeyDown, this);
+
+    SetFocus();
+
+    AutoCompSetAutoHide(false);
+    AutoCompSetIgnoreCase(true);
+    AutoCompStops(" ");
+}
+
+wxString Edit::LanguageForFile(const wxString& name)
+{
+    return LanguageNameForFile(name);
+}
+
+bool Edit::ApplyLanguage(const wxString& name)
+{
+    StyleClearAll();
+    const LanguageInfo* entry = FindLanguage(name);
+    if (!entry)
+        return false;
+    SetLexer(entry->lexer);
+    language = entry;
+
+    SetMarginType(lineNumberMargin, wxSTC_MARGIN_NUMBER);
+    StyleSetForeground(wxSTC_STYLE_LINENUMBER, wxColour("DARK GREY"));
+    StyleSetBackground(wxSTC_STYLE_LINENUMBER, *wxWHITE);
+    SetMarginWidth(lineNumberMargin, 0);
+
+    for (int style = 0; style <= wxSTC_STYLE_CALLTIP; ++style)
+        StyleSetFont(style, EditorFont(10, wxString()));
+    StyleSetForeground(wxSTC_STYLE_DEFAULT, wxColour("DARK GREY"));
+    StyleSetForeground(wxSTC_STYLE_INDENTGUIDE, wxColour("DARK GREY"));
+
+    if (editorDefaults.syntaxHighlighting) {
+        int keywordSet = 0;
+        for (int slot = 0; slot < 32; ++slot) {
+            const LanguageStyle& languageStyle = entry->styles[slot];
+            if (languageStyle.type < 0 || languageStyle.type >= STYLE_TYPE_COUNT)
+                continue;
+            const StyleInfo& look = StyleTable[languageStyle.type];
+            StyleSetFont(slot, EditorFont(look.fontSize, look.fontName));
+            if (*look.foreground)
+                StyleSetForeground(slot, wxColour(look.foreground));
+            if (*look.background)
+                StyleSetBackground(slot, wxColour(look.background));
+            StyleSetBold(slot, (look.fontStyle & STYLE_FLAG_BOLD) != 0);
+            StyleSetItalic(slot, (look.fontStyle & STYLE_FLAG_ITALIC) != 0);
+            StyleSetUnderline(slot, (look.fontStyle & STYLE_FLAG_UNDERLINE) != 0);
+            StyleSetVisible(slot, (look.fontStyle & STYLE_FLAG_HIDDEN) == 0);
+            StyleSetCase(slot, look.letterCase);
+            if (languageStyle.words)
+                SetKeyWords(keywordSet++, languageStyle.words);
+        }
+    }
+
+    SetMarginType(dividerMargin, wxSTC_MARGIN_SYMBOL);
+    SetMarginWidth(dividerMargin, 0);
+    SetMarginSensitive(dividerMargin, false);
+
+    SetMarginType(foldingMargin, wxSTC_MARGIN_SYMBOL);
+    SetMarginMask(foldingMargin, wxSTC_MASK_FOLDERS);
+    SetMarginWidth(foldingMargin, 0);
+    SetMarginSensitive(foldingMargin, false);
+    if (editorDefaults.folding) {
+        const bool folds = entry->folds != 0;
+        SetMarginWidth(foldingMargin, folds ? foldingWidth : 0);
+        SetMarginSensitive(foldingMargin, folds);
+        SetProperty("fold", folds ? "1" : "0");
+        for (const FoldProperty& property : foldProperties)
+            SetProperty(property.name, (entry->folds & property.flag) ? "1" : "0");
+    }
+    SetFoldFlags(wxSTC_FOLDFLAG_LINEBEFORE_CONTRACTED | wxSTC_FOLDFLAG_LINEAFTER_CONTRACTED);
+
+    SetTabWidth(4);
+    SetUseTabs(false);
+    SetTabIndents(true);
+    SetBackSpaceUnIndents(true);
+    SetIndent(editorDefaults.indentation ? INDENT_SIZE : 0);
+
+    SetViewEOL(editorDefaults.showLineEnds);
+    SetIndentationGuides(editorDefaults.indentationGuides);
+    SetEdgeColumn(EDGE_COLUMN);
+    SetEdgeMode(editorDefaults.longLineMarker ? wxSTC_EDGE_LINE : wxSTC_EDGE_NONE);
+    SetViewWhiteSpace(editorDefaults.whiteSpace ? wxSTC_WS_VISIBLEALWAYS : wxSTC_WS_INVISIBLE);
+    SetOvertype(editorDefaults.overtype);
+    SetReadOnly(editorDefaults.readOnly);
+    SetWrapMode(editorDefaults.wordWrap ? wxSTC_WRAP_WORD : wxSTC_WRAP_NONE);
+    return true;
+}
+
+void Edit::OnSize(wxSizeEvent& event)
+{
+    const int width = GetClientSize().x + (editorDefaults.lineNumbers ? lineNumberWidth : 0) +
+                      (editorDefaults.folding ? foldingWidth : 0);
+    if (width > 0)
+        SetScrollWidth(width);
+    event.Skip();
+}
+
+void Edit::OnMarginClick(wxStyledTextEvent& event)
+{
+    if (event.GetMargin() != foldingMargin)
+        return;
+    const int line = LineFromPosition(event.GetPosition());
+    if (GetFoldLevel(line) & wxSTC_FOLDLEVELHEADERFLAG)
+        ToggleFold(line);
+}
+
+void Edit::OnCharAdded(wxStyledTextEvent& event)
+{
+    if (event.GetKey() != '\n')
+        return;
+    const int line = GetCurrentLine();
+    if (line <= 0)
+        return;
+    const int indent = GetLineIndentation(line - 1);
+    if (indent == 0)
+        return;
+    SetLineIndentation(line, indent);
+    GotoPos(GetLineIndentPosition(line));
 }
 
 bool Edit::LoadFile(const wxString& path)
 {
     if (!path.empty())
         fileName = path;
+    ClearAll();
     wxStyledTextCtrl::LoadFile(fileName);
+    EmptyUndoBuffer();
+    ApplyLanguage(LanguageForFile(wxFileName(fileName).GetFullName()));
     return true;
 }
 
 bool Edit::SaveFile()
 {
+    if (!Modified())
+        return true;
+    if (fileName.empty()) {
+        wxFileDialog dialog(this, "Save file", wxString(), wxString(), "Any file (*)|*",
+                            wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize,
+                            "filedlg");
+        if (dialog.ShowModal() != wxID_OK)
+            return false;
+        // GetPath() can be empty on GTK when the dialog is answered without being
+        // shown; directory and name are always filled.
+        fileName = wxFileName(dialog.GetDirectory(), dialog.GetFilename()).GetFullPath();
+    }
     return SaveFile(fileName);
 }
 
@@ -30,14 +246,4 @@ bool Edit::SaveFile(const wxString& path)
 bool Edit::Modified()
 {
     return GetModify() && !GetReadOnly();
-}
-
-wxString Edit::LanguageForFile(const wxString&)
-{
-    return wxString();
-}
-
-bool Edit::ApplyLanguage(const wxString&)
-{
-    return false;
 }

@@ -5,14 +5,17 @@
 struct LanguageInfo;
 
 // The SQL editor: editor pages, the result notebook's Text page, the query log.
+// With runKeys, F5/F6/F7 run the selection, text or caret line through the
+// RunTargets found among the parent windows, and letters open keyword completion.
 class Edit : public wxStyledTextCtrl {
 public:
     Edit(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size, long style,
          bool runKeys);
 
-    using wxStyledTextCtrl::LoadFile;
-    using wxStyledTextCtrl::SaveFile;
+    // Loads path (or fileName when path is empty) and picks the language from
+    // its name. True even when the file could not be read.
     bool LoadFile(const wxString& path);
+    // Saves to fileName, asking for one first when it is empty.
     bool SaveFile();
     bool SaveFile(const wxString& path);
     bool Modified();
@@ -21,4 +24,18 @@ public:
 
     wxString fileName;
     const LanguageInfo* language = nullptr;
+
+private:
+    void OnSize(wxSizeEvent& event);
+    void OnMarginClick(wxStyledTextEvent& event);
+    void OnCharAdded(wxStyledTextEvent& event);
+    void OnEditorKeyDown(wxKeyEvent& event);
+
+    int lineNumberMargin = 0;
+    int lineNumberWidth = 0;
+    int foldingMargin = 2;
+    int foldingWidth = 16;
+    int dividerMargin = 1;
+
+    wxDECLARE_EVENT_TABLE();
 };

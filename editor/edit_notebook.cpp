@@ -1,11 +1,25 @@
-// Placeholder until the editor notebook lands.
 #include "editor/edit_notebook.h"
 
 #include <wx/choice.h>
 #include <wx/statusbr.h>
+#include <wx/tokenzr.h>
 
 #include "db/handle_info.h"
 #include "editor/edit.h"
+
+namespace {
+
+template <typename Array>
+void EraseAt(Array& array, int index)
+{
+    if (index >= 0 && index < static_cast<int>(array.size()))
+        array.erase(array.begin() + index);
+}
+
+}  // namespace
+
+wxBEGIN_EVENT_TABLE(EditNotebook, wxAuiNotebook)
+wxEND_EVENT_TABLE()
 
 EditNotebook::EditNotebook(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size)
     : wxAuiNotebook(parent, id, position, size, wxAUI_NB_TAB_SPLIT)
@@ -16,13 +30,32 @@ void EditNotebook::AddEditPage(MYSQL* handle, const wxString& caption)
 {
     auto* editor = new Edit(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                             wxSUNKEN_BORDER | wxVSCROLL, true);
+    // The first page of an empty notebook is selected anyway, and its page-changed
+    // notification comes before the arrays have its entries.
     AddPage(editor, caption, false);
     pageHandles.push_back(handle);
     pageEditors.push_back(editor);
     pageDbIndex.push_back(-1);
 }
 
-void EditNotebook::DeleteEditPage(int) {}
+void EditNotebook::DeleteEditPage(int index)
+{
+    if (index < 0 || index >= static_cast<int>(GetPageCount()))
+        return;
+    // DeletePage selects a remaining page and raises page-changed (old selection
+    // -1) before it returns. The entries go first so that the frame's handler
+    // finds the arrays aligned with the remaining pages, and keptSelection tells
+    // SwitchPageDatabases which page, if any, stays selected.
+    const int selected = GetSelection();
+    keptSelection = selected == index || selected < 0 ? -1 : selected > index ? selected - 1 : selected;
+    EraseAt(pageEditors, index);
+    EraseAt(pageHandles, index);
+    if (index < static_cast<int>(pageDatabases.size()))
+        pageDatabases.RemoveAt(index);
+    EraseAt(pageDbIndex, index);
+    DeletePage(index);
+    keptSelection = -1;
+}
 
 void EditNotebook::SetPageDatabases(const wxString& list, bool append, int index)
 {
@@ -54,7 +87,32 @@ Edit* EditNotebook::CurrentEditor() const
     return index >= 0 && index < static_cast<int>(pageEditors.size()) ? pageEditors[index] : nullptr;
 }
 
-void SwitchPageDatabases(int, int, EditNotebook*, wxChoice*, wxStatusBar*) {}
+void SwitchPageDatabases(int oldPage, int newPage, EditNotebook* notebook, wxChoice* dbChoice,
+                         wxStatusBar* statusBar)
+{
+    if (notebook->pageDatabases.empty())
+        return;
+    // A deletion reports the old selection as -1 even when the selected page
+    // stays; its choice selection must still be kept.
+    if (oldPage == -1)
+        oldPage = notebook->keptSelection;
+    if (oldPage >= 0 && oldPage < static_cast<int>(notebook->pageDbIndex.size()))
+        notebook->pageDbIndex[oldPage] = dbChoice->GetSelection();
+
+    const wxString list = notebook->GetPageDatabases(newPage);
+    if (list.empty())
+        return;
+    dbChoice->Clear();
+    wxStringTokenizer names(list, "\t");
+    while (names.HasMoreTokens())
+        dbChoice->Append(names.GetNextToken());
+    const int remembered = newPage >= 0 && newPage < static_cast<int>(notebook->pageDbIndex.size())
+                               ? notebook->pageDbIndex[newPage]
+                               : -1;
+    dbChoice->SetSelection(remembered < static_cast<int>(dbChoice->GetCount()) ? remembered
+                                                                                : wxNOT_FOUND);
+    statusBar->SetStatusText(dbChoice->GetStringSelection(), 3);
+}
 
 void ShowConnectionStatus(MYSQL* handle, wxStatusBar* statusBar)
 {

@@ -11,7 +11,9 @@ class Edit;
 class wxChoice;
 class wxStatusBar;
 
-// One editor page per connection, with four arrays aligned to the pages.
+// One editor page per connection, with four arrays aligned to the pages:
+// the page's editor, its client handle (never closed here), its databases
+// joined by tabs, and the database choice's selection when the page was left.
 class EditNotebook : public wxAuiNotebook {
 public:
     EditNotebook(wxWindow* parent, wxWindowID id, const wxPoint& position = wxDefaultPosition,
@@ -38,8 +40,16 @@ private:
     std::vector<MYSQL*> pageHandles;
     wxArrayString pageDatabases;
     std::vector<int> pageDbIndex;
+    // While DeleteEditPage runs: the index, among the remaining pages, of the
+    // selected page when that page is not the one deleted; -1 otherwise.
+    int keptSelection = -1;
+
+    wxDECLARE_EVENT_TABLE();
 };
 
+// Called for every page change of the notebook: remembers the database choice's
+// selection for the page left and fills the choice for the new page.
 void SwitchPageDatabases(int oldPage, int newPage, EditNotebook* notebook, wxChoice* dbChoice,
                          wxStatusBar* statusBar);
+// Writes the handle's host, user and current database into status fields 1 to 3.
 void ShowConnectionStatus(MYSQL* handle, wxStatusBar* statusBar);

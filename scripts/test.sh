@@ -4,6 +4,8 @@
 # Usage: scripts/test.sh [ctest arguments...]
 set -euo pipefail
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
+# No accessibility bus: GTK would start one on the private session bus, outside our pid list.
+export NO_AT_BRIDGE=1 GTK_A11Y=none
 ORRERY_ROOT=$(cd "$(dirname "$0")/.." && pwd)
 source "$ORRERY_ROOT/scripts/lib/packages.sh"
 source "$ORRERY_ROOT/scripts/lib/services.sh"

@@ -67,7 +67,7 @@ TEST(ConnectServer, EmptyOrNonNumericPortMeansTheDefaultPort)
     // Port 0 is the library's default (3306), where no test server listens:
     // so the attempt fails with a "can't connect" error rather than a parse error.
     const TestServer& server = TestServerParams();
-    for (const wxString port : {wxString(), wxString("abc")}) {
+    for (const wxString& port : {wxString(), wxString("abc")}) {
         MYSQL* handle = NewHandle();
         if (ConnectServer(handle, Wide(server.host), Wide(server.user), Wide(server.password), "", port)) {
             // A server of the machine's own answers on the default port: fine too.

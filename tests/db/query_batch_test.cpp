@@ -61,10 +61,11 @@ TEST_F(BatchTest, StatementsWithoutRowsGiveStatusNodes)
     EXPECT_EQ(update->errorNo, 0);
     // An UPDATE comes with an info line ("Rows matched: ...") from MariaDB;
     // either it or the affected count is there, never both.
-    if (update->text)
+    if (update->text) {
         EXPECT_EQ(update->affected, 0);
-    else
+    } else {
         EXPECT_EQ(update->affected, 3);
+    }
     const ResultNode* insert = update->next;
     ASSERT_TRUE(insert->text.has_value());
     EXPECT_NE(insert->text->find("Records: 2"), std::string::npos);
@@ -99,8 +100,9 @@ TEST_F(BatchTest, ErrorsOfFirstAndLaterStatements)
         ASSERT_NE(batch->head, nullptr);
         EXPECT_EQ(batch->head->kind, c.firstKind);
         EXPECT_EQ(batch->head->errorNo, c.firstError);
-        if (c.firstKind == ResultError)
+        if (c.firstKind == ResultError) {
             EXPECT_TRUE(batch->head->text && !batch->head->text->empty());
+        }
         NodePtr late(MakeStatusNode(handle, nullptr));
         EXPECT_EQ(late->errorNo, c.lateError);
         // The handle stays usable: every result was drained.

@@ -1,0 +1,37 @@
+#include "editor/style_table.h"
+
+// Rows 18 and 21 are both "Label" with the same look: two lexer style kinds
+// share it.
+const StyleInfo StyleTable[STYLE_TYPE_COUNT] = {
+    {"Default", "BLACK", "WHITE", "", 10, 0, 0},
+    {"Keyword1", "BLUE", "WHITE", "", 10, STYLE_FLAG_BOLD, 0},
+    {"Keyword2", "DARK BLUE", "WHITE", "", 10, 0, 0},
+    {"Keyword3", "CORNFLOWER BLUE", "WHITE", "", 10, 0, 0},
+    {"Keyword4", "CYAN", "WHITE", "", 10, 0, 0},
+    {"Keyword5", "DARK GREY", "WHITE", "", 10, 0, 0},
+    {"Keyword6", "GREY", "WHITE", "", 10, 0, 0},
+    {"Comment", "FOREST GREEN", "WHITE", "", 10, 0, 0},
+    {"Comment (Doc)", "FOREST GREEN", "WHITE", "", 10, 0, 0},
+    {"Comment line", "FOREST GREEN", "WHITE", "", 10, 0, 0},
+    {"Special comment", "FOREST GREEN", "WHITE", "", 10, STYLE_FLAG_ITALIC, 0},
+    {"Character", "RED", "WHITE", "", 10, 0, 0},
+    {"Character (EOL)", "KHAKI", "WHITE", "", 10, 0, 0},
+    {"String", "RED", "WHITE", "", 10, 0, 0},
+    {"String (EOL)", "BROWN", "WHITE", "", 10, 0, 0},
+    {"Delimiter", "ORANGE", "WHITE", "", 10, 0, 0},
+    {"Punctuation", "ORANGE", "WHITE", "", 10, 0, 0},
+    {"Operator", "BLACK", "WHITE", "", 10, STYLE_FLAG_BOLD, 0},
+    {"Label", "VIOLET", "WHITE", "", 10, 0, 0},
+    {"Command", "BLUE", "WHITE", "", 10, 0, 0},
+    {"Identifier", "BLACK", "WHITE", "", 10, 0, 0},
+    {"Label", "VIOLET", "WHITE", "", 10, 0, 0},
+    {"Number", "SIENNA", "WHITE", "", 10, 0, 0},
+    {"Parameter", "VIOLET", "WHITE", "", 10, STYLE_FLAG_ITALIC, 0},
+    {"Regular expression", "ORCHID", "WHITE", "", 10, 0, 0},
+    {"UUID", "ORCHID", "WHITE", "", 10, 0, 0},
+    {"Value", "ORCHID", "WHITE", "", 10, STYLE_FLAG_ITALIC, 0},
+    {"Preprocessor", "GREY", "WHITE", "", 10, 0, 0},
+    {"Script", "DARK GREY", "WHITE", "", 10, 0, 0},
+    {"Error", "RED", "WHITE", "", 10, 0, 0},
+    {"Undefined", "ORANGE", "WHITE", "", 10, 0, 0},
+};

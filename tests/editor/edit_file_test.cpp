@@ -1,0 +1,170 @@
+// Loading and saving files through a real editor, with the save dialog
+// answered by the test hook.
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <wx/filedlg.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/frame.h>
+#include <wx/testing.h>
+
+#include "editor/edit.h"
+#include "editor/language_table.h"
+#include "tests/support/screenshot.h"
+#include "tests/support/wx_print.h"
+
+namespace {
+
+std::string ReadBytes(const wxString& path)
+{
+    std::ifstream in(path.utf8_string(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const wxString& path, const std::string& bytes)
+{
+    std::ofstream out(path.utf8_string(), std::ios::binary);
+    out << bytes;
+}
+
+class EditFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/orrery-edit-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        frame = new wxFrame(nullptr, wxID_ANY, "files", wxPoint(0, 0), wxSize(600, 300));
+        edit = new Edit(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                        wxVSCROLL | wxSUNKEN_BORDER, true);
+        frame->Show();
+    }
+    void TearDown() override
+    {
+        frame->Destroy();
+        RunPendingEvents(10);
+        wxFileName::Rmdir(dir, wxPATH_RMDIR_RECURSIVE);
+    }
+    wxString PathOf(const wxString& name) const { return wxFileName(dir, name).GetFullPath(); }
+
+    wxString dir;
+    wxFrame* frame = nullptr;
+    Edit* edit = nullptr;
+};
+
+TEST_F(EditFileTest, NonAsciiFileSurvivesLoadEditAndSave)
+{
+    const std::string original = "-- Grüße, naïve café\nselect '你好' as greeting;\r\nselect 1;\n";
+    const wxString path = PathOf("roundtrip.sql");
+    WriteBytes(path, original);
+
+    ASSERT_TRUE(edit->LoadFile(path));
+    EXPECT_EQ(edit->fileName, path);
+    EXPECT_EQ(edit->GetText(), wxString::FromUTF8(original));
+    EXPECT_FALSE(edit->Modified());
+    EXPECT_FALSE(edit->CanUndo());
+
+    edit->AppendText(wxString::FromUTF8("-- ünïcödé\n"));
+    EXPECT_TRUE(edit->Modified());
+    EXPECT_TRUE(edit->SaveFile());
+    EXPECT_EQ(ReadBytes(path), original + "-- ünïcödé\n");
+    EXPECT_FALSE(edit->Modified());
+}
+
+TEST_F(EditFileTest, LoadingChoosesTheLanguageFromTheFileName)
+{
+    struct Case {
+        const char* name;
+        int lexer;
+        const char* language;  // the entry in effect afterwards
+        bool keywordsStyled;
+    };
+    // Names that match no entry keep the previous lexer and entry, with every
+    // style reset to the default look.
+    const Case cases[] = {
+        {"script.py", wxSTC_LEX_PYTHON, "Python", true},
+        {"notes.txt", wxSTC_LEX_PYTHON, "Python", false},
+        {"query.sql", wxSTC_LEX_SQL, "SQL", true},
+        {"QUERY.SQL", wxSTC_LEX_SQL, "SQL", false},
+        {"main.cpp", wxSTC_LEX_CPP, "C++", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const wxString path = PathOf(c.name);
+        WriteBytes(path, "while x\n");
+        ASSERT_TRUE(edit->LoadFile(path));
+        EXPECT_EQ(edit->GetText(), "while x\n");
+        EXPECT_EQ(edit->GetLexer(), c.lexer);
+        ASSERT_NE(edit->language, nullptr);
+        EXPECT_EQ(edit->language->name, c.language);
+        edit->Colourise(0, -1);
+        // "while" is a keyword of all three lexers here.
+        EXPECT_EQ(edit->GetStyleAt(0), 5);
+        EXPECT_EQ(edit->StyleGetBold(5), c.keywordsStyled);
+        EXPECT_EQ(edit->StyleGetForeground(5) == wxColour("BLUE"), c.keywordsStyled);
+    }
+}
+
+TEST_F(EditFileTest, UnreadableFileLeavesAnEmptyEditor)
+{
+    edit->SetText("old text");
+    EXPECT_TRUE(edit->LoadFile(PathOf("missing.py")));
+    EXPECT_EQ(edit->GetText(), "");
+    EXPECT_EQ(edit->fileName, PathOf("missing.py"));
+    EXPECT_EQ(edit->GetLexer(), wxSTC_LEX_PYTHON);
+}
+
+TEST_F(EditFileTest, UnchangedEditorWritesNothing)
+{
+    // A fresh editor with no file name would otherwise ask for one: the test's
+    // dialog hook fails the test if any dialog shows.
+    EXPECT_TRUE(edit->SaveFile());
+    EXPECT_TRUE(edit->SaveFile(PathOf("never.sql")));
+    EXPECT_FALSE(wxFileExists(PathOf("never.sql")));
+
+    const wxString path = PathOf("loaded.sql");
+    WriteBytes(path, "select 1;\n");
+    ASSERT_TRUE(edit->LoadFile(path));
+    ASSERT_TRUE(wxRemoveFile(path));
+    EXPECT_TRUE(edit->SaveFile());
+    EXPECT_FALSE(wxFileExists(path));
+}
+
+TEST_F(EditFileTest, SaveDialogCancelledOrAnswered)
+{
+    edit->SetText("select 'dialog';\n");
+    bool saved = true;
+    wxTEST_DIALOG(saved = edit->SaveFile(), wxExpectModal<wxFileDialog>(wxString(), wxID_CANCEL));
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(edit->fileName, "");
+    EXPECT_TRUE(edit->Modified());
+
+    const wxString path = PathOf("chosen.sql");
+    wxTEST_DIALOG(saved = edit->SaveFile(), wxExpectModal<wxFileDialog>(path));
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(edit->fileName, path);
+    EXPECT_EQ(ReadBytes(path), "select 'dialog';\n");
+    EXPECT_FALSE(edit->Modified());
+}
+
+TEST_F(EditFileTest, UnwritablePathFailsAndKeepsTheChange)
+{
+    edit->SetText("select 2;\n");
+    EXPECT_FALSE(edit->SaveFile(dir + "/no/such/dir/x.sql"));
+    EXPECT_TRUE(edit->Modified());
+}
+
+TEST_F(EditFileTest, ReadOnlyEditorNeverCountsAsModified)
+{
+    edit->SetText("select 3;\n");
+    edit->SetReadOnly(true);
+    EXPECT_FALSE(edit->Modified());
+    EXPECT_TRUE(edit->SaveFile(PathOf("readonly.sql")));
+    EXPECT_FALSE(wxFileExists(PathOf("readonly.sql")));
+}
+
+}  // namespace
