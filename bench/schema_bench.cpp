@@ -5,7 +5,7 @@
 // the same run. Target: activation within 2 x the bare queries + 100 ms.
 //
 // Reads the server from ORRERY_TEST_HOST/PORT/USER/PASSWORD; needs a display
-// (scripts/bench-schema.sh provides both).
+// (scripts/bench.sh schema provides both).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
