@@ -1,7 +1,201 @@
-// Placeholder until the inspection commands land.
 #include "schema/schema_commands.h"
 
-void ActivateSchemaItem(EditNotebook*, wxTreeItemId, wxTreeCtrl*, wxStatusBar*, wxChoice*, Edit*,
-                        ResultNotebook*) {}
-void RunSchemaCommand(int, EditNotebook*, wxTreeItemId, wxTreeCtrl*, wxStatusBar*, wxChoice*, Edit*,
-                      ResultNotebook*) {}
+#include <wx/intl.h>
+#include <wx/msgdlg.h>
+
+#include "app/window_ids.h"
+#include "db/active_conv.h"
+#include "db/connect_server.h"
+#include "db/handle_info.h"
+#include "db/query_batch.h"
+#include "editor/edit.h"
+#include "editor/edit_notebook.h"
+#include "results/statement_runner.h"
+#include "schema/routine_definitions.h"
+#include "schema/schema_statements.h"
+#include "schema/schema_tree.h"
+
+namespace {
+
+// How many parent steps lead from an item of this kind to its server node.
+int ServerDepth(int kind)
+{
+    switch (kind) {
+    case KindServer:
+        return 0;
+    case KindDatabase:
+        return 1;
+    case KindTable:
+    case KindProcedureGroup:
+    case KindFunctionGroup:
+    case KindViewGroup:
+        return 2;
+    case KindProcedure:
+    case KindFunction:
+    case KindView:
+        return 3;
+    default:
+        return 4;
+    }
+}
+
+MYSQL* HandleOf(wxTreeItemId item, int kind, wxTreeCtrl* tree, EditNotebook* editNotebook)
+{
+    return ConnectionOf(AncestorOf(item, tree, ServerDepth(kind)), tree, editNotebook);
+}
+
+// The database item's label: the item itself is a database at depth 1.
+wxString DatabaseOf(wxTreeItemId item, int kind, wxTreeCtrl* tree)
+{
+    return tree->GetItemText(AncestorOf(item, tree, ServerDepth(kind) - 1));
+}
+
+void LoadGroup(MYSQL* handle, const wxString& db, wxTreeItemId item, wxTreeCtrl* tree, int kind,
+               int childKind)
+{
+    LoadGroupNode(handle, db, ToServerBytes(GroupQuery(handle, kind, db)), item, tree, childKind);
+}
+
+void Reconnect(wxTreeItemId item, wxTreeCtrl* tree, EditNotebook* editNotebook, Edit* queryLog)
+{
+    MYSQL* handle = ConnectionOf(item, tree, editNotebook);
+    if (!handle)
+        return;
+    if (!ReconnectHandle(handle)) {
+        wxMessageBox(StatusText(handle), "Message", wxOK | wxCENTRE);
+        return;
+    }
+    const bool readOnly = queryLog->GetReadOnly();
+    queryLog->SetReadOnly(false);
+    queryLog->AppendText("# Reconnect to Server " + HandleHost(handle));
+    queryLog->SetReadOnly(readOnly);
+}
+
+void CloseConnection(wxTreeItemId item, wxTreeCtrl* tree, EditNotebook* editNotebook)
+{
+    const int index = ServerIndexOf(item, tree);
+    CloseHandle(ConnectionOf(item, tree, editNotebook));
+    editNotebook->DeleteEditPage(index);
+    tree->Delete(item);
+}
+
+void RefreshServer(wxTreeItemId item, wxTreeCtrl* tree, EditNotebook* editNotebook,
+                   wxChoice* dbChoice)
+{
+    MYSQL* handle = ConnectionOf(item, tree, editNotebook);
+    if (!handle)
+        return;
+    tree->DeleteChildren(item);
+    FillServerNode(handle, tree, editNotebook, wxString(), dbChoice, false, ServerIndexOf(item, tree));
+}
+
+}  // namespace
+
+void ActivateSchemaItem(EditNotebook* editNotebook, wxTreeItemId item, wxTreeCtrl* schemaTree,
+                        wxStatusBar* statusBar, wxChoice* dbChoice, Edit* queryLog,
+                        ResultNotebook* resultNotebook)
+{
+    if (!item.IsOk() || item == schemaTree->GetRootItem())
+        return;
+    const int kind = schemaTree->GetItemImage(item);
+    if (kind == KindServer)
+        return;
+    MYSQL* handle = HandleOf(item, kind, schemaTree, editNotebook);
+    if (!handle)
+        return;
+    const wxString db = DatabaseOf(item, kind, schemaTree);
+    const wxString label = schemaTree->GetItemText(item);
+
+    switch (kind) {
+    case KindDatabase:
+        if (!schemaTree->ItemHasChildren(item))
+            LoadDatabaseNode(handle, label, item, schemaTree, statusBar, dbChoice);
+        break;
+    case KindTable:
+        RunStatements(handle, "desc " + QualifiedName(db, label), resultNotebook, statusBar, dbChoice,
+                      queryLog, false);
+        break;
+    case KindProcedureGroup:
+        LoadGroup(handle, db, item, schemaTree, kind, KindProcedure);
+        break;
+    case KindFunctionGroup:
+        LoadGroup(handle, db, item, schemaTree, kind, KindFunction);
+        break;
+    case KindViewGroup:
+        LoadGroup(handle, db, item, schemaTree, kind, KindView);
+        break;
+    case KindProcedure:
+        LoadRoutineNode(handle, db, label, item, schemaTree, resultNotebook, KindProcedure, 0);
+        break;
+    case KindFunction:
+        LoadRoutineNode(handle, db, label, item, schemaTree, resultNotebook, KindFunction, 1);
+        break;
+    case KindProcedureParam:
+        ShowRoutineDefinition(handle, db, schemaTree->GetItemText(schemaTree->GetItemParent(item)),
+                              resultNotebook, 0);
+        break;
+    case KindFunctionParam:
+        ShowRoutineDefinition(handle, db, schemaTree->GetItemText(schemaTree->GetItemParent(item)),
+                              resultNotebook, 1);
+        break;
+    case KindView:
+        ShowViewDefinition(handle, db, label, resultNotebook);
+        break;
+    default:
+        break;
+    }
+}
+
+void RunSchemaCommand(int id, EditNotebook* editNotebook, wxTreeItemId item, wxTreeCtrl* schemaTree,
+                      wxStatusBar* statusBar, wxChoice* dbChoice, Edit* queryLog,
+                      ResultNotebook* resultNotebook)
+{
+    if (!item.IsOk() || item == schemaTree->GetRootItem())
+        return;
+    const int kind = schemaTree->GetItemImage(item);
+
+    switch (id) {
+    case ID_SCHEMA_DB_DELETE:
+        if (kind == KindDatabase)
+            wxMessageBox(wxGetTranslation("aa"), "Message", wxOK | wxCENTRE);
+        return;
+    case ID_SCHEMA_DB_REFRESH:
+        if (kind != KindDatabase)
+            return;
+        schemaTree->DeleteChildren(item);
+        ActivateSchemaItem(editNotebook, item, schemaTree, statusBar, dbChoice, queryLog,
+                           resultNotebook);
+        return;
+    case ID_SCHEMA_TABLE_PREVIEW:
+    case ID_SCHEMA_TABLE_CREATE:
+    case ID_SCHEMA_TABLE_STRUCTURE:
+    case ID_SCHEMA_TABLE_INDEX:
+    case ID_SCHEMA_TABLE_PROPERTY: {
+        if (kind != KindTable)
+            return;
+        MYSQL* handle = HandleOf(item, kind, schemaTree, editNotebook);
+        if (!handle)
+            return;
+        bool asText = false;
+        const wxString sql = TableCommandStatement(handle, id, DatabaseOf(item, kind, schemaTree),
+                                                   schemaTree->GetItemText(item), &asText);
+        RunStatements(handle, sql, resultNotebook, statusBar, dbChoice, queryLog, asText);
+        return;
+    }
+    case ID_SCHEMA_SERVER_RECONNECT:
+        if (kind == KindServer)
+            Reconnect(item, schemaTree, editNotebook, queryLog);
+        return;
+    case ID_SCHEMA_SERVER_CLOSE:
+        if (kind == KindServer)
+            CloseConnection(item, schemaTree, editNotebook);
+        return;
+    case ID_SCHEMA_SERVER_REFRESH:
+        if (kind == KindServer)
+            RefreshServer(item, schemaTree, editNotebook, dbChoice);
+        return;
+    default:
+        // 14003 ("&Property" of a database) and the ids no item carries.
+        return;
+    }
+}

@@ -1,0 +1,163 @@
+#include "schema/schema_statements.h"
+
+#include "app/window_ids.h"
+#include "db/sql_quote.h"
+#include "schema/schema_tree.h"
+
+wxString UseStatement(const wxString& db)
+{
+    return "use " + QuoteIdentifier(db);
+}
+
+wxString QualifiedName(const wxString& db, const wxString& table)
+{
+    return QuoteIdentifier(db) + "." + QuoteIdentifier(table);
+}
+
+wxString ServerNodeLabel(const wxString& name, const wxString& versionText)
+{
+    return name + " (MySQL " + versionText + ")";
+}
+
+wxString TableListQuery(MYSQL* handle, const wxString& db)
+{
+    return "select table_name from information_schema.TABLES where table_type<>'VIEW' and "
+           "table_schema=" +
+           QuoteStringLiteral(handle, db);
+}
+
+wxString GroupQuery(MYSQL* handle, int groupKind, const wxString& db)
+{
+    const wxString routines =
+        "select ROUTINE_NAME from information_schema.ROUTINES where routine_schema = ";
+    switch (groupKind) {
+    case KindProcedureGroup:
+        return routines + QuoteStringLiteral(handle, db) + " and ROUTINE_TYPE='PROCEDURE'";
+    case KindFunctionGroup:
+        return routines + QuoteStringLiteral(handle, db) + " and ROUTINE_TYPE='FUNCTION'";
+    case KindViewGroup:
+        return "select table_name from information_schema.tables where table_type<>'SYSTEM VIEW' "
+               "and table_type<>'BASE TABLE' and table_schema=" +
+               QuoteStringLiteral(handle, db);
+    default:
+        return wxString();
+    }
+}
+
+wxString TableCommandStatement(MYSQL* handle, int id, const wxString& db, const wxString& table,
+                               bool* asText)
+{
+    *asText = false;
+    switch (id) {
+    case ID_SCHEMA_TABLE_PREVIEW:
+        return "SELECT * FROM " + QualifiedName(db, table) + " limit 30";
+    case ID_SCHEMA_TABLE_CREATE:
+        *asText = true;
+        return "SHOW CREATE TABLE " + QualifiedName(db, table);
+    case ID_SCHEMA_TABLE_STRUCTURE:
+        return "desc " + QualifiedName(db, table);
+    case ID_SCHEMA_TABLE_INDEX:
+        return "SHOW INDEX FROM " + QualifiedName(db, table);
+    case ID_SCHEMA_TABLE_PROPERTY:
+        *asText = true;
+        return "SHOW TABLE STATUS FROM " + QuoteIdentifier(db) + " LIKE " +
+               QuoteStringLiteral(handle, table);
+    default:
+        return wxString();
+    }
+}
+
+wxString RoutineParamQuery(MYSQL* handle, const wxString& procTable, const wxString& db,
+                           const wxString& routine)
+{
+    return "select param_list from " + procTable + " where db=" + QuoteStringLiteral(handle, db) +
+           " and name=" + QuoteStringLiteral(handle, routine);
+}
+
+wxString RoutineParamFallbackQuery(MYSQL* handle, const wxString& db, const wxString& routine,
+                                   bool function)
+{
+    const wxString type = function ? "'FUNCTION'" : "'PROCEDURE'";
+    const wxString schema = QuoteStringLiteral(handle, db);
+    const wxString name = QuoteStringLiteral(handle, routine);
+    // Ordinal 0 is a function's return value, not a parameter.
+    return "select count(*) from information_schema.ROUTINES where ROUTINE_SCHEMA=" + schema +
+           " and ROUTINE_NAME=" + name + " and ROUTINE_TYPE=" + type +
+           ";select PARAMETER_MODE, PARAMETER_NAME, DTD_IDENTIFIER from "
+           "information_schema.PARAMETERS where SPECIFIC_SCHEMA=" +
+           schema + " and SPECIFIC_NAME=" + name + " and ROUTINE_TYPE=" + type +
+           " and ORDINAL_POSITION>0 order by ORDINAL_POSITION";
+}
+
+wxString ParamDeclaration(const wxString& mode, const wxString& name, const wxString& type,
+                          bool function)
+{
+    if (function || mode.empty())
+        return name + " " + type;
+    return mode + " " + name + " " + type;
+}
+
+wxArrayString SplitParamList(const wxString& list)
+{
+    // A comma inside a type's parentheses or a quoted text, as in
+    // DECIMAL(10,2) or ENUM('a,b'), belongs to that parameter.
+    wxArrayString pieces;
+    wxString piece;
+    int depth = 0;
+    wxUniChar quote = 0;
+    bool any = false;
+    for (wxString::const_iterator it = list.begin(); it != list.end(); ++it) {
+        const wxUniChar c = *it;
+        any = true;
+        if (quote != 0) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '\'' || c == '"' || c == '`') {
+            quote = c;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')' && depth > 0) {
+            --depth;
+        } else if (c == ',' && depth == 0) {
+            pieces.Add(piece.Trim(false));
+            piece.clear();
+            any = false;
+            continue;
+        }
+        piece += c;
+    }
+    if (any)
+        pieces.Add(piece.Trim(false));
+    return pieces;
+}
+
+wxString ShowCreateRoutineStatement(const wxString& routine, int definitionKind)
+{
+    return (definitionKind == 0 ? "show create procedure " : "show create function ") +
+           QuoteIdentifier(routine);
+}
+
+wxString ShowCreateViewStatement(const wxString& view)
+{
+    return "show create view " + QuoteIdentifier(view);
+}
+
+// From 5.1 on the answer has six columns (routine) or four (view); 5.0 gave
+// three or two. The CREATE text is the first data row's third or second column.
+int RoutineDefinitionCell(double serverVersion)
+{
+    if (serverVersion >= 5.1)
+        return 8;
+    if (serverVersion >= 5.0)
+        return 5;
+    return -1;
+}
+
+int ViewDefinitionCell(double serverVersion)
+{
+    if (serverVersion >= 5.1)
+        return 5;
+    if (serverVersion >= 5.0)
+        return 3;
+    return -1;
+}

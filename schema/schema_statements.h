@@ -1,0 +1,51 @@
+#pragma once
+
+#include <wx/arrstr.h>
+#include <wx/string.h>
+
+#include "db/mysql_fwd.h"
+
+// The statements the schema browser sends. Names go in as quoted identifiers
+// or as string literals escaped for the handle's connection, never as they are.
+
+// "use `db`".
+wxString UseStatement(const wxString& db);
+// `db`.`table`
+wxString QualifiedName(const wxString& db, const wxString& table);
+// A server node's label: "name (MySQL version)".
+wxString ServerNodeLabel(const wxString& name, const wxString& versionText);
+
+// The tables of a database on a server above 4.0 (information_schema).
+wxString TableListQuery(MYSQL* handle, const wxString& db);
+// The query that fills a group folder of the given kind (KindProcedureGroup,
+// KindFunctionGroup, KindViewGroup); "" for any other kind.
+wxString GroupQuery(MYSQL* handle, int groupKind, const wxString& db);
+
+// The statement of a table command (ids 14004 to 14008) or of a table's
+// activation (14006's "desc"); "" for any other id. asText tells whether the
+// runner shows it as the text transcript.
+wxString TableCommandStatement(MYSQL* handle, int id, const wxString& db, const wxString& table,
+                               bool* asText);
+
+// The routine's parameter list from the routine table (mysql.proc).
+wxString RoutineParamQuery(MYSQL* handle, const wxString& procTable, const wxString& db,
+                           const wxString& routine);
+// For servers without mysql.proc: two statements, the number of routines of
+// that name and type, then mode, name and type of each parameter in order.
+wxString RoutineParamFallbackQuery(MYSQL* handle, const wxString& db, const wxString& routine,
+                                   bool function);
+// A parameter as its declaration reads: "IN first_day date"; a function's
+// parameters have no mode.
+wxString ParamDeclaration(const wxString& mode, const wxString& name, const wxString& type,
+                          bool function);
+// The parameters of a parameter list, split at the commas between them,
+// leading blanks removed; nothing follows a final comma.
+wxArrayString SplitParamList(const wxString& list);
+
+// "show create procedure `r`" (definitionKind 0) or "show create function `r`".
+wxString ShowCreateRoutineStatement(const wxString& routine, int definitionKind);
+wxString ShowCreateViewStatement(const wxString& view);
+// The cell of the CREATE text in a "show create" answer (header row first),
+// by server version; -1 when the server is too old to give one.
+int RoutineDefinitionCell(double serverVersion);
+int ViewDefinitionCell(double serverVersion);

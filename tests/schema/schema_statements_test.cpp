@@ -1,0 +1,92 @@
+// The statement texts and parameter pieces of the schema browser.
+#include <gtest/gtest.h>
+
+#include "app/window_ids.h"
+#include "db/connect_server.h"
+#include "schema/schema_statements.h"
+#include "schema/schema_tree.h"
+#include "tests/support/test_server.h"
+#include "tests/support/wx_print.h"
+
+TEST(SchemaStatements, NamesAreQuotedAndEscaped)
+{
+    MYSQL* handle = ConnectTestHandle();
+    ASSERT_NE(handle, nullptr);
+    const wxString odd = "odd`name'-db";
+    struct Case {
+        wxString got;
+        wxString expected;
+    };
+    bool asText = false;
+    const Case cases[] = {
+        {UseStatement(odd), "use `odd``name'-db`"},
+        {QualifiedName(odd, "it's;here"), "`odd``name'-db`.`it's;here`"},
+        {TableListQuery(handle, odd),
+         "select table_name from information_schema.TABLES where table_type<>'VIEW' and "
+         "table_schema='odd`name\\'-db'"},
+        {GroupQuery(handle, KindProcedureGroup, odd),
+         "select ROUTINE_NAME from information_schema.ROUTINES where routine_schema = "
+         "'odd`name\\'-db' and ROUTINE_TYPE='PROCEDURE'"},
+        {GroupQuery(handle, KindFunctionGroup, "a\\b"),
+         "select ROUTINE_NAME from information_schema.ROUTINES where routine_schema = "
+         "'a\\\\b' and ROUTINE_TYPE='FUNCTION'"},
+        {GroupQuery(handle, KindViewGroup, odd),
+         "select table_name from information_schema.tables where table_type<>'SYSTEM VIEW' and "
+         "table_type<>'BASE TABLE' and table_schema='odd`name\\'-db'"},
+        {GroupQuery(handle, KindTable, odd), ""},
+        {RoutineParamQuery(handle, "mysql.proc", odd, "it's;proc"),
+         "select param_list from mysql.proc where db='odd`name\\'-db' and name='it\\'s;proc'"},
+        {ShowCreateRoutineStatement("it's`p", 0), "show create procedure `it's``p`"},
+        {ShowCreateRoutineStatement("f", 1), "show create function `f`"},
+        {ShowCreateViewStatement("v'iew"), "show create view `v'iew`"},
+        {TableCommandStatement(handle, ID_SCHEMA_SERVER_CLOSE, odd, "t", &asText), ""},
+        {ServerNodeLabel("localhost", "5.0.51a"), "localhost (MySQL 5.0.51a)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.got, c.expected);
+    CloseHandle(handle);
+}
+
+TEST(SchemaStatements, ParameterListsSplitAtEveryComma)
+{
+    struct Case {
+        wxString list;
+        std::vector<wxString> pieces;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"IN a INT", {"IN a INT"}},
+        {"IN first_day DATE, IN last_day DATE", {"IN first_day DATE", "IN last_day DATE"}},
+        // White space at a piece's end stays; an empty piece between two commas too.
+        {"  a INT ,\n\tb INT", {"a INT ", "b INT"}},
+        {"a INT,,b INT", {"a INT", "", "b INT"}},
+        {"a INT,", {"a INT"}},
+        // A comma of the type's own or inside quotes does not end a parameter.
+        {"IN p DECIMAL(10,2), OUT e ENUM('a,b','c'), s SET(\"x,y\")",
+         {"IN p DECIMAL(10,2)", "OUT e ENUM('a,b','c')", "s SET(\"x,y\")"}},
+    };
+    for (const Case& c : cases) {
+        const wxArrayString pieces = SplitParamList(c.list);
+        EXPECT_EQ(std::vector<wxString>(pieces.begin(), pieces.end()), c.pieces) << c.list;
+    }
+}
+
+TEST(SchemaStatements, DeclarationsAndDefinitionCells)
+{
+    EXPECT_EQ(ParamDeclaration("IN", "first_day", "date", false), "IN first_day date");
+    EXPECT_EQ(ParamDeclaration("INOUT", "n", "int(11)", false), "INOUT n int(11)");
+    EXPECT_EQ(ParamDeclaration("IN", "customer", "int(11)", true), "customer int(11)");
+
+    struct Case {
+        double version;
+        int routineCell;
+        int viewCell;
+    };
+    const Case cases[] = {
+        {4.1, -1, -1}, {5.0, 5, 3}, {5.1, 8, 5}, {5.5, 8, 5}, {10.11, 8, 5},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RoutineDefinitionCell(c.version), c.routineCell) << c.version;
+        EXPECT_EQ(ViewDefinitionCell(c.version), c.viewCell) << c.version;
+    }
+}
