@@ -3,11 +3,8 @@
 
 #include "editor/edit.h"
 #include "editor/edit_notebook.h"
-#include "schema/schema_commands.h"
-#if __has_include("schema/db_context_menu.h")
 #include "schema/db_context_menu.h"
-#define ORRERY_HAVE_DB_CONTEXT_MENU 1
-#endif
+#include "schema/schema_commands.h"
 
 void Orrery::OnTreeItemActivated(wxTreeEvent& event)
 {
@@ -21,10 +18,8 @@ void Orrery::OnTreeItemMenu(wxTreeEvent& event)
 {
     // The command chosen works on the selection, so the clicked item must be it.
     schemaTree->SelectItem(event.GetItem(), true);
-#ifdef ORRERY_HAVE_DB_CONTEXT_MENU
     DbContextMenu menu(schemaTree, event.GetItem());
     schemaTree->PopupMenu(&menu, event.GetPoint());
-#endif
     event.Allow();
 }
 
