@@ -169,8 +169,11 @@ void Orrery::BuildToolBar()
     addTools(std::begin(runTools), std::end(runTools));
     toolBar->AddSeparator();
 
-    encodingChoice = new wxChoice(toolBar, ID_ENCODING_CHOICE, wxDefaultPosition, wxDefaultSize,
-                                  wxArrayString(), 0, wxDefaultValidator, "choice");
+    // Both choices get their entries after the toolbar has sized them: give them
+    // room for "System Default" and a usual database name up front.
+    encodingChoice = new wxChoice(toolBar, ID_ENCODING_CHOICE, wxDefaultPosition,
+                                  FromDIP(wxSize(150, -1)), wxArrayString(), 0, wxDefaultValidator,
+                                  "choice");
     toolBar->AddControl(encodingChoice);
     encodingChoice->SetToolTip("Font Encoding");
     encodingChoice->Append("System Default");
@@ -179,8 +182,8 @@ void Orrery::BuildToolBar()
     encodingChoice->SetSelection(0);
     toolBar->AddSeparator();
 
-    dbChoice = new wxChoice(toolBar, ID_DB_CHOICE, wxDefaultPosition, wxDefaultSize, wxArrayString(), 0,
-                            wxDefaultValidator, "choice");
+    dbChoice = new wxChoice(toolBar, ID_DB_CHOICE, wxDefaultPosition, FromDIP(wxSize(200, -1)),
+                            wxArrayString(), 0, wxDefaultValidator, "choice");
     toolBar->AddControl(dbChoice);
 
     toolBar->Realize();
