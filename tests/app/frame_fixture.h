@@ -49,19 +49,6 @@ private:
     int answer;
 };
 
-// Simulated keys and clicks travel through the X server: lets events run until
-// done() holds or the time is up; true when it held.
-inline bool WaitUntil(const std::function<bool()>& done, int milliseconds = 3000)
-{
-    wxStopWatch watch;
-    while (!done()) {
-        if (watch.Time() > milliseconds)
-            return false;
-        RunPendingEvents(10);
-    }
-    return true;
-}
-
 // Connects a session to the test server the way the connection dialog does.
 inline std::unique_ptr<DbSession> ConnectTestSession(const wxString& name, const std::string& db)
 {

@@ -9,19 +9,6 @@
 
 #include "tests/support/screenshot.h"
 
-// Lets events run until done() holds or the time is up; true when it held.
-inline bool WaitUntil(const std::function<bool()>& done, int milliseconds = 3000)
-{
-    wxStopWatch watch;
-    while (!done()) {
-        if (watch.Time() > milliseconds)
-            return false;
-        RunPendingEvents(10);
-    }
-    RunPendingEvents(10);
-    return true;
-}
-
 // Presses a key; without a condition to wait for, gives it a fixed time.
 inline void PressKey(int key, const std::function<bool()>& done = nullptr)
 {

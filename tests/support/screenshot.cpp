@@ -16,6 +16,18 @@ void RunPendingEvents(int milliseconds)
     } while (watch.Time() < milliseconds);
 }
 
+bool WaitUntil(const std::function<bool()>& done, int milliseconds)
+{
+    wxStopWatch watch;
+    while (!done()) {
+        if (watch.Time() > milliseconds)
+            return false;
+        RunPendingEvents(10);
+    }
+    RunPendingEvents(10);
+    return true;
+}
+
 void SaveScreenshot(const std::string& name)
 {
     const char* dir = std::getenv("ORRERY_SCREENSHOT_DIR");
