@@ -21,18 +21,8 @@ BUILD="$ORRERY_ROOT/build"
 cmake -S "$ORRERY_ROOT" -B "$BUILD" >/dev/null
 cmake --build "$BUILD" -j "$(nproc)" --target "$target"
 
-ENV_DIR=$(mktemp -d /tmp/orrery-bench.XXXXXX)
-cleanup() {
-    stop_services
-    rm -rf "$ENV_DIR"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-ORRERY_TEST_PASSWORD="pw-$RANDOM-$RANDOM"
-start_server "$ENV_DIR/server" orrery "$ORRERY_TEST_PASSWORD"
+use_env_dir orrery-bench
+start_test_server
 start_display
-export ORRERY_TEST_HOST=127.0.0.1 ORRERY_TEST_PORT="$ORRERY_SERVER_PORT" ORRERY_TEST_USER=orrery
-export ORRERY_TEST_PASSWORD
 
 "$BUILD/bench/$target" "$@"

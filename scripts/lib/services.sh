@@ -123,3 +123,35 @@ stop_services() {
     done
     ORRERY_PIDS=()
 }
+
+# use_env_dir PREFIX: makes a private folder (ORRERY_ENV_DIR) that goes, with
+# every service started here, when the script exits or is interrupted.
+use_env_dir() {
+    ORRERY_ENV_DIR=$(mktemp -d "/tmp/$1.XXXXXX")
+    trap cleanup_env_dir EXIT
+    trap 'exit 130' INT TERM
+}
+
+cleanup_env_dir() {
+    # A test may have restarted the server: stop whatever pid its pid file names.
+    local pidfile="$ORRERY_ENV_DIR/server/mysqld.pid"
+    if [ -f "$pidfile" ]; then
+        local pid
+        pid=$(cat "$pidfile")
+        if [ -n "$pid" ] && kill -TERM "$pid" 2>/dev/null; then
+            wait_for 10 bash -c "! kill -0 $pid"
+        fi
+    fi
+    stop_services
+    rm -rf "$ORRERY_ENV_DIR"
+}
+
+# start_test_server: a private server in ORRERY_ENV_DIR with a fresh password,
+# and the ORRERY_TEST_* variables that tests and benchmarks read.
+start_test_server() {
+    ORRERY_TEST_PASSWORD="pw-$RANDOM-$RANDOM-$RANDOM"
+    start_server "$ORRERY_ENV_DIR/server" orrery "$ORRERY_TEST_PASSWORD"
+    export ORRERY_TEST_HOST=127.0.0.1 ORRERY_TEST_PORT="$ORRERY_SERVER_PORT" ORRERY_TEST_USER=orrery
+    export ORRERY_TEST_PASSWORD ORRERY_TEST_SOCKET="$ORRERY_SERVER_SOCKET"
+    export ORRERY_TEST_SERVER_PID="$ORRERY_SERVER_PID" ORRERY_TEST_SERVER_DIR="$ORRERY_ENV_DIR/server"
+}
