@@ -3,13 +3,15 @@
 #include <memory>
 
 #include <gtest/gtest.h>
+#include <wx/choice.h>
+#include <wx/statusbr.h>
 #include <wx/uiaction.h>
 
 #include "db/connect_server.h"
 #include "editor/edit.h"
 #include "editor/edit_notebook.h"
 #include "results/result_notebook.h"
-#include "tests/editor/run_test_frame.h"
+#include "tests/support/work_frame.h"
 #include "tests/editor/simulated_input.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/test_server.h"
@@ -28,7 +30,7 @@ protected:
     {
         handle.reset(ConnectTestHandle(TestServerParams().db));
         ASSERT_NE(handle, nullptr);
-        frame = new RunTestFrame;
+        frame = new WorkFrame("editor test", wxSize(900, 700));
         frame->editNotebook->AddEditPage(handle.get(), "test");
         editor = frame->editNotebook->GetPageEditors().front();
         Focus(editor);
@@ -57,7 +59,7 @@ protected:
     }
 
     HandlePtr handle;
-    RunTestFrame* frame = nullptr;
+    WorkFrame* frame = nullptr;
     Edit* editor = nullptr;
 };
 

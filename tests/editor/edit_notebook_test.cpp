@@ -4,11 +4,13 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/choice.h>
+#include <wx/statusbr.h>
 
 #include "db/connect_server.h"
 #include "editor/edit.h"
 #include "editor/edit_notebook.h"
-#include "tests/editor/run_test_frame.h"
+#include "tests/support/work_frame.h"
 #include "tests/editor/simulated_input.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/test_server.h"
@@ -38,7 +40,7 @@ wxArrayString Split(const wxString& list)
 
 class EditNotebookTest : public ::testing::Test {
 protected:
-    void SetUp() override { frame = new RunTestFrame; }
+    void SetUp() override { frame = new WorkFrame("editor test", wxSize(900, 700)); }
     void TearDown() override
     {
         frame->Destroy();
@@ -64,7 +66,7 @@ protected:
     EditNotebook* notebook() { return frame->editNotebook; }
     wxChoice* choice() { return frame->dbChoice; }
 
-    RunTestFrame* frame = nullptr;
+    WorkFrame* frame = nullptr;
     std::vector<HandlePtr> handles;
 };
 

@@ -1,13 +1,11 @@
 #pragma once
 
-// The widgets a run writes to, as the main frame holds them: a frame with the
-// result notebook, a five-field status bar, a database choice and a query log.
+// The widgets a run writes to, as the main frame holds them, and a connection
+// to the test server.
 
 #include <string>
 
 #include <wx/choice.h>
-#include <wx/frame.h>
-#include <wx/sizer.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 
@@ -17,9 +15,10 @@
 #include "results/statement_runner.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/test_server.h"
+#include "tests/support/work_frame.h"
 
 struct ResultWindows {
-    wxFrame* frame = nullptr;
+    WorkFrame* frame = nullptr;
     ResultNotebook* notebook = nullptr;
     wxStatusBar* statusBar = nullptr;
     wxChoice* dbChoice = nullptr;
@@ -28,22 +27,14 @@ struct ResultWindows {
 
     explicit ResultWindows(const std::string& db = TestServerParams().db)
     {
-        frame = new wxFrame(nullptr, wxID_ANY, "results", wxPoint(0, 0), wxSize(1000, 700));
-        statusBar = frame->CreateStatusBar(5);
-        auto* sizer = new wxBoxSizer(wxVERTICAL);
-        dbChoice = new wxChoice(frame, wxID_ANY);
+        frame = new WorkFrame("results", wxSize(1000, 700));
+        notebook = frame->resultNotebook;
+        statusBar = frame->statusBar;
+        dbChoice = frame->dbChoice;
+        queryLog = frame->queryLog;
         dbChoice->Append(wxString::FromUTF8(TestServerParams().db));
         dbChoice->Append(wxString::FromUTF8(TestServerParams().oddDb));
         dbChoice->Append("mysql");
-        notebook = new ResultNotebook(frame, wxID_ANY);
-        queryLog = new Edit(frame, wxID_ANY, wxDefaultPosition, wxSize(-1, 120),
-                            wxSUNKEN_BORDER | wxVSCROLL, false);
-        sizer->Add(dbChoice, 0);
-        sizer->Add(notebook, 1, wxEXPAND);
-        sizer->Add(queryLog, 0, wxEXPAND);
-        frame->SetSizer(sizer);
-        frame->Show();
-        frame->Layout();
         handle = ConnectTestHandle(db);
         RunPendingEvents(50);
     }

@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 #include <wx/choice.h>
 #include <wx/frame.h>
-#include <wx/sizer.h>
 #include <wx/statusbr.h>
 #include <wx/treectrl.h>
 
@@ -24,6 +23,7 @@
 #include "schema/schema_tree.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/test_server.h"
+#include "tests/support/work_frame.h"
 #include "tests/support/wx_print.h"
 
 struct SchemaWindow {
@@ -38,28 +38,14 @@ struct SchemaWindow {
 
     SchemaWindow()
     {
-        frame = new wxFrame(nullptr, ID_MAIN_FRAME, "schema", wxPoint(0, 0), wxSize(1200, 760));
-        statusBar = frame->CreateStatusBar(5, wxST_SIZEGRIP, ID_STATUS_BAR);
-        auto* columns = new wxBoxSizer(wxHORIZONTAL);
-        auto* left = new wxBoxSizer(wxVERTICAL);
-        dbChoice = new wxChoice(frame, ID_DB_CHOICE, wxDefaultPosition, wxSize(220, -1));
-        tree = new wxTreeCtrl(frame, ID_SCHEMA_TREE, wxDefaultPosition, wxSize(300, -1),
-                              wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT | wxTR_SINGLE);
-        left->Add(dbChoice, 0, wxEXPAND);
-        left->Add(tree, 1, wxEXPAND);
-        auto* right = new wxBoxSizer(wxVERTICAL);
-        editNotebook = new EditNotebook(frame, ID_EDIT_NOTEBOOK);
-        resultNotebook = new ResultNotebook(frame, wxID_ANY);
-        queryLog = new Edit(frame, wxID_ANY, wxDefaultPosition, wxSize(-1, 90), wxSUNKEN_BORDER, false);
-        right->Add(editNotebook, 2, wxEXPAND);
-        right->Add(resultNotebook, 3, wxEXPAND);
-        right->Add(queryLog, 0, wxEXPAND);
-        columns->Add(left, 0, wxEXPAND);
-        columns->Add(right, 1, wxEXPAND);
-        frame->SetSizer(columns);
-        frame->Show();
-        frame->Layout();
-        RunPendingEvents(50);
+        auto* work = new WorkFrame("schema", wxSize(1200, 760));
+        frame = work;
+        tree = work->tree;
+        editNotebook = work->editNotebook;
+        resultNotebook = work->resultNotebook;
+        statusBar = work->statusBar;
+        dbChoice = work->dbChoice;
+        queryLog = work->queryLog;
     }
 
     ~SchemaWindow()
