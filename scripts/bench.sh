@@ -4,7 +4,7 @@
 # Usage: scripts/bench.sh grid [--runs N] [ROWS...]   result grid (default rows: 100000 1000000)
 #        scripts/bench.sh schema                      schema tree on 5,000 tables and 200 routines
 set -euo pipefail
-export LANG=C.UTF-8 LC_ALL=C.UTF-8 NO_AT_BRIDGE=1 GTK_A11Y=none
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
 ORRERY_ROOT=$(cd "$(dirname "$0")/.." && pwd)
 source "$ORRERY_ROOT/scripts/lib/packages.sh"
 source "$ORRERY_ROOT/scripts/lib/services.sh"
@@ -24,5 +24,9 @@ cmake --build "$BUILD" -j "$(nproc)" --target "$target"
 use_env_dir orrery-bench
 start_test_server
 start_display
+# A session bus of our own: GTK's accessibility bus starts on it and ends with it.
+# (With the accessibility bridge switched off instead, every GTK process on the
+# display loads the GL driver again, which would distort the memory figures.)
+start_keyring "$ORRERY_ENV_DIR/keyring"
 
 "$BUILD/bench/$target" "$@"
