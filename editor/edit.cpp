@@ -3,6 +3,8 @@
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
+#include <wx/log.h>
+#include <wx/file.h>
 
 #include "editor/editor_defaults.h"
 #include "editor/language_lookup.h"
@@ -240,7 +242,24 @@ bool Edit::SaveFile(const wxString& path)
 {
     if (!Modified())
         return true;
-    return wxStyledTextCtrl::SaveFile(path);
+    // The toolkit's own saving empties the file before it writes: a failed
+    // write, or text the file encoding cannot hold, would leave the old file
+    // empty. Written beside it and renamed over it, the old file stays whole
+    // until the new text is complete. The encoding is the one the toolkit's
+    // loading and saving use.
+    const wxString text = GetText();
+    const wxScopedCharBuffer bytes = text.mb_str(*wxConvCurrent);
+    if (!text.empty() && bytes.length() == 0) {
+        wxLogError("The text cannot be written to \"%s\": it holds characters that the "
+                   "system's encoding cannot represent.",
+                   path);
+        return false;
+    }
+    wxTempFile file(path);
+    if (!file.IsOpened() || !file.Write(bytes.data(), bytes.length()) || !file.Commit())
+        return false;
+    SetSavePoint();
+    return true;
 }
 
 bool Edit::Modified()

@@ -141,6 +141,15 @@ cleanup_env_dir() {
         if [ -n "$pid" ] && kill -TERM "$pid" 2>/dev/null; then
             wait_for 10 bash -c "! kill -0 $pid"
         fi
+        # After a restart the first server's pid is gone and may be reused:
+        # leave it out of the pids stopped below.
+        if [ -n "$pid" ] && [ "$pid" != "${ORRERY_SERVER_PID:-}" ]; then
+            local kept=() p
+            for p in "${ORRERY_PIDS[@]}"; do
+                [ "$p" = "${ORRERY_SERVER_PID:-}" ] || kept+=("$p")
+            done
+            ORRERY_PIDS=("${kept[@]}")
+        fi
     fi
     stop_services
     rm -rf "$ORRERY_ENV_DIR"

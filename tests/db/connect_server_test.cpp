@@ -93,6 +93,20 @@ TEST(ReconnectHandle, ReconnectsAKilledConnectionOnTheSameHandle)
     CloseHandle(handle);
 }
 
+TEST(ReconnectHandle, ReconnectsAConnectionKilledInsideATransaction)
+{
+    MYSQL* handle = ConnectTestHandle(TestServerParams().db);
+    ASSERT_NE(handle, nullptr);
+    ExecSql(handle, "start transaction");
+    ExecAdminSql("kill " + QueryValue(handle, "select connection_id()"));
+
+    // The library refuses its own reconnection while the handle says a
+    // transaction is open; the transaction is gone with the session anyway.
+    EXPECT_EQ(ReconnectHandle(handle), handle) << StatusText(handle);
+    EXPECT_EQ(QueryValue(handle, "select 7"), "7");
+    CloseHandle(handle);
+}
+
 TEST(ReconnectHandle, LiveConnectionStaysAsItIs)
 {
     MYSQL* handle = ConnectTestHandle();

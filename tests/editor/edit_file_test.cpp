@@ -6,6 +6,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <wx/dir.h>
 #include <wx/filedlg.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -156,6 +157,25 @@ TEST_F(EditFileTest, UnwritablePathFailsAndKeepsTheChange)
     edit->SetText("select 2;\n");
     EXPECT_FALSE(edit->SaveFile(dir + "/no/such/dir/x.sql"));
     EXPECT_TRUE(edit->Modified());
+}
+
+TEST_F(EditFileTest, FailedSaveLeavesTheOldFileWhole)
+{
+    // Text the file encoding cannot hold fails the save; the file on disk must
+    // keep its old content rather than be emptied.
+    const wxString path = PathOf("keep.sql");
+    WriteBytes(path, "select 'old';\n");
+    ASSERT_TRUE(edit->LoadFile(path));
+    edit->SetText(wxString::FromUTF8("select '你好';\n"));
+    wxMBConv* const systemConv = wxConvCurrent;
+    wxConvCurrent = &wxConvISO8859_1;
+    const bool saved = edit->SaveFile();
+    wxConvCurrent = systemConv;
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(edit->Modified());
+    EXPECT_EQ(ReadBytes(path), "select 'old';\n");
+    wxArrayString files;
+    EXPECT_EQ(wxDir::GetAllFiles(dir, &files), 1u) << "no temporary file is left behind";
 }
 
 TEST_F(EditFileTest, ReadOnlyEditorNeverCountsAsModified)
