@@ -159,6 +159,16 @@ TEST_F(EditFileTest, UnwritablePathFailsAndKeepsTheChange)
     EXPECT_TRUE(edit->Modified());
 }
 
+TEST_F(EditFileTest, FileInAnotherEncodingDoesNotOpenEmpty)
+{
+    // A Latin-1 file under a UTF-8 system: an editor that came up empty but
+    // kept the file name would let the next save wipe the file.
+    const wxString path = PathOf("latin1.sql");
+    WriteBytes(path, "select 'caf\xe9';\n");
+    ASSERT_TRUE(edit->LoadFile(path));
+    EXPECT_TRUE(edit->GetText().StartsWith("select 'caf")) << edit->GetText();
+}
+
 TEST_F(EditFileTest, FailedSaveLeavesTheOldFileWhole)
 {
     // Text the file encoding cannot hold fails the save; the file on disk must
