@@ -26,7 +26,6 @@ public:
     // The pages of the last grid run; the copy shares the (immutable) pages.
     ResultPageArray GetPages() const { return pages; }
     const std::vector<wxGrid*>& GetGrids() const { return grids; }
-    wxWindow* GetResultPanel() const { return resultPanel; }
 
     // Row sets above this many rows keep the default cell sizes.
     static constexpr int autoSizeRowLimit = 3000;
