@@ -6,7 +6,14 @@
 
 MYSQL* NewHandle()
 {
-    return mysql_init(nullptr);
+    MYSQL* handle = mysql_init(nullptr);
+    // A server that accepts the connection but never answers would otherwise
+    // hold a connect for minutes.
+    if (handle) {
+        const unsigned int seconds = connectTimeoutSeconds;
+        mysql_optionsv(handle, MYSQL_OPT_CONNECT_TIMEOUT, &seconds);
+    }
+    return handle;
 }
 
 void CloseHandle(MYSQL* handle)

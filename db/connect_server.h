@@ -4,7 +4,11 @@
 
 #include "db/mysql_fwd.h"
 
-// A fresh, unconnected client handle (mysql_init), and its end (mysql_close).
+// How long a connect may wait for the server before it fails.
+constexpr unsigned int connectTimeoutSeconds = 10;
+
+// A fresh, unconnected client handle (mysql_init) with the connect timeout
+// set, and its end (mysql_close).
 MYSQL* NewHandle();
 void CloseHandle(MYSQL* handle);
 

@@ -1,0 +1,43 @@
+#include "db/connect_params.h"
+
+#include <mysql.h>
+
+#include "db/connect_server.h"
+
+namespace {
+
+std::string TextOf(const char* bytes)
+{
+    return bytes ? std::string(bytes) : std::string();
+}
+
+const char* OrNull(const std::string& text)
+{
+    return text.empty() ? nullptr : text.c_str();
+}
+
+}  // namespace
+
+ConnectParams ParamsOfHandle(MYSQL* handle)
+{
+    ConnectParams params;
+    if (!handle)
+        return params;
+    params.host = TextOf(handle->host);
+    params.user = TextOf(handle->user);
+    params.password = TextOf(handle->passwd);
+    params.database = TextOf(handle->db);
+    params.unixSocket = TextOf(handle->unix_socket);
+    params.port = handle->port;
+    return params;
+}
+
+MYSQL* ConnectWithParams(MYSQL* handle, const ConnectParams& params)
+{
+    if (!params.unixSocket.empty())
+        return mysql_real_connect(handle, OrNull(params.host), params.user.c_str(),
+                                  params.password.c_str(), OrNull(params.database), params.port,
+                                  params.unixSocket.c_str(), CLIENT_MULTI_STATEMENTS);
+    return RealConnect(handle, OrNull(params.host), params.user.c_str(), params.password.c_str(),
+                       OrNull(params.database), params.port);
+}

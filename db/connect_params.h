@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+#include "db/mysql_fwd.h"
+
+// What it takes to open another connection like an existing one: the stop
+// connection that interrupts a run, and reconnecting, use these.
+struct ConnectParams {
+    std::string host;
+    std::string user;
+    std::string password;
+    std::string database;
+    std::string unixSocket;
+    unsigned int port = 0;
+};
+
+// The parameters the handle keeps from its last connect. Read them while no
+// other thread uses the handle (before its worker starts, or from a job).
+ConnectParams ParamsOfHandle(MYSQL* handle);
+
+// Connects the fresh handle with the parameters and the program's client flags.
+// Returns the handle, or null on failure (the error stays in the handle).
+MYSQL* ConnectWithParams(MYSQL* handle, const ConnectParams& params);
