@@ -13,6 +13,7 @@
 #include "app/window_ids.h"
 #include "connect/new_connection.h"
 #include "db/active_conv.h"
+#include "db/connection.h"
 #include "db/sql_quote.h"
 #include "editor/edit.h"
 #include "editor/edit_notebook.h"
@@ -37,26 +38,78 @@ wxBEGIN_EVENT_TABLE(Orrery, wxFrame)
     EVT_CLOSE(Orrery::OnFrameClose)
     EVT_MENU_RANGE(ID_SCHEMA_FIRST, ID_SCHEMA_LAST, Orrery::OnSchemaCommand)
     EVT_AUINOTEBOOK_PAGE_CHANGED(ID_EDIT_NOTEBOOK, Orrery::OnEditorPageChanged)
+    EVT_MENU(ID_MENU_STOP, Orrery::OnStopCommand)
+    EVT_UPDATE_UI(ID_MENU_STOP, Orrery::OnUpdateStop)
+    EVT_UPDATE_UI(ID_TOOL_STOP, Orrery::OnUpdateStop)
 wxEND_EVENT_TABLE()
+
+namespace {
+
+// How long a command that must wait for a stopped run waits at most.
+constexpr int stopWaitMilliseconds = 5000;
+
+}  // namespace
 
 bool Orrery::ConfirmExit()
 {
     for (Edit* editor : editNotebook->GetPageEditors()) {
-        if (editor->Modified())
-            return wxMessageBox("Some editor pages have unsaved text. Exit anyway?", "Exit",
-                                wxYES_NO | wxICON_QUESTION, nullptr) == wxYES;
+        if (editor->Modified()) {
+            if (wxMessageBox("Some editor pages have unsaved text. Exit anyway?", "Exit",
+                             wxYES_NO | wxICON_QUESTION, nullptr) != wxYES)
+                return false;
+            break;
+        }
     }
+    // The connections stop their runs and close when the pages go.
+    if (editNotebook->AnyRunInFlight())
+        return wxMessageBox("A statement is still running. Stop it and exit?", "Exit",
+                            wxYES_NO | wxICON_QUESTION, nullptr) == wxYES;
     return true;
 }
 
 void Orrery::RunOnCurrentPage(const wxString& sql, bool asText)
 {
-    MYSQL* handle = editNotebook->CurrentHandle();
-    if (!handle) {
+    Connection* connection = editNotebook->CurrentConnection();
+    if (!connection) {
         wxMessageBox("No connection is open.", "Message", wxOK, nullptr);
         return;
     }
-    RunStatements(handle, sql, resultNotebook, statusBar, dbChoice, queryLog, asText);
+    RunStatements(connection, sql, resultNotebook, statusBar, dbChoice, queryLog, asText);
+}
+
+void Orrery::StopCurrentRun()
+{
+    Connection* connection = editNotebook->CurrentConnection();
+    if (!connection || !connection->Busy())
+        return;
+    connection->Stop([](const std::string& error) {
+        wxMessageBox("The statement could not be stopped: " + FromServerBytes(error.c_str()), "Message",
+                     wxOK | wxCENTRE);
+    });
+}
+
+bool Orrery::StopRunBefore(const wxString& caption)
+{
+    Connection* connection = editNotebook->CurrentConnection();
+    if (!connection || !connection->Busy())
+        return true;
+    if (wxMessageBox("A statement is still running on this connection. Stop it?", caption,
+                     wxYES_NO | wxICON_QUESTION, nullptr) != wxYES)
+        return false;
+    StopCurrentRun();
+    connection->WaitIdle(stopWaitMilliseconds);
+    return true;
+}
+
+void Orrery::OnStopCommand(wxCommandEvent&)
+{
+    StopCurrentRun();
+}
+
+void Orrery::OnUpdateStop(wxUpdateUIEvent& event)
+{
+    Connection* connection = editNotebook ? editNotebook->CurrentConnection() : nullptr;
+    event.Enable(connection && connection->Busy());
 }
 
 void Orrery::FocusCurrentEditor()
@@ -99,7 +152,7 @@ void Orrery::RunCommand(int id)
 void Orrery::NewText()
 {
     Edit* editor = editNotebook->CurrentEditor();
-    if (!editor)
+    if (!editor || !StopRunBefore("New"))
         return;
     if (editor->Modified()) {
         const int answer = wxMessageBox("Text is not saved, save before closing?", "Close",
@@ -122,7 +175,7 @@ void Orrery::NewText()
 void Orrery::OpenText()
 {
     Edit* editor = editNotebook->CurrentEditor();
-    if (!editor)
+    if (!editor || !StopRunBefore("Open"))
         return;
     wxFileDialog dialog(this, "Open file", wxString(), wxString(), "Any file (*)|*",
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_CHANGE_DIR, wxDefaultPosition,
@@ -249,6 +302,9 @@ void Orrery::OnToolCommand(wxCommandEvent& event)
     case ID_TOOL_RUN_LINE:
         RunCommand(event.GetId());
         break;
+    case ID_TOOL_STOP:
+        StopCurrentRun();
+        break;
     }
     FocusCurrentEditor();
     event.Skip();
@@ -262,6 +318,11 @@ void Orrery::OnDatabaseChoice(wxCommandEvent& event)
 
 void Orrery::OnEncodingChoice(wxCommandEvent& event)
 {
+    if (!ConnectionIsFree(editNotebook->CurrentConnection())) {
+        encodingChoice->SetSelection(encodingSelection);
+        return;
+    }
+    encodingSelection = event.GetInt();
     switch (event.GetInt()) {
     case 0:
         SetActiveConv(std::make_unique<wxCSConv>(wxFONTENCODING_SYSTEM));

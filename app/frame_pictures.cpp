@@ -43,3 +43,8 @@ wxBitmap RunInTextBitmap()
 {
     return wxBitmap(runInTextPicture);
 }
+
+wxBitmap StopBitmap()
+{
+    return wxBitmap(stopPicture);
+}

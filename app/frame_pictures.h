@@ -15,3 +15,4 @@ wxIcon IconFromName(const wxString& name);
 // The two toolbar pictures that have no name.
 wxBitmap NewConnectionBitmap();
 wxBitmap RunInTextBitmap();
+wxBitmap StopBitmap();

@@ -118,6 +118,8 @@ void Orrery::BuildMenuBar()
     buildMenu->Append(ID_MENU_RUN_SELECTED, "Run Selected\t...F5", wxString());
     buildMenu->Append(ID_MENU_RUN_LINE, "Run Current Line\t...F6", wxString());
     buildMenu->Append(ID_MENU_RUN_LINE_IN_TEXT, "Run Current Line In Text\t...F7", wxString());
+    buildMenu->AppendSeparator();
+    buildMenu->Append(ID_MENU_STOP, "Stop\tCtrl+.", wxString());
     menuBar->Append(buildMenu, "Build");
 
     auto* toolsMenu = new wxMenu;
@@ -158,6 +160,7 @@ void Orrery::BuildToolBar()
         {ID_TOOL_RUN_LINE, "Run Current Line", BitmapFromName("Icon/run_line.xpm"),
          "Run Current Line\n(F6)"},
         {ID_TOOL_RUN_IN_TEXT, "Run In Text", RunInTextBitmap(), "Run In Text\n(F7)"},
+        {ID_TOOL_STOP, "Stop", StopBitmap(), "Stop\n(Ctrl+.)"},
     };
     auto addTools = [toolBar](const Tool* first, const Tool* last) {
         for (const Tool* tool = first; tool != last; ++tool)
@@ -186,6 +189,7 @@ void Orrery::BuildToolBar()
                             wxArrayString(), 0, wxDefaultValidator, "choice");
     toolBar->AddControl(dbChoice);
 
+    toolBar->EnableTool(ID_TOOL_STOP, false);
     toolBar->Realize();
     SetToolBar(toolBar);
 }

@@ -41,6 +41,11 @@ public:
     void NewText();
     void OpenText();
     void SaveText();
+    // Stops the current page's run, if one is in flight.
+    void StopCurrentRun();
+    // False when the current page's run is in flight and the user would
+    // rather keep it; otherwise stops it (waiting for its end) and returns true.
+    bool StopRunBefore(const wxString& caption);
 
     ResultNotebook* resultNotebook = nullptr;
     Edit* queryLog = nullptr;
@@ -55,6 +60,7 @@ public:
 
 private:
     int openMenus = 0;
+    int encodingSelection = 0;
 
     void FocusCurrentEditor();
     void RunCommand(int id);
@@ -70,6 +76,8 @@ private:
     void OnEncodingChoice(wxCommandEvent& event);
     void OnFrameClose(wxCloseEvent& event);
     void OnEditorPageChanged(wxAuiNotebookEvent& event);
+    void OnStopCommand(wxCommandEvent& event);
+    void OnUpdateStop(wxUpdateUIEvent& event);
 
     void OnTreeItemActivated(wxTreeEvent& event);
     void OnTreeBeginDrag(wxTreeEvent& event);

@@ -17,6 +17,7 @@ enum WindowId {
     ID_TOOL_RUN_LINE = 10108,
     ID_ENCODING_CHOICE = 10109,
     ID_DB_CHOICE = 10110,
+    ID_TOOL_STOP = 10111,
     ID_TOOL_FIRST = 10100,
     ID_TOOL_LAST = 10111,
 
@@ -46,6 +47,7 @@ enum WindowId {
     ID_MENU_RUN_LINE_IN_TEXT = 12011,
     ID_MENU_NEW_CONNECTION = 12012,
     ID_MENU_EXPORT = 12013,
+    ID_MENU_STOP = 12020,
 
     // Schema tree context menu.
     ID_SCHEMA_FIRST = 14000,

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@
 #include <wx/utils.h>
 
 #include "db/connect_server.h"
+#include "db/connection.h"
 #include "db/query_batch.h"
 #include "editor/edit.h"
 #include "results/result_notebook.h"
@@ -327,8 +329,17 @@ int ShowInNotebook(const Server& server, int rows, bool asText)
 
         MYSQL* handle = Connect(server, benchDb);
         if (handle) {
+            auto connection = std::make_unique<Connection>(handle);
             const double start = Now();
-            RunStatements(handle, wxString::FromUTF8(Query(rows)), notebook, statusBar, dbChoice, queryLog, asText);
+            bool ended = false;
+            RunStatements(connection.get(), wxString::FromUTF8(Query(rows)), notebook, statusBar, dbChoice,
+                          queryLog, asText, [&ended](const RunOutcome&) { ended = true; });
+            while (!ended) {
+                wxTheApp->ProcessPendingEvents();
+                wxYield();
+                if (!ended)
+                    wxMilliSleep(1);
+            }
             wxWindow* shown = asText ? static_cast<wxWindow*>(notebook->GetTextCtrl())
                                      : notebook->GetGrids().empty() ? nullptr
                                                                     : notebook->GetGrids()[0]->GetGridWindow();
@@ -355,7 +366,6 @@ int ShowInNotebook(const Server& server, int rows, bool asText)
             } else {
                 std::fprintf(stderr, "the result was not painted\n");
             }
-            CloseHandle(handle);
         }
         frame->Destroy();
     }

@@ -23,3 +23,13 @@ wxString HandleServerVersionText(MYSQL* handle)
 {
     return handle ? FromServerBytes(handle->server_version) : wxString();
 }
+
+std::string HandleHostBytes(MYSQL* handle)
+{
+    return handle && handle->host ? std::string(handle->host) : std::string();
+}
+
+std::string HandleUserBytes(MYSQL* handle)
+{
+    return handle && handle->user ? std::string(handle->user) : std::string();
+}

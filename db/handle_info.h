@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include <wx/string.h>
 
 #include "db/mysql_fwd.h"
@@ -10,3 +12,7 @@ wxString HandleHost(MYSQL* handle);
 wxString HandleUser(MYSQL* handle);
 wxString HandleDb(MYSQL* handle);
 wxString HandleServerVersionText(MYSQL* handle);
+
+// The same as the server's bytes, for a thread that converts them elsewhere.
+std::string HandleHostBytes(MYSQL* handle);
+std::string HandleUserBytes(MYSQL* handle);

@@ -1,5 +1,9 @@
 #include "db/query_batch.h"
 
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -7,105 +11,229 @@
 
 #include "db/active_conv.h"
 
-CellStore::CellStore(int rows, int cols, std::size_t textBytes)
-    : rows(rows), cols(cols), offsets(static_cast<std::size_t>(rows + 1) * cols, nullOffset)
+CellStore::CellStore(std::vector<std::string> columnNames)
+    : names(std::move(columnNames)), cols(static_cast<int>(names.size()))
 {
-    text.resize(textBytes);
 }
 
-const char* CellStore::At(std::size_t slot) const
+CellBytes CellStore::Bytes(std::size_t slot) const
 {
-    if (slot >= offsets.size() || offsets[slot] == nullOffset)
-        return nullptr;
-    return text.data() + offsets[slot];
+    if (cols == 0 || slot >= SlotCount())
+        return {};
+    const std::size_t row = slot / static_cast<std::size_t>(cols);
+    const int col = static_cast<int>(slot % static_cast<std::size_t>(cols));
+    if (row == 0)
+        return CellBytes{names[static_cast<std::size_t>(col)].c_str(), names[static_cast<std::size_t>(col)].size()};
+    // The last chunk whose first row is at or before the row.
+    const int dataRow = static_cast<int>(row - 1);
+    const auto after = std::upper_bound(chunkFirstRow.begin(), chunkFirstRow.end(), dataRow);
+    const std::size_t chunk = static_cast<std::size_t>(after - chunkFirstRow.begin()) - 1;
+    return chunks[chunk]->Cell(dataRow - chunkFirstRow[chunk], col);
 }
 
-void CellStore::Set(std::size_t slot, const char* bytes, std::size_t length)
+void CellStore::Append(std::shared_ptr<const RowChunk> chunk)
 {
-    // Values are kept as the NUL-terminated text of their bytes: a value that
-    // holds a zero byte reads up to it.
-    if (used + length + 1 > text.size())
-        text.resize(used + length + 1);
-    offsets[slot] = used;
-    if (length)
-        std::memcpy(text.data() + used, bytes, length);
-    text[used + length] = '\0';
-    used += length + 1;
-}
-
-void CellStore::SetNull(std::size_t slot)
-{
-    offsets[slot] = nullOffset;
+    if (!chunk || chunk->Rows() == 0)
+        return;
+    chunkFirstRow.push_back(rows);
+    rows += chunk->Rows();
+    chunks.push_back(std::move(chunk));
 }
 
 namespace {
 
-// Copies a stored result into one cell block: a first pass sums the text
-// sizes so the block is allocated once at its final size.
-std::shared_ptr<const CellStore> CopyRows(MYSQL_RES* result, int rows, int cols)
-{
-    MYSQL_FIELD* fields = mysql_fetch_fields(result);
-    std::size_t bytes = 0;
-    for (int c = 0; c < cols; ++c)
-        bytes += std::strlen(fields[c].name) + 1;
-    while (MYSQL_ROW row = mysql_fetch_row(result)) {
-        unsigned long* lengths = mysql_fetch_lengths(result);
-        for (int c = 0; c < cols; ++c)
-            if (row[c])
-                bytes += lengths[c] + 1;
-    }
-    mysql_data_seek(result, 0);
+std::size_t resultMemoryBudget = 0;
 
-    auto store = std::make_shared<CellStore>(rows, cols, bytes);
-    for (int c = 0; c < cols; ++c)
-        store->Set(c, fields[c].name, std::strlen(fields[c].name));
-    std::size_t slot = cols;
-    while (MYSQL_ROW row = mysql_fetch_row(result)) {
-        unsigned long* lengths = mysql_fetch_lengths(result);
-        for (int c = 0; c < cols; ++c, ++slot) {
-            if (row[c])
-                store->Set(slot, row[c], lengths[c]);
-            else
-                store->SetNull(slot);
-        }
-    }
-    return store;
+std::size_t DefaultMemoryBudget()
+{
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0)
+        return static_cast<std::size_t>(1) << 31;
+    return static_cast<std::size_t>(pages) * static_cast<std::size_t>(pageSize) / 2;
 }
 
-}  // namespace
-
-QueryBatch* RunBatch(MYSQL* handle, const char* sql)
+// A coarse clock is enough to decide when to hand rows on, and cheap enough to
+// read for every row.
+long long MonotonicMillis()
 {
-    auto* batch = new QueryBatch;
-    // The result of the query is not examined: a failure shows up as the
-    // first node's error.
-    mysql_real_query(handle, sql, std::strlen(sql));
-    ResultNode* last = nullptr;
-    for (;;) {
-        MYSQL_RES* result = mysql_store_result(handle);
-        auto* node = new ResultNode;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Chunks start small so the first rows show at once, and grow to a size at
+// which handing them on costs nothing next to reading them.
+constexpr std::size_t firstChunkBytes = 64 * 1024;
+constexpr std::size_t largestChunkBytes = 4 * 1024 * 1024;
+constexpr long long firstChunkMillis = 15;
+constexpr long long chunkMillis = 100;
+
+std::vector<std::string> ColumnNames(MYSQL_RES* result, int cols)
+{
+    std::vector<std::string> names;
+    names.reserve(static_cast<std::size_t>(cols));
+    MYSQL_FIELD* fields = mysql_fetch_fields(result);
+    for (int c = 0; c < cols; ++c)
+        names.emplace_back(fields[c].name ? fields[c].name : "");
+    return names;
+}
+
+// Reads the rows of an unbuffered result into chunks handed to the receiver.
+// Returns the rows kept; sets *outOfMemory when the budget ran out (the rest
+// of the rows are then read and dropped).
+long long StreamRows(MYSQL_RES* result, int cols, BatchReceiver& receiver, std::size_t& budgetLeft,
+                     bool* outOfMemory)
+{
+    long long rows = 0;
+    std::size_t nextCapacity = firstChunkBytes;
+    std::unique_ptr<RowChunk> chunk;
+    long long chunkStart = 0;
+    bool first = true;
+    auto handOn = [&] {
+        if (chunk && chunk->Rows() > 0) {
+            chunk->Seal();
+            receiver.RowsArrive(std::shared_ptr<const RowChunk>(chunk.release()));
+            first = false;
+        }
+        chunk.reset();
+    };
+    while (MYSQL_ROW row = mysql_fetch_row(result)) {
+        if (*outOfMemory)
+            continue;
+        const unsigned long* lengths = mysql_fetch_lengths(result);
+        const std::size_t rowBytes = RowChunk::RowBytes(cols, row, lengths);
+        if (rowBytes > budgetLeft) {
+            *outOfMemory = true;
+            continue;
+        }
+        try {
+            if (!chunk || !chunk->Fits(rowBytes)) {
+                handOn();
+                chunk = std::make_unique<RowChunk>(cols, std::max(nextCapacity, rowBytes));
+                nextCapacity = std::min(nextCapacity * 2, largestChunkBytes);
+                chunkStart = MonotonicMillis();
+            }
+        } catch (const std::bad_alloc&) {
+            *outOfMemory = true;
+            continue;
+        }
+        chunk->AddRow(row, lengths);
+        budgetLeft -= rowBytes;
+        ++rows;
+        if (MonotonicMillis() - chunkStart >= (first ? firstChunkMillis : chunkMillis))
+            handOn();
+    }
+    handOn();
+    return rows;
+}
+
+// Collects a streamed batch into nodes, for callers that want the whole batch.
+class BatchCollector : public BatchReceiver {
+public:
+    explicit BatchCollector(QueryBatch* batch) : batch(batch) {}
+
+    void RowSetBegins(std::vector<std::string> columnNames) override
+    {
+        store = std::make_shared<CellStore>(std::move(columnNames));
+        auto* node = Chain(new ResultNode);
+        node->cols = store->Cols();
+        node->kind = ResultRowSet;
+        node->cells = store;
+    }
+    void RowsArrive(std::shared_ptr<const RowChunk> chunk) override { store->Append(std::move(chunk)); }
+    void RowSetEnds(long long) override
+    {
+        last->rows = store->Rows();
+        last->affected = last->rows;
+        store.reset();
+    }
+    void Status(ResultNode* node) override { Chain(node); }
+
+private:
+    ResultNode* Chain(ResultNode* node)
+    {
+        node->next = nullptr;
         if (last)
             last->next = node;
         else
             batch->head = node;
         last = node;
-        if (result) {
-            node->rows = static_cast<int>(mysql_num_rows(result));
-            node->affected = node->rows;
-            node->cols = static_cast<int>(mysql_num_fields(result));
-            node->cells = CopyRows(result, node->rows, node->cols);
-            node->kind = ResultRowSet;
-        } else {
-            MakeStatusNode(handle, node);
-        }
         ++batch->count;
-        if (result)
+        return node;
+    }
+
+    QueryBatch* batch;
+    ResultNode* last = nullptr;
+    std::shared_ptr<CellStore> store;
+};
+
+}  // namespace
+
+std::size_t ResultMemoryBudget()
+{
+    if (resultMemoryBudget == 0)
+        resultMemoryBudget = DefaultMemoryBudget();
+    return resultMemoryBudget;
+}
+
+void SetResultMemoryBudget(std::size_t bytes)
+{
+    resultMemoryBudget = bytes;
+}
+
+StreamSummary StreamBatch(MYSQL* handle, const std::string& sql, BatchReceiver& receiver)
+{
+    StreamSummary summary;
+    std::size_t budgetLeft = ResultMemoryBudget();
+    // The result of the query is not examined: a failure shows up as the
+    // first result's error.
+    mysql_real_query(handle, sql.data(), sql.size());
+    for (;;) {
+        MYSQL_RES* result = mysql_use_result(handle);
+        if (result && summary.outOfMemory) {
+            // After running out of memory the remaining results are read and dropped.
             mysql_free_result(result);
+        } else if (result) {
+            const int cols = static_cast<int>(mysql_num_fields(result));
+            receiver.RowSetBegins(ColumnNames(result, cols));
+            ++summary.rowSets;
+            bool outOfMemory = false;
+            const long long rows = StreamRows(result, cols, receiver, budgetLeft, &outOfMemory);
+            // Rows end early on an error (the statement interrupted, the
+            // connection lost); the error is in the handle until the next call.
+            NodePtr failure;
+            if (mysql_errno(handle) != 0)
+                failure.reset(MakeStatusNode(handle, nullptr));
+            mysql_free_result(result);
+            receiver.RowSetEnds(rows);
+            if (outOfMemory) {
+                summary.outOfMemory = true;
+                summary.rowsBeforeOutOfMemory = rows;
+            }
+            if (failure) {
+                summary.errorNo = failure->errorNo;
+                receiver.Status(failure.release());
+            }
+        } else if (!summary.outOfMemory) {
+            ResultNode* node = MakeStatusNode(handle, nullptr);
+            if (node->kind == ResultError)
+                summary.errorNo = node->errorNo;
+            receiver.Status(node);
+        }
         // 0: another result follows; -1: no more; above 0: the next statement
         // failed and its error stays in the handle.
         if (mysql_next_result(handle) != 0)
             break;
     }
+    return summary;
+}
+
+QueryBatch* RunBatch(MYSQL* handle, const char* sql)
+{
+    auto* batch = new QueryBatch;
+    BatchCollector collector(batch);
+    StreamBatch(handle, sql ? std::string(sql) : std::string(), collector);
     return batch;
 }
 

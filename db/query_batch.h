@@ -9,32 +9,34 @@
 #include <wx/string.h>
 
 #include "db/mysql_fwd.h"
+#include "db/row_chunk.h"
 
 // The cells of one row set: (rows + 1) x cols slots, row-major, row 0 holding
-// the column names. All texts live in one immutable block so that a run's pages
-// and grid tables can share it instead of copying every cell.
+// the column names. The rows are a list of immutable chunks; a row set that
+// is still arriving grows by whole chunks, appended on the thread that reads
+// the store. A run's pages and grid tables share one store.
 class CellStore {
 public:
-    CellStore(int rows, int cols, std::size_t textBytes);
+    explicit CellStore(std::vector<std::string> columnNames);
 
     int Rows() const { return rows; }
     int Cols() const { return cols; }
-    std::size_t SlotCount() const { return offsets.size(); }
+    std::size_t SlotCount() const { return static_cast<std::size_t>(rows + 1) * cols; }
 
     // The NUL-terminated bytes of a slot, or null for an SQL NULL.
-    const char* At(std::size_t slot) const;
+    const char* At(std::size_t slot) const { return Bytes(slot).data; }
+    // The bytes of a slot with their whole length (a value may hold zero bytes).
+    CellBytes Bytes(std::size_t slot) const;
 
-    // Filling, used only while the store is built.
-    void Set(std::size_t slot, const char* bytes, std::size_t length);
-    void SetNull(std::size_t slot);
+    void Append(std::shared_ptr<const RowChunk> chunk);
+    const std::vector<std::shared_ptr<const RowChunk>>& Chunks() const { return chunks; }
 
 private:
-    static constexpr std::size_t nullOffset = static_cast<std::size_t>(-1);
-    int rows;
+    std::vector<std::string> names;
     int cols;
-    std::vector<char> text;
-    std::vector<std::size_t> offsets;
-    std::size_t used = 0;
+    int rows = 0;
+    std::vector<std::shared_ptr<const RowChunk>> chunks;
+    std::vector<int> chunkFirstRow;
 };
 
 enum ResultKind { ResultRowSet = 0, ResultStatus = 1, ResultError = 2 };
@@ -60,7 +62,41 @@ struct QueryBatch {
     int count = 0;
 };
 
+// Sends one SQL text and collects every result.
 QueryBatch* RunBatch(MYSQL* handle, const char* sql);
+
+// What a streamed batch reports, on the thread that runs it, in order: for a
+// row set RowSetBegins, RowsArrive for each chunk, RowSetEnds; for any other
+// result Status with its node (OK or error). A row set that failed while its
+// rows arrived (interrupted, connection lost) ends and is followed by a
+// Status with the error.
+class BatchReceiver {
+public:
+    virtual ~BatchReceiver() = default;
+    virtual void RowSetBegins(std::vector<std::string> columnNames) = 0;
+    virtual void RowsArrive(std::shared_ptr<const RowChunk> chunk) = 0;
+    virtual void RowSetEnds(long long rows) = 0;
+    virtual void Status(ResultNode* node) = 0;  // the receiver owns the node
+};
+
+// Sends one SQL text and streams its results to the receiver: rows are read
+// from the server as they come (nothing stored in the client library) into
+// chunks that are handed on whole. When the rows would take more than
+// ResultMemoryBudget() bytes in all, reading stops: the rest of the row set is
+// read and dropped, and the row set ends with outOfMemory set (the rows read
+// stay valid). Returns the number of row sets.
+struct StreamSummary {
+    int rowSets = 0;
+    int errorNo = 0;             // the last error result's number, 0 when none
+    bool outOfMemory = false;
+    long long rowsBeforeOutOfMemory = 0;
+};
+StreamSummary StreamBatch(MYSQL* handle, const std::string& sql, BatchReceiver& receiver);
+
+// The most bytes the rows of one batch may take: half the machine's memory by
+// default; tests set a small budget.
+std::size_t ResultMemoryBudget();
+void SetResultMemoryBudget(std::size_t bytes);
 ResultNode* MakeStatusNode(MYSQL* handle, ResultNode* node);
 void FreeNode(ResultNode* node);
 void FreeBatch(QueryBatch* batch);

@@ -4,6 +4,7 @@
 #include <wx/statusbr.h>
 #include <wx/tokenzr.h>
 
+#include "db/connection.h"
 #include "db/handle_info.h"
 #include "editor/edit.h"
 
@@ -33,7 +34,7 @@ void EditNotebook::AddEditPage(MYSQL* handle, const wxString& caption)
     // The first page of an empty notebook is selected anyway, and its page-changed
     // notification comes before the arrays have its entries.
     AddPage(editor, caption, false);
-    pageHandles.push_back(handle);
+    pageHandles.push_back(handle ? std::make_unique<Connection>(handle) : nullptr);
     pageEditors.push_back(editor);
     pageDbIndex.push_back(-1);
 }
@@ -71,9 +72,50 @@ wxString EditNotebook::GetPageDatabases(int index) const
                                                                         : wxString();
 }
 
+EditNotebook::~EditNotebook()
+{
+    // Each connection ends its run in flight and closes before the pages go.
+    pageHandles.clear();
+}
+
+std::vector<MYSQL*> EditNotebook::GetPageHandles() const
+{
+    std::vector<MYSQL*> handles;
+    for (const auto& connection : pageHandles)
+        handles.push_back(connection ? connection->Handle() : nullptr);
+    return handles;
+}
+
 MYSQL* EditNotebook::PageHandle(int index) const
 {
-    return index >= 0 && index < static_cast<int>(pageHandles.size()) ? pageHandles[index] : nullptr;
+    Connection* connection = PageConnection(index);
+    return connection ? connection->Handle() : nullptr;
+}
+
+Connection* EditNotebook::PageConnection(int index) const
+{
+    return index >= 0 && index < static_cast<int>(pageHandles.size()) ? pageHandles[index].get() : nullptr;
+}
+
+Connection* EditNotebook::CurrentConnection() const
+{
+    return PageConnection(GetSelection());
+}
+
+int EditNotebook::PageOfConnection(const Connection* connection) const
+{
+    for (std::size_t i = 0; i < pageHandles.size(); ++i)
+        if (pageHandles[i].get() == connection)
+            return static_cast<int>(i);
+    return -1;
+}
+
+bool EditNotebook::AnyRunInFlight() const
+{
+    for (const auto& connection : pageHandles)
+        if (connection && connection->Busy())
+            return true;
+    return false;
 }
 
 MYSQL* EditNotebook::CurrentHandle() const

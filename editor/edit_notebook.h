@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include <wx/arrstr.h>
@@ -7,37 +8,48 @@
 
 #include "db/mysql_fwd.h"
 
+class Connection;
 class Edit;
 class wxChoice;
 class wxStatusBar;
 
 // One editor page per connection, with four arrays aligned to the pages:
-// the page's editor, its client handle (never closed here), its databases
-// joined by tabs, and the database choice's selection when the page was left.
+// the page's editor, its connection (owned here: deleting a page ends its
+// connection), its databases joined by tabs, and the database choice's
+// selection when the page was left.
 class EditNotebook : public wxAuiNotebook {
 public:
     EditNotebook(wxWindow* parent, wxWindowID id, const wxPoint& position = wxDefaultPosition,
                  const wxSize& size = wxDefaultSize);
 
+    // The page takes the connected handle over.
     void AddEditPage(MYSQL* handle, const wxString& caption);
+    ~EditNotebook() override;
     void DeleteEditPage(int index);
     void SetPageDatabases(const wxString& list, bool append, int index);
     wxString GetPageDatabases(int index) const;
     wxArrayString GetAllPageDatabases() const { return pageDatabases; }
     std::vector<Edit*> GetPageEditors() const { return pageEditors; }
-    std::vector<MYSQL*> GetPageHandles() const { return pageHandles; }
+    std::vector<MYSQL*> GetPageHandles() const;
     std::vector<int> GetPageDbIndex() const { return pageDbIndex; }
     // The handle of page index, null when there is no such page.
     MYSQL* PageHandle(int index) const;
     // The selected page's handle and editor; null when no page is left.
     MYSQL* CurrentHandle() const;
+    // The connection of page index / of the selected page; null when none.
+    Connection* PageConnection(int index) const;
+    Connection* CurrentConnection() const;
+    // The page whose connection this is, -1 when none.
+    int PageOfConnection(const Connection* connection) const;
+    // Whether any page's connection has a run in flight.
+    bool AnyRunInFlight() const;
     Edit* CurrentEditor() const;
 
 private:
     friend void SwitchPageDatabases(int oldPage, int newPage, EditNotebook* notebook,
                                     wxChoice* dbChoice, wxStatusBar* statusBar);
     std::vector<Edit*> pageEditors;
-    std::vector<MYSQL*> pageHandles;
+    std::vector<std::unique_ptr<Connection>> pageHandles;
     wxArrayString pageDatabases;
     std::vector<int> pageDbIndex;
     // While DeleteEditPage runs: the index, among the remaining pages, of the

@@ -38,11 +38,11 @@ void Edit::OnEditorKeyDown(wxKeyEvent& event)
             sql = GetCurLine();
         }
         EditNotebook* notebook = targets ? targets->GetEditNotebook() : nullptr;
-        MYSQL* handle = notebook ? notebook->CurrentHandle() : nullptr;
+        Connection* connection = notebook ? notebook->CurrentConnection() : nullptr;
         // Without a connection (no page left, or a page without a handle) the key
         // has nothing to run on.
-        if (handle) {
-            RunStatements(handle, sql, targets->GetResultNotebook(), targets->GetRunStatusBar(),
+        if (connection) {
+            RunStatements(connection, sql, targets->GetResultNotebook(), targets->GetRunStatusBar(),
                           targets->GetDbChoice(), targets->GetQueryLog(), key == WXK_F7);
         }
         if (AutoCompActive())

@@ -8,3 +8,4 @@ extern const char* const runPicture[];
 extern const char* const runLinePicture[];
 extern const char* const newConnectionPicture[];
 extern const char* const runInTextPicture[];
+extern const char* const stopPicture[];

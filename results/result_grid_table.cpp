@@ -7,6 +7,18 @@ void ResultGridTable::SetData(std::shared_ptr<const ResultPage> rowSet)
     cols = page ? page->cols : 0;
 }
 
+void ResultGridTable::SyncRows()
+{
+    if (!page || page->rows <= rows)
+        return;
+    const int added = page->rows - rows;
+    rows = page->rows;
+    if (wxGrid* grid = GetView()) {
+        wxGridTableMessage message(this, wxGRIDTABLE_NOTIFY_ROWS_APPENDED, added);
+        grid->ProcessTableMessage(message);
+    }
+}
+
 int ResultGridTable::GetNumberRows()
 {
     return rows;

@@ -30,6 +30,16 @@ ResultNotebook::~ResultNotebook()
     gridManager.UnInit();
 }
 
+int ResultNotebook::SetSelection(size_t page)
+{
+    // The toolkit's notebook gives the selected page the focus.
+    wxWindow* focus = FindFocus();
+    const int old = wxAuiNotebook::SetSelection(page);
+    if (focus && FindFocus() != focus && !IsDescendant(focus))
+        focus->SetFocus();
+    return old;
+}
+
 void ResultNotebook::ClearMessage()
 {
     messageCtrl->Clear();
@@ -60,38 +70,101 @@ void ResultNotebook::AddGrid(const std::shared_ptr<const ResultPage>& page, int 
     grid->SetRowLabelSize(25);
     grid->SetColLabelSize(25);
     grid->SetTable(table, true, wxGrid::wxGridSelectCells);
-    // Auto-sizing measures every cell (about 160 microseconds a row of ten
-    // columns), so big results keep the default sizes.
-    if (page->rows <= autoSizeRowLimit)
-        grid->AutoSize();
     grids.push_back(grid);
     gridManager.AddPane(grid, wxAuiPaneInfo().Centre().Position(position).CaptionVisible(false));
 }
 
-void ResultNotebook::ShowResults(const ResultPageArray& runPages, int rowSetCount)
+wxGrid* ResultNotebook::GridOf(const ResultPage* page) const
+{
+    for (wxGrid* grid : grids)
+        if (auto* table = dynamic_cast<ResultGridTable*>(grid->GetTable()); table && table->Page() == page)
+            return grid;
+    return nullptr;
+}
+
+void ResultNotebook::BeginGridRun()
 {
     if (!gridManager.GetManagedWindow())
         gridManager.SetManagedWindow(resultPanel);
     pages.clear();
     RemoveGrids();
-    pages = runPages;
+    gridManager.Update();
     messageCtrl->SetValue(wxString());
     SetMessageColour(messageCtrl, wxColour("Black"));
+}
 
-    int gridsAdded = 0;
-    for (const auto& page : pages) {
-        if (rowSetCount == 0)
-            SetSelection(1);
-        if (page->kind == ResultRowSet) {
-            AddGrid(page, gridsAdded++);
-            SetSelection(0);
-        }
-        if (page->kind == ResultError) {
-            // Stays red for every message after the first error.
-            SetMessageColour(messageCtrl, *wxRED);
-            SetSelection(1);
-        }
-        messageCtrl->AppendText(page->message);
+void ResultNotebook::BeginTextRun()
+{
+    ClearMessage();
+    textCtrl->ClearAll();
+}
+
+void ResultNotebook::AddRowSet(const std::shared_ptr<const ResultPage>& page, bool asText)
+{
+    if (asText) {
+        SetSelection(2);
+        return;
     }
+    pages.push_back(page);
+    AddGrid(page, static_cast<int>(grids.size()));
+    SetSelection(0);
     gridManager.Update();
+}
+
+void ResultNotebook::RowsArrived(const ResultPage* page)
+{
+    if (wxGrid* grid = GridOf(page))
+        static_cast<ResultGridTable*>(grid->GetTable())->SyncRows();
+}
+
+void ResultNotebook::EndRowSet(const ResultPage& page, bool asText)
+{
+    if (wxGrid* grid = asText ? nullptr : GridOf(&page)) {
+        static_cast<ResultGridTable*>(grid->GetTable())->SyncRows();
+        // Auto-sizing measures every cell (about 160 microseconds a row of ten
+        // columns), so big results keep the default sizes.
+        if (page.rows <= autoSizeRowLimit)
+            grid->AutoSize();
+        gridManager.Update();
+    }
+    ShowMessage(page, asText);
+}
+
+void ResultNotebook::AddStatus(const std::shared_ptr<const ResultPage>& page, bool asText)
+{
+    if (!asText)
+        pages.push_back(page);
+    ShowMessage(*page, asText);
+}
+
+void ResultNotebook::ShowMessage(const ResultPage& page, bool asText)
+{
+    if (page.kind == ResultRowSet)
+        SetSelection(asText ? 2 : 0);
+    if (page.kind == ResultError) {
+        // Stays red for every message after the first error.
+        SetMessageColour(messageCtrl, *wxRED);
+        SetSelection(1);
+    }
+    messageCtrl->AppendText(page.message);
+}
+
+void ResultNotebook::EndRun(int rowSetCount)
+{
+    if (rowSetCount == 0)
+        SetSelection(1);
+}
+
+void ResultNotebook::ShowResults(const ResultPageArray& runPages, int rowSetCount)
+{
+    BeginGridRun();
+    for (const auto& page : runPages) {
+        if (page->kind == ResultRowSet) {
+            AddRowSet(page, false);
+            EndRowSet(*page, false);
+        } else {
+            AddStatus(page, false);
+        }
+    }
+    EndRun(rowSetCount);
 }

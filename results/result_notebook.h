@@ -19,7 +19,24 @@ public:
                    const wxSize& size = wxDefaultSize);
     ~ResultNotebook() override;
 
+    // All of a run's pages at once.
     void ShowResults(const ResultPageArray& runPages, int rowSetCount);
+    // Selecting a page does not take the focus from a window outside the
+    // notebook: results arrive while the user types on.
+    int SetSelection(size_t page) override;
+
+    // A run's results as they arrive: BeginGridRun (or BeginTextRun), then for
+    // each row set AddRowSet, RowsArrived as it grows and EndRowSet (which
+    // shows its message), for any other result AddStatus; EndRun. A text run
+    // keeps the grids and pages of the last grid run.
+    void BeginGridRun();
+    void BeginTextRun();
+    void AddRowSet(const std::shared_ptr<const ResultPage>& page, bool asText);
+    void RowsArrived(const ResultPage* page);
+    void EndRowSet(const ResultPage& page, bool asText);
+    void AddStatus(const std::shared_ptr<const ResultPage>& page, bool asText);
+    void EndRun(int rowSetCount);
+
     wxTextCtrl* GetMessageCtrl() const { return messageCtrl; }
     Edit* GetTextCtrl() const { return textCtrl; }
     void ClearMessage();
@@ -33,6 +50,8 @@ public:
 private:
     void RemoveGrids();
     void AddGrid(const std::shared_ptr<const ResultPage>& page, int position);
+    wxGrid* GridOf(const ResultPage* page) const;
+    void ShowMessage(const ResultPage& page, bool asText);
 
     ResultPageArray pages;
     wxWindow* resultPanel = nullptr;

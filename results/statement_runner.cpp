@@ -9,6 +9,7 @@
 
 #include "db/active_conv.h"
 #include "db/check_batch.h"
+#include "db/connection.h"
 #include "db/handle_info.h"
 #include "db/query_batch.h"
 #include "editor/edit.h"
@@ -20,20 +21,21 @@ namespace {
 
 enum StatusField { HostField = 1, UserField = 2, DatabaseField = 3, TimeField = 4 };
 
-// A statement after the first that failed left no node; its error is still
-// in the handle.
-void ShowLateError(MYSQL* handle, ResultNotebook* resultNotebook)
-{
-    NodePtr status(MakeStatusNode(handle, nullptr));
-    if (status->kind != ResultError)
-        return;
-    const wxString text = wxString::Format("\nError %d: ", status->errorNo) +
-                          FromServerBytes(status->text ? status->text->c_str() : nullptr);
-    wxTextCtrl* messageCtrl = resultNotebook->GetMessageCtrl();
-    SetMessageColour(messageCtrl, wxColour("Red"));
-    messageCtrl->AppendText(text);
-    resultNotebook->SetSelection(1);
-}
+// How often status field 4 shows the progress of a run in flight.
+constexpr int progressMilliseconds = 250;
+
+// What the connection's thread found after the batch.
+struct RunEnd {
+    StreamSummary summary;
+    int lateErrorNo = 0;
+    std::string lateErrorText;
+    std::string host;
+    std::string user;
+    bool dbAsked = false;
+    int dbErrorNo = 0;
+    bool dbAnswered = false;
+    std::string currentDb;  // empty also for no current database
+};
 
 void AppendToLog(Edit* queryLog, const wxString& sql)
 {
@@ -42,6 +44,245 @@ void AppendToLog(Edit* queryLog, const wxString& sql)
         queryLog->AppendText("\n");
         queryLog->LineScrollDown();
     }
+}
+
+void AppendRed(ResultNotebook* resultNotebook, const wxString& text)
+{
+    wxTextCtrl* messageCtrl = resultNotebook->GetMessageCtrl();
+    SetMessageColour(messageCtrl, wxColour("Red"));
+    messageCtrl->AppendText(text);
+    resultNotebook->SetSelection(1);
+}
+
+void ShowCurrentDb(const wxString& name, wxStatusBar* statusBar, wxChoice* dbChoice)
+{
+    statusBar->SetStatusText(name, DatabaseField);
+    dbChoice->SetSelection(dbChoice->FindString(name));
+}
+
+// One run on the window's thread: takes the results the connection's thread
+// delivers, in order, and writes them to the widgets.
+class StatementRun {
+public:
+    StatementRun(Connection* connection, wxString sql, ResultNotebook* resultNotebook,
+                 wxStatusBar* statusBar, wxChoice* dbChoice, Edit* queryLog, bool asText,
+                 RunEndHandler onEnd)
+        : connection(connection), sql(std::move(sql)), resultNotebook(resultNotebook),
+          statusBar(statusBar), dbChoice(dbChoice), queryLog(queryLog), asText(asText),
+          onEnd(std::move(onEnd)), conv(ActiveConvShared()), start(wxGetLocalTimeMillis())
+    {
+    }
+
+    const std::shared_ptr<const wxMBConv>& Conv() const { return conv; }
+
+    void Begin()
+    {
+        if (asText)
+            resultNotebook->BeginTextRun();
+        else
+            resultNotebook->BeginGridRun();
+    }
+
+    void ShowProgress()
+    {
+        statusBar->SetStatusText(ProgressText(rowsRead, ElapsedMillis()), TimeField);
+    }
+
+    void RowSetBegins(std::vector<std::string> names)
+    {
+        store = std::make_shared<CellStore>(std::move(names));
+        current = std::make_shared<ResultPage>();
+        current->kind = ResultRowSet;
+        current->cols = store->Cols();
+        current->cells = store;
+        current->conv = conv;
+        ++rowSetCount;
+        ++results;
+        resultNotebook->AddRowSet(current, asText);
+    }
+
+    void RowsArrive(std::shared_ptr<const RowChunk> chunk)
+    {
+        if (!current)
+            return;
+        const int first = current->rows + 1;
+        rowsRead += chunk->Rows();
+        store->Append(std::move(chunk));
+        current->rows = store->Rows();
+        if (asText)
+            AppendTranscriptRecords(resultNotebook->GetTextCtrl(), *current, first, current->rows);
+        else
+            resultNotebook->RowsArrived(current.get());
+    }
+
+    void RowSetEnds()
+    {
+        if (!current)
+            return;
+        current->message = RowSetMessage(current->rows);
+        resultNotebook->EndRowSet(*current, asText);
+        current.reset();
+        store.reset();
+    }
+
+    void Status(NodePtr node)
+    {
+        auto page = std::make_shared<ResultPage>();
+        page->conv = conv;
+        if (node->kind == ResultError) {
+            page->kind = ResultError;
+            const wxString text = FromServerBytes(node->text ? node->text->c_str() : nullptr, *conv);
+            page->message = ErrorMessage(node->errorNo, text);
+            if (outcome.errorNo == 0) {
+                outcome.errorNo = node->errorNo;
+                outcome.errorText = text;
+                outcome.resultsBeforeError = results;
+            }
+        } else {
+            page->kind = ResultStatus;
+            page->message = StatusMessage(*node, *conv);
+        }
+        ++results;
+        resultNotebook->AddStatus(page, asText);
+    }
+
+    void Finish(const RunEnd& end)
+    {
+        connection->StopTicker();
+        resultNotebook->EndRun(rowSetCount);
+        if (end.summary.outOfMemory)
+            AppendRed(resultNotebook,
+                      wxString::Format("\nOut of memory after %lld rows; the rows read so far are shown.\n",
+                                       end.summary.rowsBeforeOutOfMemory));
+        // A statement after the first that failed left no result; its error
+        // was still in the handle.
+        if (end.lateErrorNo != 0) {
+            const wxString text = FromServerBytes(end.lateErrorText.c_str(), *conv);
+            AppendRed(resultNotebook, wxString::Format("\nError %d: ", end.lateErrorNo) + text);
+            if (outcome.errorNo == 0) {
+                outcome.errorNo = end.lateErrorNo;
+                outcome.errorText = text;
+                outcome.resultsBeforeError = results;
+            }
+        }
+        AppendToLog(queryLog, sql);
+
+        statusBar->SetStatusText(ElapsedText(ElapsedMillis()), TimeField);
+        statusBar->SetStatusText(FromServerBytes(end.host.c_str(), *conv), HostField);
+        statusBar->SetStatusText(FromServerBytes(end.user.c_str(), *conv), UserField);
+
+        connection->SetBusy(false);
+        outcome.results = results;
+        outcome.stopped = connection->StopRequested();
+        if (end.dbAsked) {
+            if (end.dbErrorNo == 2006)
+                ShowServerGoneAway();
+            else if (end.dbAnswered)
+                ShowCurrentDb(FromServerBytes(end.currentDb.c_str(), *conv), statusBar, dbChoice);
+        }
+        if (onEnd) {
+            RunEndHandler handler = std::move(onEnd);
+            handler(outcome);
+        }
+    }
+
+private:
+    long ElapsedMillis() const
+    {
+        // The low 32 bits of the difference, as the clock gives it.
+        const wxLongLong elapsed = wxGetLocalTimeMillis() - start;
+        return static_cast<int>(elapsed.GetLo());
+    }
+
+    Connection* connection;
+    wxString sql;
+    ResultNotebook* resultNotebook;
+    wxStatusBar* statusBar;
+    wxChoice* dbChoice;
+    Edit* queryLog;
+    bool asText;
+    RunEndHandler onEnd;
+    std::shared_ptr<const wxMBConv> conv;
+    wxLongLong start;
+
+    std::shared_ptr<ResultPage> current;
+    std::shared_ptr<CellStore> store;
+    int rowSetCount = 0;
+    int results = 0;
+    long long rowsRead = 0;
+    RunOutcome outcome;
+};
+
+// Hands what the batch streams to the run on the window's thread.
+class RunFeed : public BatchReceiver {
+public:
+    RunFeed(Connection* connection, std::shared_ptr<StatementRun> run)
+        : connection(connection), run(std::move(run))
+    {
+    }
+
+    void RowSetBegins(std::vector<std::string> names) override
+    {
+        connection->Deliver([run = run, names = std::move(names)]() mutable {
+            run->RowSetBegins(std::move(names));
+        });
+    }
+    void RowsArrive(std::shared_ptr<const RowChunk> chunk) override
+    {
+        connection->Deliver([run = run, chunk = std::move(chunk)]() mutable {
+            run->RowsArrive(std::move(chunk));
+        });
+    }
+    void RowSetEnds(long long) override
+    {
+        connection->Deliver([run = run] { run->RowSetEnds(); });
+    }
+    void Status(ResultNode* node) override
+    {
+        std::shared_ptr<ResultNode> owned(node, NodeDeleter());
+        connection->Deliver([run = run, owned] {
+            ResultNode* copy = new ResultNode(*owned);
+            copy->next = nullptr;
+            run->Status(NodePtr(copy));
+        });
+    }
+
+private:
+    Connection* connection;
+    std::shared_ptr<StatementRun> run;
+};
+
+// The batch and what follows it, on the connection's thread.
+void RunOnConnection(Connection* connection, std::shared_ptr<StatementRun> run, const std::string& bytes,
+                     MYSQL* handle)
+{
+    RunEnd end;
+    {
+        RunFeed feed(connection, run);
+        end.summary = StreamBatch(handle, bytes, feed);
+    }
+    NodePtr late(MakeStatusNode(handle, nullptr));
+    if (late->kind == ResultError) {
+        end.lateErrorNo = late->errorNo;
+        end.lateErrorText = late->text.value_or(std::string());
+    }
+    end.host = HandleHostBytes(handle);
+    end.user = HandleUserBytes(handle);
+    // The current database is asked for unless a result was an error (a
+    // later statement's error does not count).
+    if (end.summary.errorNo == 0 && !end.summary.outOfMemory) {
+        end.dbAsked = true;
+        BatchPtr batch(RunBatch(handle, "select database()"));
+        const ResultNode* first = batch->head;
+        end.dbErrorNo = first->errorNo;
+        if (first->kind == ResultRowSet && first->rows >= 1 && first->cols >= 1) {
+            end.dbAnswered = true;
+            // No current database comes back as NULL, which shows as nothing.
+            const char* name = first->Cell(static_cast<std::size_t>(first->cols));
+            end.currentDb = name ? name : "";
+        }
+    }
+    connection->Deliver([run = std::move(run), end = std::move(end)] { run->Finish(end); });
 }
 
 }  // namespace
@@ -65,33 +306,34 @@ wxString ElapsedText(long milliseconds)
     return wxString::Format("%.5f sec", milliseconds * 0.001);
 }
 
-void RunStatements(MYSQL* handle, wxString sql, ResultNotebook* resultNotebook,
-                   wxStatusBar* statusBar, wxChoice* dbChoice, Edit* queryLog, bool asText)
+wxString ProgressText(long long rows, long milliseconds)
 {
-    const wxLongLong start = wxGetLocalTimeMillis();
-    // The pages keep the converter their texts were read with.
-    const std::shared_ptr<const wxMBConv> conv = ActiveConvShared();
-    RunPages run;
-    {
-        BatchPtr batch(RunBatch(handle, ToServerBytes(sql).c_str()));
-        run = BuildResultPages(*batch, conv);
+    return wxString::Format("%lld rows, %.1f sec", rows, milliseconds * 0.001);
+}
+
+bool ConnectionIsFree(const Connection* connection)
+{
+    if (connection && connection->Busy()) {
+        wxMessageBox("A statement is still running on this connection.", "Message", wxOK | wxCENTRE);
+        return false;
     }
+    return true;
+}
 
-    if (asText)
-        ShowResultsAsText(resultNotebook, run.pages, run.rowSetCount);
-    else
-        resultNotebook->ShowResults(run.pages, run.rowSetCount);
-
-    ShowLateError(handle, resultNotebook);
-    AppendToLog(queryLog, sql);
-
-    const wxLongLong elapsed = wxGetLocalTimeMillis() - start;
-    statusBar->SetStatusText(ElapsedText(static_cast<int>(elapsed.GetLo())), TimeField);
-    statusBar->SetStatusText(HandleHost(handle), HostField);
-    statusBar->SetStatusText(HandleUser(handle), UserField);
-
-    if (run.errorNo == 0)
-        RefreshCurrentDb(handle, statusBar, dbChoice);
+bool RunStatements(Connection* connection, wxString sql, ResultNotebook* resultNotebook,
+                   wxStatusBar* statusBar, wxChoice* dbChoice, Edit* queryLog, bool asText,
+                   RunEndHandler onEnd)
+{
+    if (!connection || !ConnectionIsFree(connection))
+        return false;
+    auto run = std::make_shared<StatementRun>(connection, sql, resultNotebook, statusBar, dbChoice,
+                                              queryLog, asText, std::move(onEnd));
+    const std::string bytes = ToServerBytes(sql);
+    connection->SetBusy(true);
+    run->Begin();
+    connection->StartTicker(progressMilliseconds, [run] { run->ShowProgress(); });
+    connection->Post([connection, run, bytes](MYSQL* handle) { RunOnConnection(connection, run, bytes, handle); });
+    return true;
 }
 
 void RefreshCurrentDb(MYSQL* handle, wxStatusBar* statusBar, wxChoice* dbChoice)
@@ -105,7 +347,5 @@ void RefreshCurrentDb(MYSQL* handle, wxStatusBar* statusBar, wxChoice* dbChoice)
     if (first->kind != ResultRowSet || first->rows < 1 || first->cols < 1)
         return;
     // No current database comes back as NULL, which shows as nothing.
-    const wxString name = FromServerBytes(first->Cell(static_cast<std::size_t>(first->cols)));
-    statusBar->SetStatusText(name, DatabaseField);
-    dbChoice->SetSelection(dbChoice->FindString(name));
+    ShowCurrentDb(FromServerBytes(first->Cell(static_cast<std::size_t>(first->cols))), statusBar, dbChoice);
 }

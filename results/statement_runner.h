@@ -1,21 +1,42 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include <wx/string.h>
 
 #include "db/mysql_fwd.h"
 
+class Connection;
 class ResultNotebook;
 class wxStatusBar;
 class wxChoice;
 class Edit;
 
-// Sends one SQL text on the handle and shows every result: grids (asText false)
-// or the record transcript (asText true), messages, a later statement's error in
-// red, the query log, the time, host and user, and the current database.
-void RunStatements(MYSQL* handle, wxString sql, ResultNotebook* resultNotebook,
-                   wxStatusBar* statusBar, wxChoice* dbChoice, Edit* queryLog, bool asText);
+// How a run ended, for whoever started it.
+struct RunOutcome {
+    int results = 0;           // results that came back (pages), errors included
+    int errorNo = 0;           // the failing statement's error, 0 when none failed
+    wxString errorText;        // the server's text of that error
+    int resultsBeforeError = 0;  // results of the statements before the failing one
+    bool stopped = false;      // Stop was asked for during the run
+};
+using RunEndHandler = std::function<void(const RunOutcome&)>;
+
+// Sends one SQL text on the connection and shows every result as it arrives:
+// grids (asText false) or the record transcript (asText true), messages, a
+// later statement's error in red, the query log, the time, host and user, and
+// the current database. The statements run on the connection's own thread;
+// this returns at once, and onEnd is called on the window's thread when the
+// run has ended and everything is shown. A connection that is still running
+// something is not used: the user is told, and false comes back.
+bool RunStatements(Connection* connection, wxString sql, ResultNotebook* resultNotebook,
+                   wxStatusBar* statusBar, wxChoice* dbChoice, Edit* queryLog, bool asText,
+                   RunEndHandler onEnd = {});
+
+// Says that a statement is still running on the connection when it is; true
+// when the connection is free for a command.
+bool ConnectionIsFree(const Connection* connection);
 
 // Asks "select database()" and shows the answer in status field 3 and dbChoice.
 void RefreshCurrentDb(MYSQL* handle, wxStatusBar* statusBar, wxChoice* dbChoice);
@@ -27,3 +48,5 @@ std::vector<wxString> QueryLogLines(const wxString& sql);
 
 // Status field 4: the elapsed milliseconds as "%.5f sec" of seconds.
 wxString ElapsedText(long milliseconds);
+// Status field 4 while a run is in flight.
+wxString ProgressText(long long rows, long milliseconds);

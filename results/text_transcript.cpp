@@ -5,53 +5,50 @@
 #include "editor/edit.h"
 #include "results/result_notebook.h"
 
-namespace {
-
-void AppendRecords(const ResultPage& page, wxString& text)
+wxString TranscriptRecords(const ResultPage& page, int first, int last)
 {
+    wxString text;
     const std::size_t cols = static_cast<std::size_t>(page.cols);
     std::vector<wxString> names;
     names.reserve(cols);
     for (std::size_t c = 0; c < cols; ++c)
         names.push_back(page.Cell(c) + ": ");
-    for (int r = 1; r <= page.rows; ++r) {
+    for (int r = first; r <= last && r <= page.rows; ++r) {
         text << "***************************** " << r << ". row *****************************\n";
-        const std::size_t first = static_cast<std::size_t>(r) * cols;
+        const std::size_t firstSlot = static_cast<std::size_t>(r) * cols;
         for (std::size_t c = 0; c < cols; ++c)
-            text << names[c] << page.Cell(first + c) << '\n';
+            text << names[c] << page.Cell(firstSlot + c) << '\n';
     }
+    return text;
 }
 
-}  // namespace
+void AppendTranscriptRecords(Edit* textCtrl, const ResultPage& page, int first, int last)
+{
+    // Appending a block of records at once is several times faster than
+    // appending them line by line to the styled text control.
+    textCtrl->AppendText(TranscriptRecords(page, first, last));
+}
 
 wxString TranscriptText(const ResultPageArray& pages)
 {
     wxString text;
     for (const auto& page : pages)
         if (page->kind == ResultRowSet)
-            AppendRecords(*page, text);
+            text << TranscriptRecords(*page, 1, page->rows);
     return text;
 }
 
 void ShowResultsAsText(ResultNotebook* resultNotebook, const ResultPageArray& pages, int rowSetCount)
 {
-    resultNotebook->ClearMessage();
-    Edit* textCtrl = resultNotebook->GetTextCtrl();
-    textCtrl->ClearAll();
-    // Appending the whole transcript once is several times faster than
-    // appending it line by line to the styled text control.
-    textCtrl->AppendText(TranscriptText(pages));
-
-    wxTextCtrl* messageCtrl = resultNotebook->GetMessageCtrl();
+    resultNotebook->BeginTextRun();
+    resultNotebook->GetTextCtrl()->AppendText(TranscriptText(pages));
     for (const auto& page : pages) {
-        if (rowSetCount == 0)
-            resultNotebook->SetSelection(1);
-        if (page->kind == ResultRowSet)
-            resultNotebook->SetSelection(2);
-        if (page->kind == ResultError) {
-            SetMessageColour(messageCtrl, *wxRED);
-            resultNotebook->SetSelection(1);
+        if (page->kind == ResultRowSet) {
+            resultNotebook->AddRowSet(page, true);
+            resultNotebook->EndRowSet(*page, true);
+        } else {
+            resultNotebook->AddStatus(page, true);
         }
-        messageCtrl->AppendText(page->message);
     }
+    resultNotebook->EndRun(rowSetCount);
 }

@@ -6,6 +6,7 @@
 #include "app/window_ids.h"
 #include "db/active_conv.h"
 #include "db/connect_server.h"
+#include "db/connection.h"
 #include "db/handle_info.h"
 #include "db/query_batch.h"
 #include "editor/edit.h"
@@ -44,6 +45,11 @@ MYSQL* HandleOf(wxTreeItemId item, int kind, wxTreeCtrl* tree, EditNotebook* edi
     return ConnectionOf(AncestorOf(item, tree, ServerDepth(kind)), tree, editNotebook);
 }
 
+Connection* ConnectionObjectOf(wxTreeItemId item, int kind, wxTreeCtrl* tree, EditNotebook* editNotebook)
+{
+    return PageConnectionOf(AncestorOf(item, tree, ServerDepth(kind)), tree, editNotebook);
+}
+
 // The database item's label: the item itself is a database at depth 1.
 wxString DatabaseOf(wxTreeItemId item, int kind, wxTreeCtrl* tree)
 {
@@ -65,6 +71,8 @@ void Reconnect(wxTreeItemId item, wxTreeCtrl* tree, EditNotebook* editNotebook, 
         wxMessageBox(StatusText(handle), "Message", wxOK | wxCENTRE);
         return;
     }
+    if (Connection* connection = PageConnectionOf(item, tree, editNotebook))
+        connection->NoteReconnected();
     const bool readOnly = queryLog->GetReadOnly();
     queryLog->SetReadOnly(false);
     queryLog->AppendText("# Reconnect to Server " + HandleHost(handle));
@@ -73,8 +81,8 @@ void Reconnect(wxTreeItemId item, wxTreeCtrl* tree, EditNotebook* editNotebook, 
 
 void CloseConnection(wxTreeItemId item, wxTreeCtrl* tree, EditNotebook* editNotebook)
 {
+    // Deleting the page ends its connection.
     const int index = ServerIndexOf(item, tree);
-    CloseHandle(ConnectionOf(item, tree, editNotebook));
     editNotebook->DeleteEditPage(index);
     tree->Delete(item);
 }
@@ -101,7 +109,8 @@ void ActivateSchemaItem(EditNotebook* editNotebook, wxTreeItemId item, wxTreeCtr
     if (kind == KindServer)
         return;
     MYSQL* handle = HandleOf(item, kind, schemaTree, editNotebook);
-    if (!handle)
+    Connection* connection = ConnectionObjectOf(item, kind, schemaTree, editNotebook);
+    if (!handle || !ConnectionIsFree(connection))
         return;
     const wxString db = DatabaseOf(item, kind, schemaTree);
     const wxString label = schemaTree->GetItemText(item);
@@ -112,8 +121,8 @@ void ActivateSchemaItem(EditNotebook* editNotebook, wxTreeItemId item, wxTreeCtr
             LoadDatabaseNode(handle, label, item, schemaTree, statusBar, dbChoice);
         break;
     case KindTable:
-        RunStatements(handle, "desc " + QualifiedName(db, label), resultNotebook, statusBar, dbChoice,
-                      queryLog, false);
+        RunStatements(connection, "desc " + QualifiedName(db, label), resultNotebook, statusBar,
+                      dbChoice, queryLog, false);
         break;
     case KindProcedureGroup:
         LoadGroup(handle, db, item, schemaTree, kind, KindProcedure);
@@ -160,7 +169,8 @@ void RunSchemaCommand(int id, EditNotebook* editNotebook, wxTreeItemId item, wxT
             wxMessageBox(wxGetTranslation("aa"), "Message", wxOK | wxCENTRE);
         return;
     case ID_SCHEMA_DB_REFRESH:
-        if (kind != KindDatabase)
+        if (kind != KindDatabase ||
+            !ConnectionIsFree(ConnectionObjectOf(item, kind, schemaTree, editNotebook)))
             return;
         schemaTree->DeleteChildren(item);
         ActivateSchemaItem(editNotebook, item, schemaTree, statusBar, dbChoice, queryLog,
@@ -174,24 +184,25 @@ void RunSchemaCommand(int id, EditNotebook* editNotebook, wxTreeItemId item, wxT
         if (kind != KindTable)
             return;
         MYSQL* handle = HandleOf(item, kind, schemaTree, editNotebook);
-        if (!handle)
+        Connection* connection = ConnectionObjectOf(item, kind, schemaTree, editNotebook);
+        if (!handle || !ConnectionIsFree(connection))
             return;
         bool asText = false;
         const wxString sql = TableCommandStatement(handle, id, DatabaseOf(item, kind, schemaTree),
                                                    schemaTree->GetItemText(item), &asText);
-        RunStatements(handle, sql, resultNotebook, statusBar, dbChoice, queryLog, asText);
+        RunStatements(connection, sql, resultNotebook, statusBar, dbChoice, queryLog, asText);
         return;
     }
     case ID_SCHEMA_SERVER_RECONNECT:
-        if (kind == KindServer)
+        if (kind == KindServer && ConnectionIsFree(PageConnectionOf(item, schemaTree, editNotebook)))
             Reconnect(item, schemaTree, editNotebook, queryLog);
         return;
     case ID_SCHEMA_SERVER_CLOSE:
-        if (kind == KindServer)
+        if (kind == KindServer && ConnectionIsFree(PageConnectionOf(item, schemaTree, editNotebook)))
             CloseConnection(item, schemaTree, editNotebook);
         return;
     case ID_SCHEMA_SERVER_REFRESH:
-        if (kind == KindServer)
+        if (kind == KindServer && ConnectionIsFree(PageConnectionOf(item, schemaTree, editNotebook)))
             RefreshServer(item, schemaTree, editNotebook, dbChoice);
         return;
     default:

@@ -132,6 +132,11 @@ MYSQL* ConnectionOf(wxTreeItemId item, wxTreeCtrl* tree, EditNotebook* notebook)
     return notebook->PageHandle(ServerIndexOf(item, tree));
 }
 
+Connection* PageConnectionOf(wxTreeItemId item, wxTreeCtrl* tree, EditNotebook* notebook)
+{
+    return notebook->PageConnection(ServerIndexOf(item, tree));
+}
+
 wxTreeItemId AncestorOf(wxTreeItemId item, wxTreeCtrl* tree, int n)
 {
     for (int i = 0; i < n && item.IsOk(); ++i)

@@ -6,6 +6,7 @@
 
 #include "db/mysql_fwd.h"
 
+class Connection;
 class EditNotebook;
 class wxChoice;
 class wxStatusBar;
@@ -33,4 +34,6 @@ void LoadGroupNode(MYSQL* handle, wxString db, const std::string& query, wxTreeI
                    wxTreeCtrl* tree, int childKind);
 int ServerIndexOf(wxTreeItemId item, wxTreeCtrl* tree);
 MYSQL* ConnectionOf(wxTreeItemId item, wxTreeCtrl* tree, EditNotebook* notebook);
+// The connection object of the server node item, null when it has no page.
+Connection* PageConnectionOf(wxTreeItemId item, wxTreeCtrl* tree, EditNotebook* notebook);
 wxTreeItemId AncestorOf(wxTreeItemId item, wxTreeCtrl* tree, int n);

@@ -284,10 +284,8 @@ TEST_F(FrameFileTest, ExportWritesTheLastResult)
 
 TEST_F(FrameCommandsTest, WithNoPageLeftCommandsDoNoHarm)
 {
-    MYSQL* handle = PageHandle();
     frame->editNotebook->DeleteEditPage(0);
     ASSERT_EQ(frame->editNotebook->GetPageCount(), 0u);
-    CloseHandle(handle);
 
     for (int id : {ID_MENU_RUN_ALL, ID_MENU_RUN_SELECTED, ID_MENU_RUN_LINE, ID_MENU_RUN_LINE_IN_TEXT}) {
         SCOPED_TRACE(id);

@@ -74,15 +74,9 @@ protected:
     void TearDown() override
     {
         // A test may have ended the frame already (Exit, the close box, the
-        // tray's Close); then only the first connection is left to close.
-        if (frame) {
-            for (MYSQL* handle : frame->editNotebook->GetPageHandles())
-                CloseHandle(handle);
-            if (!frame->IsBeingDeleted())
-                frame->Destroy();
-        } else {
-            CloseHandle(session->handle);
-        }
+        // tray's Close). The pages close their connections when they go.
+        if (frame && !frame->IsBeingDeleted())
+            frame->Destroy();
         RunPendingEvents();
         SetActiveConv(std::make_unique<wxCSConv>(wxFONTENCODING_SYSTEM));
     }
@@ -93,6 +87,7 @@ protected:
     {
         frame->ProcessCommand(id);
         RunPendingEvents(20);
+        WaitForRuns();
     }
 
     // As the toolkit does for a click on a tool.
@@ -100,10 +95,19 @@ protected:
     {
         frame->GetToolBar()->OnLeftClick(id, false);
         RunPendingEvents(20);
+        WaitForRuns();
+    }
+
+    // Runs go on after the command that started them; this waits for their end.
+    void WaitForRuns()
+    {
+        EXPECT_TRUE(WaitUntil([this] { return !frame || !frame->editNotebook->AnyRunInFlight(); }, 60000))
+            << "a run did not end";
+        RunPendingEvents(20);
     }
 
     // As the toolkit does when the user picks an entry of a choice.
-    static void Choose(wxChoice* choice, int index)
+    void Choose(wxChoice* choice, int index)
     {
         choice->SetSelection(index);
         wxCommandEvent event(wxEVT_CHOICE, choice->GetId());
@@ -112,6 +116,7 @@ protected:
         event.SetString(choice->GetString(index));
         choice->HandleWindowEvent(event);
         RunPendingEvents(20);
+        WaitForRuns();
     }
 
     Edit* Editor() const { return frame->editNotebook->CurrentEditor(); }

@@ -17,17 +17,25 @@ inline std::shared_ptr<const ResultPage> RowSetPage(const std::vector<std::strin
                                                     std::shared_ptr<const wxMBConv> conv)
 {
     const int cols = static_cast<int>(names.size());
-    auto store = std::make_shared<CellStore>(static_cast<int>(rows.size()), cols, 0);
-    std::size_t slot = 0;
-    for (const std::string& name : names)
-        store->Set(slot++, name.data(), name.size());
-    for (const ByteRow& row : rows)
+    auto store = std::make_shared<CellStore>(names);
+    // Two rows a chunk, so that lookups cross chunks as streamed row sets do.
+    std::shared_ptr<RowChunk> chunk;
+    for (const ByteRow& row : rows) {
+        std::vector<const char*> values;
+        std::vector<unsigned long> lengths;
         for (const auto& value : row) {
-            if (value)
-                store->Set(slot++, value->data(), value->size());
-            else
-                store->SetNull(slot++);
+            values.push_back(value ? value->data() : nullptr);
+            lengths.push_back(value ? static_cast<unsigned long>(value->size()) : 0);
         }
+        if (!chunk || chunk->Rows() == 2) {
+            if (chunk)
+                store->Append(chunk);
+            chunk = std::make_shared<RowChunk>(cols, 1 << 16);
+        }
+        chunk->AddRow(values.data(), lengths.data());
+    }
+    if (chunk)
+        store->Append(chunk);
     auto page = std::make_shared<ResultPage>();
     page->cols = cols;
     page->rows = static_cast<int>(rows.size());

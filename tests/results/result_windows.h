@@ -3,6 +3,7 @@
 // The widgets a run writes to, as the main frame holds them, and a connection
 // to the test server.
 
+#include <memory>
 #include <string>
 
 #include <wx/choice.h>
@@ -10,6 +11,7 @@
 #include <wx/textctrl.h>
 
 #include "db/connect_server.h"
+#include "db/connection.h"
 #include "editor/edit.h"
 #include "results/result_notebook.h"
 #include "results/statement_runner.h"
@@ -24,6 +26,7 @@ struct ResultWindows {
     wxChoice* dbChoice = nullptr;
     Edit* queryLog = nullptr;
     MYSQL* handle = nullptr;
+    std::unique_ptr<Connection> connection;
 
     explicit ResultWindows(const std::string& db = TestServerParams().db)
     {
@@ -36,21 +39,31 @@ struct ResultWindows {
         dbChoice->Append(wxString::FromUTF8(TestServerParams().oddDb));
         dbChoice->Append("mysql");
         handle = ConnectTestHandle(db);
+        if (handle)
+            connection = std::make_unique<Connection>(handle);
         RunPendingEvents(50);
     }
 
     ~ResultWindows()
     {
-        if (handle)
-            CloseHandle(handle);
+        connection.reset();
         frame->Destroy();
         RunPendingEvents(20);
     }
 
-    void Run(const wxString& sql, bool asText = false)
+    // Runs and waits for the end of the run; the outcome as the runner gives it.
+    RunOutcome Run(const wxString& sql, bool asText = false)
     {
-        RunStatements(handle, sql, notebook, statusBar, dbChoice, queryLog, asText);
+        RunOutcome outcome;
+        bool ended = false;
+        RunStatements(connection.get(), sql, notebook, statusBar, dbChoice, queryLog, asText,
+                      [&](const RunOutcome& result) {
+                          outcome = result;
+                          ended = true;
+                      });
+        EXPECT_TRUE(WaitUntil([&] { return ended; }, 60000)) << "the run did not end";
         RunPendingEvents(20);
+        return outcome;
     }
 
     wxString Messages() const { return notebook->GetMessageCtrl()->GetValue(); }

@@ -50,10 +50,9 @@ struct SchemaWindow {
 
     ~SchemaWindow()
     {
+        // The pages close their connections.
         frame->Destroy();
         RunPendingEvents(20);
-        for (MYSQL* handle : handles)
-            CloseHandle(handle);
     }
 
     // A new connection as the program opens one: a page, then its server node.

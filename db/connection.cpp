@@ -1,0 +1,179 @@
+#include "db/connection.h"
+
+#include <chrono>
+
+#include <mysql.h>
+
+#include "db/connect_server.h"
+
+namespace {
+
+// How long the stop connection waits for the interrupted job to end before it
+// asks the server again, and how often it asks at most.
+constexpr auto stopRetryInterval = std::chrono::milliseconds(250);
+constexpr int stopAttempts = 40;
+// How long destroying a connection waits for its job to end once stopped
+// before it cuts the link.
+constexpr auto shutdownGrace = std::chrono::milliseconds(3000);
+
+}  // namespace
+
+Connection::Connection(MYSQL* handle)
+    : handle(handle), params(ParamsOfHandle(handle)),
+      serverThreadId(handle ? mysql_thread_id(handle) : 0)
+{
+    worker = std::thread([this] { WorkerLoop(); });
+}
+
+Connection::~Connection()
+{
+    StopTicker();
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        jobs.clear();
+        quitting = true;
+        changed.notify_all();
+        if (jobActive) {
+            // Interrupt the job in flight, then wait for it; a server that does
+            // not answer at all gets its link cut.
+            lock.unlock();
+            if (!stopping)
+                Stop({});
+            lock.lock();
+            if (!changed.wait_for(lock, shutdownGrace, [this] { return !jobActive; }) && handle)
+                mariadb_cancel(handle);
+        }
+    }
+    worker.join();
+    stopping = false;
+    if (stopper.joinable())
+        stopper.join();
+}
+
+void Connection::Post(std::function<void(MYSQL*)> job)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    jobs.push_back(std::move(job));
+    changed.notify_all();
+}
+
+void Connection::Deliver(std::function<void()> fn)
+{
+    delivery.CallAfter(std::move(fn));
+}
+
+void Connection::NoteReconnected()
+{
+    serverThreadId = mysql_thread_id(handle);
+    params = ParamsOfHandle(handle);
+}
+
+void Connection::SetBusy(bool running)
+{
+    busy = running;
+    if (running)
+        stopRequested = false;
+}
+
+bool Connection::JobRunning(unsigned long long job)
+{
+    return jobActive && jobsStarted == job;
+}
+
+void Connection::Stop(std::function<void(const std::string&)> onFailure)
+{
+    stopRequested = true;
+    // One stop connection at a time; while it works it keeps asking anyway.
+    if (stopping)
+        return;
+    if (stopper.joinable())
+        stopper.join();
+    unsigned long long job;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!jobActive)
+            return;
+        job = jobsStarted;
+    }
+    stopping = true;
+    stopper = std::thread([this, stopParams = params, id = serverThreadId, job,
+                           onFailure = std::move(onFailure)]() mutable {
+        StopLoop(std::move(stopParams), id, job, std::move(onFailure));
+    });
+}
+
+void Connection::StopLoop(ConnectParams stopParams, unsigned long threadId, unsigned long long job,
+                          std::function<void(const std::string&)> onFailure)
+{
+    MYSQL* stopHandle = NewHandle();
+    if (!stopHandle || !ConnectWithParams(stopHandle, stopParams)) {
+        const std::string error = stopHandle ? mysql_error(stopHandle) : "out of memory";
+        CloseHandle(stopHandle);
+        if (onFailure)
+            Deliver([onFailure, error] { onFailure(error); });
+        stopping = false;
+        return;
+    }
+    const std::string kill = "KILL QUERY " + std::to_string(threadId);
+    for (int attempt = 0; attempt < stopAttempts; ++attempt) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!JobRunning(job))
+                break;
+        }
+        if (mysql_real_query(stopHandle, kill.data(), kill.size()) != 0)
+            break;
+        std::unique_lock<std::mutex> lock(mutex);
+        if (changed.wait_for(lock, stopRetryInterval, [&] { return !JobRunning(job); }))
+            break;
+    }
+    CloseHandle(stopHandle);
+    mysql_thread_end();
+    stopping = false;
+}
+
+void Connection::StartTicker(int milliseconds, std::function<void()> tick)
+{
+    ticker.tick = std::move(tick);
+    ticker.Start(milliseconds);
+}
+
+void Connection::StopTicker()
+{
+    ticker.Stop();
+    ticker.tick = nullptr;
+}
+
+bool Connection::WaitIdle(int milliseconds)
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    return changed.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                            [this] { return jobs.empty() && !jobActive; });
+}
+
+void Connection::WorkerLoop()
+{
+    for (;;) {
+        std::function<void(MYSQL*)> job;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [this] { return quitting || !jobs.empty(); });
+            if (quitting)
+                break;
+            job = std::move(jobs.front());
+            jobs.pop_front();
+            jobActive = true;
+            ++jobsStarted;
+        }
+        job(handle);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            jobActive = false;
+            changed.notify_all();
+        }
+    }
+    // Closing says goodbye to the server: the session ends cleanly there.
+    CloseHandle(handle);
+    handle = nullptr;
+    mysql_thread_end();
+}

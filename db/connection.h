@@ -1,0 +1,103 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <wx/event.h>
+#include <wx/timer.h>
+
+#include "db/connect_params.h"
+#include "db/mysql_fwd.h"
+
+// One open connection: the client handle and the thread that alone uses it
+// while the program runs. Work for the server is posted as jobs that run in
+// order on that thread; a job hands its results to the window's thread with
+// Deliver. A run in flight can be stopped: a short-lived second connection,
+// made with the same parameters, asks the server to interrupt it.
+//
+// Made and destroyed on the window's thread. Destroying it stops the job in
+// flight, joins the thread, drops results not yet delivered and closes the
+// handle properly.
+class Connection {
+public:
+    // Takes the connected handle; nothing else may use it from now on.
+    explicit Connection(MYSQL* handle);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Runs job(handle) on the connection's thread after the jobs before it.
+    void Post(std::function<void(MYSQL*)> job);
+    // Calls fn on the window's thread (from any thread); dropped when the
+    // connection is gone by then.
+    void Deliver(std::function<void()> fn);
+
+    // The handle, for the window's thread while no job is queued or running.
+    MYSQL* Handle() const { return handle; }
+    const ConnectParams& Params() const { return params; }
+    // The server's id of this connection's session.
+    unsigned long ServerThreadId() const { return serverThreadId; }
+    // Reads the session id and parameters again after the handle reconnected
+    // (on the thread that reconnected it).
+    void NoteReconnected();
+
+    // A statement run is in flight on this connection (window's thread only).
+    bool Busy() const { return busy; }
+    void SetBusy(bool running);
+
+    // Asks the server to interrupt what this connection runs now, and again
+    // until the job in flight has ended (a multi-statement text goes from
+    // statement to statement). When no stop connection can be made,
+    // onFailure(error) is delivered to the window's thread.
+    void Stop(std::function<void(const std::string&)> onFailure);
+    bool StopRequested() const { return stopRequested; }
+
+    // Calls tick on the window's thread every `milliseconds` until StopTicker
+    // (a run's progress); only one ticker at a time.
+    void StartTicker(int milliseconds, std::function<void()> tick);
+    void StopTicker();
+
+    // Waits until no job is queued or running, at most `milliseconds`.
+    // Returns whether the connection is idle (for tests and shutdown).
+    bool WaitIdle(int milliseconds);
+
+private:
+    void WorkerLoop();
+    void StopLoop(ConnectParams stopParams, unsigned long threadId, unsigned long long job,
+                  std::function<void(const std::string&)> onFailure);
+    bool JobRunning(unsigned long long job);
+
+    MYSQL* handle;
+    ConnectParams params;
+    unsigned long serverThreadId = 0;
+    bool busy = false;
+    std::atomic<bool> stopRequested{false};
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::function<void(MYSQL*)>> jobs;
+    bool quitting = false;
+    bool jobActive = false;
+    unsigned long long jobsStarted = 0;
+    std::atomic<bool> stopping{false};
+
+    class Ticker : public wxTimer {
+    public:
+        void Notify() override
+        {
+            if (tick)
+                tick();
+        }
+        std::function<void()> tick;
+    };
+
+    wxEvtHandler delivery;
+    Ticker ticker;
+    std::thread stopper;
+    std::thread worker;
+};
