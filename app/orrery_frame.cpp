@@ -71,7 +71,8 @@ Orrery::Orrery(wxWindow* parent, DbSession* dbSession, wxWindowID id, const wxSt
     // 0x0200 is no status-bar style in this toolkit version; the bar behaves as
     // with the size grip alone.
     statusBar = new wxStatusBar(this, ID_STATUS_BAR, wxSTB_SIZEGRIP | 0x0200, "statusBar");
-    const int widths[] = {-1, 100, 100, 100, 100};
+    // Field 4 is wide enough for a run's progress ("123456 rows, 12.3 sec").
+    const int widths[] = {-1, 100, 100, 100, 160};
     statusBar->SetFieldsCount(5, widths);
     statusBar->SetStatusText(HandleHost(dbSession->handle), 1);
     statusBar->SetStatusText(HandleUser(dbSession->handle), 2);

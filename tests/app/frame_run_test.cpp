@@ -1,0 +1,134 @@
+// The frame while a run is in flight: the Stop command, and the commands that
+// must not use a busy connection or must stop its run first.
+#include <wx/grid.h>
+#include <wx/treectrl.h>
+
+#include "app/window_ids.h"
+#include "db/connection.h"
+#include "tests/app/frame_fixture.h"
+
+namespace {
+
+class FrameRunTest : public FrameTest {
+protected:
+    // Starts a run the way the Build menu does, without waiting for its end.
+    void StartRun(const wxString& sql)
+    {
+        Editor()->SetText(sql);
+        Editor()->SetSavePoint();
+        frame->ProcessCommand(ID_MENU_RUN_ALL);
+        RunPendingEvents(20);
+    }
+    bool StopEnabled()
+    {
+        frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+        frame->GetMenuBar()->UpdateMenus();
+        return frame->GetToolBar()->GetToolEnabled(ID_TOOL_STOP) &&
+               frame->GetMenuBar()->IsEnabled(ID_MENU_STOP);
+    }
+    bool StopDisabled()
+    {
+        frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+        frame->GetMenuBar()->UpdateMenus();
+        return !frame->GetToolBar()->GetToolEnabled(ID_TOOL_STOP) &&
+               !frame->GetMenuBar()->IsEnabled(ID_MENU_STOP);
+    }
+    int GridRows()
+    {
+        const auto& grids = frame->resultNotebook->GetGrids();
+        return grids.empty() ? 0 : grids[0]->GetNumberRows();
+    }
+    const char* streaming = "select a.seq as n, repeat('x', 40) as filler from seq_1_to_100000 a, seq_1_to_100 b";
+};
+
+TEST_F(FrameRunTest, StopIsEnabledOnlyWhileThePagesRunIsInFlightAndEndsIt)
+{
+    EXPECT_TRUE(StopDisabled());
+    StartRun(streaming);
+    EXPECT_TRUE(WaitUntil([&] { return GridRows() > 5000; }));
+    EXPECT_TRUE(StopEnabled());
+    SaveScreenshot("frame-grid-filling-with-stop-enabled");
+
+    frame->ProcessCommand(ID_MENU_STOP);
+    WaitForRuns();
+    EXPECT_TRUE(StopDisabled());
+    const wxString messages = frame->resultNotebook->GetMessageCtrl()->GetValue();
+    EXPECT_TRUE(messages.Contains("Error 1317: ")) << messages;
+    EXPECT_GT(GridRows(), 5000);
+    EXPECT_TRUE(Status(4).EndsWith(" sec"));
+
+    // The page's connection answers the next run.
+    Editor()->SetText("select 'next' as after_stop");
+    Menu(ID_MENU_RUN_ALL);
+    EXPECT_EQ(frame->resultNotebook->GetMessageCtrl()->GetValue(), "\n1 rows in set\n");
+}
+
+TEST_F(FrameRunTest, CommandsOnABusyConnectionSayItAndDoNothing)
+{
+    const char* busy = "A statement is still running on this connection.";
+    StartRun("select sleep(3)");
+    wxTreeItemIdValue cookie;
+    const wxTreeItemId server = frame->schemaTree->GetFirstChild(frame->schemaTree->GetRootItem(), cookie);
+    frame->schemaTree->SelectItem(server);
+    for (int id : {ID_SCHEMA_SERVER_CLOSE, ID_SCHEMA_SERVER_RECONNECT, ID_SCHEMA_SERVER_REFRESH}) {
+        SCOPED_TRACE(id);
+        wxCommandEvent command(wxEVT_MENU, id);
+        wxTEST_DIALOG(frame->ProcessWindowEvent(command), ExpectBox(busy, "Message", wxID_OK));
+    }
+    wxTEST_DIALOG(frame->ProcessCommand(ID_MENU_RUN_ALL), ExpectBox(busy, "Message", wxID_OK));
+    EXPECT_EQ(frame->editNotebook->GetPageCount(), 1u);
+    EXPECT_TRUE(frame->schemaTree->ItemHasChildren(server));
+    // The encoding stays as it was.
+    frame->encodingChoice->SetSelection(2);
+    wxCommandEvent event(wxEVT_CHOICE, ID_ENCODING_CHOICE);
+    event.SetInt(2);
+    wxTEST_DIALOG(frame->encodingChoice->HandleWindowEvent(event), ExpectBox(busy, "Message", wxID_OK));
+    EXPECT_EQ(frame->encodingChoice->GetSelection(), 0);
+    WaitForRuns();
+    EXPECT_EQ(frame->queryLog->GetText(), "select sleep(3)\n");
+}
+
+TEST_F(FrameRunTest, ExitMidRunAsksStopsTheRunAndEnds)
+{
+    StartRun("select sleep(30)");
+    wxTEST_DIALOG(frame->ProcessCommand(ID_MENU_EXIT),
+                  ExpectBox("A statement is still running. Stop it and exit?", "Exit", wxID_NO));
+    ASSERT_TRUE(frame);
+    EXPECT_FALSE(frame->IsBeingDeleted());
+
+    const unsigned long thread = frame->editNotebook->CurrentConnection()->ServerThreadId();
+    wxStopWatch watch;
+    wxTEST_DIALOG(frame->ProcessCommand(ID_MENU_EXIT),
+                  ExpectBox("A statement is still running. Stop it and exit?", "Exit", wxID_YES));
+    RunPendingEvents(50);
+    EXPECT_FALSE(frame);
+    EXPECT_LT(watch.Time(), 15000);
+    // The session is closed on the server, not left sleeping.
+    MYSQL* admin = ConnectTestHandle();
+    std::string count = "1";
+    for (int i = 0; i < 50 && count != "0"; ++i) {
+        count = QueryValue(admin, "select count(*) from information_schema.processlist where id = " +
+                                      std::to_string(thread));
+        if (count != "0")
+            RunPendingEvents(100);
+    }
+    EXPECT_EQ(count, "0");
+    CloseHandle(admin);
+}
+
+TEST_F(FrameRunTest, NewMidRunAsksThenStopsTheRunFirst)
+{
+    StartRun("select sleep(30)");
+    wxTEST_DIALOG(frame->ProcessCommand(ID_MENU_NEW),
+                  ExpectBox("A statement is still running on this connection. Stop it?", "New", wxID_NO));
+    EXPECT_EQ(Editor()->GetText(), "select sleep(30)");
+    EXPECT_TRUE(frame->editNotebook->AnyRunInFlight());
+
+    wxTEST_DIALOG(frame->ProcessCommand(ID_MENU_NEW),
+                  ExpectBox("A statement is still running on this connection. Stop it?", "New", wxID_YES));
+    EXPECT_EQ(Editor()->GetText(), "");
+    WaitForRuns();
+    EXPECT_TRUE(frame->resultNotebook->GetMessageCtrl()->GetValue().Contains("Error 1317: "));
+}
+
+}  // namespace

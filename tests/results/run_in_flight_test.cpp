@@ -1,0 +1,177 @@
+// Runs that go on while the window keeps working: progress, Stop, a busy
+// connection, a connection lost mid-stream and a result too big for memory.
+#include <algorithm>
+
+#include <gtest/gtest.h>
+#include <wx/grid.h>
+#include <wx/stopwatch.h>
+#include <wx/testing.h>
+#include <wx/timer.h>
+
+#include "db/query_batch.h"
+#include "tests/results/result_windows.h"
+#include "tests/support/wx_print.h"
+
+namespace {
+
+// A run started without waiting for it; Wait() waits for its end.
+struct RunInFlight {
+    RunOutcome outcome;
+    bool ended = false;
+
+    bool Start(ResultWindows& w, const wxString& sql, bool asText = false)
+    {
+        return RunStatements(w.connection.get(), sql, w.notebook, w.statusBar, w.dbChoice, w.queryLog,
+                             asText, [this](const RunOutcome& result) {
+                                 outcome = result;
+                                 ended = true;
+                             });
+    }
+    void Wait()
+    {
+        EXPECT_TRUE(WaitUntil([this] { return ended; }, 60000)) << "the run did not end";
+        RunPendingEvents(20);
+    }
+};
+
+int GridRows(ResultWindows& w, std::size_t index = 0)
+{
+    const auto& grids = w.notebook->GetGrids();
+    return index < grids.size() ? grids[index]->GetNumberRows() : -1;
+}
+
+// Records the longest pause between the ticks of a timer on the window's thread.
+class GapTimer : public wxTimer {
+public:
+    void Notify() override
+    {
+        const long now = watch.Time();
+        longest = std::max(longest, now - last);
+        last = now;
+        ++ticks;
+    }
+    wxStopWatch watch;
+    long last = 0;
+    long longest = 0;
+    int ticks = 0;
+};
+
+const char* const streamingSelect = "select a.seq, b.seq, repeat('s', 50) from seq_1_to_200000 a, seq_1_to_50 b";
+
+TEST(RunInFlight, WindowKeepsWorkingDuringASleepingStatement)
+{
+    ResultWindows w;
+    GapTimer timer;
+    RunInFlight run;
+    ASSERT_TRUE(run.Start(w, "select sleep(2) as slept"));
+    timer.Start(20);
+    // While it sleeps the status bar shows the run's progress.
+    EXPECT_TRUE(WaitUntil([&] { return w.statusBar->GetStatusText(4).Contains("rows,"); }));
+    run.Wait();
+    timer.Stop();
+    EXPECT_GT(timer.ticks, 20);
+    // Generous for a loaded machine; a blocked window thread would pause two seconds.
+    EXPECT_LT(timer.longest, 1000);
+    EXPECT_EQ(w.Messages(), "\n1 rows in set\n");
+    EXPECT_TRUE(w.statusBar->GetStatusText(4).EndsWith(" sec"));
+    EXPECT_FALSE(w.statusBar->GetStatusText(4).Contains("rows"));
+}
+
+struct StopCase {
+    const char* name;
+    const char* sql;
+    bool rowsShown;  // rows arrive before the stop
+};
+
+TEST(RunInFlight, StopEndsTheRunWithTheServersErrorAndTheConnectionAnswersAfter)
+{
+    const StopCase cases[] = {
+        {"sleeping", "select sleep(30)", false},
+        {"streaming", streamingSelect, true},
+        {"second of three", "select 1 as first; select sleep(30); select 3", false},
+    };
+    for (const StopCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResultWindows w;
+        RunInFlight run;
+        ASSERT_TRUE(run.Start(w, c.sql));
+        if (c.rowsShown)
+            EXPECT_TRUE(WaitUntil([&] { return GridRows(w) > 1000; }));
+        else
+            RunPendingEvents(400);
+        w.connection->Stop([](const std::string& error) { ADD_FAILURE() << error; });
+        run.Wait();
+        EXPECT_EQ(run.outcome.errorNo, 1317);
+        EXPECT_TRUE(run.outcome.stopped);
+        EXPECT_TRUE(w.Messages().Contains("Error 1317: ")) << w.Messages();
+        const long error = w.Messages().Find("Error 1317");
+        EXPECT_EQ(w.MessageColourAt(error), *wxRED);
+        EXPECT_EQ(w.notebook->GetSelection(), 1);
+        if (c.rowsShown) {
+            // The rows that arrived stay, and the grid shows them all.
+            EXPECT_GT(GridRows(w), 1000);
+            EXPECT_LT(GridRows(w), 200000 * 50);
+            EXPECT_TRUE(w.Messages().StartsWith(wxString::Format("\n%d rows in set\n", GridRows(w))));
+        }
+        w.Run("select 1 as again");
+        EXPECT_EQ(w.Messages(), "\n1 rows in set\n");
+    }
+}
+
+TEST(RunInFlight, BusyConnectionRefusesASecondRun)
+{
+    ResultWindows w;
+    RunInFlight first;
+    ASSERT_TRUE(first.Start(w, "select sleep(1)"));
+    RunInFlight second;
+    bool started = true;
+    wxTEST_DIALOG(started = second.Start(w, "select 'second'"), wxExpectModal<wxMessageDialog>(wxID_OK));
+    EXPECT_FALSE(started);
+    first.Wait();
+    RunPendingEvents(50);
+    EXPECT_FALSE(second.ended);
+    EXPECT_EQ(w.queryLog->GetText(), "select sleep(1)\n");
+}
+
+TEST(RunInFlight, ConnectionKilledMidStreamEndsWithTheClientsError)
+{
+    ResultWindows w;
+    RunInFlight run;
+    ASSERT_TRUE(run.Start(w, streamingSelect));
+    EXPECT_TRUE(WaitUntil([&] { return GridRows(w) > 1000; }));
+    ExecAdminSql("kill connection " + std::to_string(w.connection->ServerThreadId()));
+    run.Wait();
+    EXPECT_NE(run.outcome.errorNo, 0);
+    EXPECT_TRUE(w.Messages().Contains("Error 2013: ") || w.Messages().Contains("Error 1927: ")) << w.Messages();
+    EXPECT_GT(GridRows(w), 1000);
+}
+
+TEST(RunInFlight, ResultTooBigForMemoryShowsTheRowsReadSoFar)
+{
+    SetResultMemoryBudget(500000);
+    ResultWindows w;
+    const RunOutcome outcome = w.Run("select seq, repeat('m', 100) from seq_1_to_100000; select 'not shown'");
+    SetResultMemoryBudget(0);
+    const int rows = GridRows(w);
+    EXPECT_GT(rows, 0);
+    EXPECT_LT(rows, 100000);
+    EXPECT_TRUE(w.Messages().EndsWith(
+        wxString::Format("\nOut of memory after %d rows; the rows read so far are shown.\n", rows)))
+        << w.Messages();
+    EXPECT_EQ(w.notebook->GetGrids().size(), 1u);
+    EXPECT_EQ(w.notebook->GetSelection(), 1);
+    w.Run("select 2 as fine");
+    EXPECT_EQ(w.Messages(), "\n1 rows in set\n");
+}
+
+TEST(RunInFlight, TextRunStreamsItsRecords)
+{
+    ResultWindows w;
+    w.Run("select seq, concat('v', seq) as v from seq_1_to_3000", true);
+    const wxString text = w.notebook->GetTextCtrl()->GetText();
+    EXPECT_TRUE(text.StartsWith("***************************** 1. row *****************************\nseq: 1\nv: v1\n"));
+    EXPECT_TRUE(text.EndsWith("***************************** 3000. row *****************************\nseq: 3000\nv: v3000\n"));
+    EXPECT_EQ(w.notebook->GetSelection(), 2);
+}
+
+}  // namespace
