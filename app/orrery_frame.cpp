@@ -37,7 +37,8 @@ Orrery::Orrery(wxWindow* parent, DbSession* dbSession, wxWindowID id, const wxSt
                                 wxDefaultValidator, "treeCtrl");
     editNotebook = new EditNotebook(this, ID_EDIT_NOTEBOOK, wxDefaultPosition, wxSize(wxDefaultCoord, 600));
     editNotebook->AddEditPage(dbSession->handle, dbSession->name);
-    FillServerNode(dbSession->handle, schemaTree, editNotebook, dbSession->name, dbChoice, true, 0);
+    FillServerNode(editNotebook->PageConnection(0), schemaTree, editNotebook, dbSession->name, dbChoice,
+                   true, 0);
 
     resultNotebook = new ResultNotebook(this, wxID_ANY);
     queryLog = new Edit(this, wxID_ANY, wxDefaultPosition, wxSize(wxDefaultCoord, 120),

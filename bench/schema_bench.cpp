@@ -25,6 +25,7 @@
 #include "app/window_ids.h"
 #include "db/active_conv.h"
 #include "db/connect_server.h"
+#include "db/connection.h"
 #include "db/query_batch.h"
 #include "editor/edit.h"
 #include "editor/edit_notebook.h"
@@ -172,7 +173,18 @@ int RunBench()
     if (!handle)
         return 1;
     editNotebook->AddEditPage(handle, "bench");
-    FillServerNode(handle, tree, editNotebook, "bench", dbChoice, true, 0);
+    Connection* connection = editNotebook->PageConnection(0);
+    // The tree's answers arrive as events.
+    auto waitForAnswer = [connection] {
+        while (connection->Busy()) {
+            wxTheApp->ProcessPendingEvents();
+            wxYield();
+            if (connection->Busy())
+                wxMilliSleep(1);
+        }
+    };
+    FillServerNode(connection, tree, editNotebook, "bench", dbChoice, true, 0);
+    waitForAnswer();
     wxTreeItemId dbItem;
     wxTreeItemIdValue cookie;
     const wxTreeItemId server = tree->GetFirstChild(tree->GetRootItem(), cookie);
@@ -188,23 +200,25 @@ int RunBench()
     std::vector<double> bareDb, activate, bareFolder, folder;
     std::size_t tables = 0, procedures = 0;
     for (int round = 0; round < rounds; ++round) {
-        bareDb.push_back(BareDatabaseQueries(handle, benchDb));
+        bareDb.push_back(BareDatabaseQueries(connection->Handle(), benchDb));
 
         tree->Collapse(dbItem);
         tree->DeleteChildren(dbItem);
         PaintTree(tree);
         wxStopWatch watch;
         ActivateSchemaItem(editNotebook, dbItem, tree, statusBar, dbChoice, queryLog, resultNotebook);
+        waitForAnswer();
         tree->Expand(dbItem);
         PaintTree(tree);
         activate.push_back(watch.TimeInMicro().ToDouble() / 1000.0);
         tables = tree->GetChildrenCount(dbItem, false) - 3;
 
-        bareFolder.push_back(BareFolderQueries(handle, benchDb));
+        bareFolder.push_back(BareFolderQueries(connection->Handle(), benchDb));
         const wxTreeItemId procedureFolder = tree->GetFirstChild(dbItem, cookie);
         watch.Start();
         ActivateSchemaItem(editNotebook, procedureFolder, tree, statusBar, dbChoice, queryLog,
                            resultNotebook);
+        waitForAnswer();
         tree->Expand(procedureFolder);
         PaintTree(tree);
         folder.push_back(watch.TimeInMicro().ToDouble() / 1000.0);
@@ -228,7 +242,6 @@ int RunBench()
     CloseHandle(admin);
     frame->Destroy();
     wxYield();
-    CloseHandle(handle);
     return act <= target ? 0 : 2;
 }
 

@@ -33,7 +33,7 @@ void OpenNewConnection(wxTreeCtrl* schemaTree, EditNotebook* editNotebook, wxCho
     if (editNotebook->GetSelection() != newPage)
         editNotebook->SetSelection(newPage);
 
-    MYSQL* handle = editNotebook->CurrentHandle();
-    FillServerNode(handle, schemaTree, editNotebook, session.name, dbChoice, true, 0);
-    ShowConnectionStatus(handle, statusBar);
+    ShowConnectionStatus(session.handle, statusBar);
+    FillServerNode(editNotebook->PageConnection(newPage), schemaTree, editNotebook, session.name, dbChoice,
+                   true, newPage);
 }

@@ -19,8 +19,8 @@ constexpr auto shutdownGrace = std::chrono::milliseconds(3000);
 }  // namespace
 
 Connection::Connection(MYSQL* handle)
-    : handle(handle), params(ParamsOfHandle(handle)),
-      serverThreadId(handle ? mysql_thread_id(handle) : 0)
+    : handle(handle), params(ParamsOfHandle(handle)), serverThreadId(handle ? handle->thread_id : 0),
+      serverVersion(handle && handle->server_version ? handle->server_version : "")
 {
     worker = std::thread([this] { WorkerLoop(); });
 }
@@ -65,7 +65,14 @@ void Connection::Deliver(std::function<void()> fn)
 void Connection::NoteReconnected()
 {
     serverThreadId = mysql_thread_id(handle);
+    std::lock_guard<std::mutex> lock(mutex);
     params = ParamsOfHandle(handle);
+}
+
+ConnectParams Connection::Params() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return params;
 }
 
 void Connection::SetBusy(bool running)
@@ -95,8 +102,9 @@ void Connection::Stop(std::function<void(const std::string&)> onFailure)
             return;
         job = jobsStarted;
     }
+    // (Params takes the lock itself.)
     stopping = true;
-    stopper = std::thread([this, stopParams = params, id = serverThreadId, job,
+    stopper = std::thread([this, stopParams = Params(), id = serverThreadId.load(), job,
                            onFailure = std::move(onFailure)]() mutable {
         StopLoop(std::move(stopParams), id, job, std::move(onFailure));
     });

@@ -37,13 +37,15 @@ public:
     // connection is gone by then.
     void Deliver(std::function<void()> fn);
 
-    // The handle, for the window's thread while no job is queued or running.
+    // The handle, for tests and for code that runs while no job is queued or
+    // running; the program's own statements go through Post.
     MYSQL* Handle() const { return handle; }
-    const ConnectParams& Params() const { return params; }
-    // The server's id of this connection's session.
+    ConnectParams Params() const;
+    // The server's id of this connection's session, and its version text.
     unsigned long ServerThreadId() const { return serverThreadId; }
+    const std::string& ServerVersionText() const { return serverVersion; }
     // Reads the session id and parameters again after the handle reconnected
-    // (on the thread that reconnected it).
+    // (from the job that reconnected it).
     void NoteReconnected();
 
     // A statement run is in flight on this connection (window's thread only).
@@ -73,12 +75,13 @@ private:
     bool JobRunning(unsigned long long job);
 
     MYSQL* handle;
-    ConnectParams params;
-    unsigned long serverThreadId = 0;
+    ConnectParams params;  // guarded by mutex
+    std::atomic<unsigned long> serverThreadId{0};
+    std::string serverVersion;
     bool busy = false;
     std::atomic<bool> stopRequested{false};
 
-    std::mutex mutex;
+    mutable std::mutex mutex;
     std::condition_variable changed;
     std::deque<std::function<void(MYSQL*)>> jobs;
     bool quitting = false;

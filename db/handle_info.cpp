@@ -33,3 +33,8 @@ std::string HandleUserBytes(MYSQL* handle)
 {
     return handle && handle->user ? std::string(handle->user) : std::string();
 }
+
+std::string HandleDbBytes(MYSQL* handle)
+{
+    return handle && handle->db ? std::string(handle->db) : std::string();
+}

@@ -16,3 +16,4 @@ wxString HandleServerVersionText(MYSQL* handle);
 // The same as the server's bytes, for a thread that converts them elsewhere.
 std::string HandleHostBytes(MYSQL* handle);
 std::string HandleUserBytes(MYSQL* handle);
+std::string HandleDbBytes(MYSQL* handle);

@@ -339,7 +339,14 @@ bool RunStatements(Connection* connection, wxString sql, ResultNotebook* resultN
 void RefreshCurrentDb(MYSQL* handle, wxStatusBar* statusBar, wxChoice* dbChoice)
 {
     BatchPtr batch(RunBatch(handle, "select database()"));
-    const ResultNode* first = batch->head;
+    ShowCurrentDbAnswer(*batch, statusBar, dbChoice);
+}
+
+void ShowCurrentDbAnswer(const QueryBatch& batch, wxStatusBar* statusBar, wxChoice* dbChoice)
+{
+    const ResultNode* first = batch.head;
+    if (!first)
+        return;
     if (first->errorNo == 2006) {
         ShowServerGoneAway();
         return;

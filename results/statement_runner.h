@@ -40,6 +40,10 @@ bool ConnectionIsFree(const Connection* connection);
 
 // Asks "select database()" and shows the answer in status field 3 and dbChoice.
 void RefreshCurrentDb(MYSQL* handle, wxStatusBar* statusBar, wxChoice* dbChoice);
+// Shows the answer of a "select database()" batch the same way: the
+// reconnect advice for 2006, nothing for another error.
+struct QueryBatch;
+void ShowCurrentDbAnswer(const QueryBatch& batch, wxStatusBar* statusBar, wxChoice* dbChoice);
 
 // The lines of a run's SQL as the query log gets them: lines split at "\n"
 // without empty ones, blank "\r" lines of "\r\n" texts left out, a trailing

@@ -3,6 +3,7 @@
 #include <wx/msgdlg.h>
 
 #include "db/active_conv.h"
+#include "db/connection.h"
 #include "db/query_batch.h"
 #include "editor/edit.h"
 #include "results/result_notebook.h"
@@ -31,39 +32,44 @@ void WriteDefinition(Edit* text, const wxString* definition)
     text->SetReadOnly(readOnly);
 }
 
-void ShowDefinition(MYSQL* handle, const wxString& db, const wxString& statement, int cell,
+void ShowDefinition(Connection* connection, const wxString& db, const wxString& statement, int cell,
                     ResultNotebook* resultNotebook)
 {
-    RunSchemaStatement(handle, UseStatement(db));
-    BatchPtr batch = RunSchemaStatement(handle, statement);
-    if (!CheckOwnedBatch(batch))
-        return;
-    const ResultNode* node = batch->head;
-    // Read the cell only when the answer really reaches it: an unexpected
-    // shape shows no definition instead of reading past the cells.
-    const bool taken = cell >= 0 && node && node->kind == ResultRowSet && node->rows >= 1 &&
-                       static_cast<std::size_t>(cell) < static_cast<std::size_t>(node->cols) * 2;
-    const wxString definition = taken ? FromServerBytes(node->Cell(cell)) : wxString();
-    WriteDefinition(resultNotebook->GetTextCtrl(), taken ? &definition : nullptr);
-    resultNotebook->SetSelection(textPageIndex);
+    QueryOnConnection(
+        connection,
+        [db, statement](MYSQL* handle, SchemaBatches& batches) {
+            batches.push_back(RunSchemaStatement(handle, UseStatement(db)));
+            batches.push_back(RunSchemaStatement(handle, statement));
+        },
+        [cell, resultNotebook](SchemaBatches& batches) {
+            BatchPtr& batch = batches[1];
+            if (!CheckOwnedBatch(batch))
+                return;
+            const ResultNode* node = batch->head;
+            // Read the cell only when the answer really reaches it: an unexpected
+            // shape shows no definition instead of reading past the cells.
+            const bool taken = cell >= 0 && node && node->kind == ResultRowSet && node->rows >= 1 &&
+                               static_cast<std::size_t>(cell) < static_cast<std::size_t>(node->cols) * 2;
+            const wxString definition = taken ? FromServerBytes(node->Cell(cell)) : wxString();
+            WriteDefinition(resultNotebook->GetTextCtrl(), taken ? &definition : nullptr);
+            resultNotebook->SetSelection(textPageIndex);
+        });
 }
 
 // Servers without mysql.proc: the parameters from information_schema, each
 // written as its declaration. Returns false, with the error shown, when the
 // routine cannot be read; exists tells whether the routine is still there.
-bool ReadParamsFromCatalogue(MYSQL* handle, const wxString& db, const wxString& routine,
-                             bool function, bool* exists, wxArrayString* params)
+bool ReadParamsFromCatalogue(BatchPtr& batch, BatchPtr& lateStatus, bool function, bool* exists,
+                             wxArrayString* params)
 {
-    BatchPtr batch = RunSchemaStatement(handle, RoutineParamFallbackQuery(handle, db, routine, function));
     if (!CheckOwnedBatch(batch))
         return false;
     const ResultNode* count = batch->head;
     const ResultNode* rows = count->next;
     if (!rows) {
-        // The second statement failed: the batch ends there and the error
-        // stays in the handle.
-        BatchPtr failed(new QueryBatch{MakeStatusNode(handle, nullptr), 1});
-        CheckOwnedBatch(failed);
+        // The second statement failed: the batch ends there and its error
+        // was still in the handle.
+        CheckOwnedBatch(lateStatus);
         return false;
     }
     *exists = count->kind == ResultRowSet && count->rows >= 1 && CellText(count, 1, 0) != "0";
@@ -75,55 +81,66 @@ bool ReadParamsFromCatalogue(MYSQL* handle, const wxString& db, const wxString& 
 
 }  // namespace
 
-void LoadRoutineNode(MYSQL* handle, wxString db, wxString routine, wxTreeItemId item,
+void LoadRoutineNode(Connection* connection, wxString db, wxString routine, wxTreeItemId item,
                      wxTreeCtrl* tree, ResultNotebook* resultNotebook, int routineKind,
                      int definitionKind)
 {
-    RunSchemaStatement(handle, UseStatement(db));
-
-    // The routine's children go only once its parameters are known, so that a
-    // routine dropped meanwhile leaves the tree as it was.
-    wxArrayString params;
-    bool exists = false;
-    BatchPtr batch = RunSchemaStatement(handle, RoutineParamQuery(handle, ProcTable(), db, routine));
-    if (batch->head && batch->head->errorNo == errorNoSuchTable) {
-        batch.reset();
-        if (!ReadParamsFromCatalogue(handle, db, routine, definitionKind == 1, &exists, &params))
-            return;
-    } else {
-        if (!CheckOwnedBatch(batch))
-            return;
-        const ResultNode* node = batch->head;
-        exists = node->kind == ResultRowSet && node->rows >= 1 && node->cols >= 1;
-        if (exists)
-            params = SplitParamList(CellText(node, 1, 0));
-        batch.reset();
-    }
-
-    if (!exists) {
-        wxMessageBox(wxString::Format("The routine %s no longer exists in the database %s.",
-                                      routine, db),
-                     "Error", wxOK | wxCENTRE);
-        return;
-    }
-    tree->DeleteChildren(item);
-    if (params.empty()) {
-        ShowRoutineDefinition(handle, db, routine, resultNotebook, definitionKind);
-        return;
-    }
-    for (const wxString& param : params)
-        tree->AppendItem(item, param, routineKind + 1);
+    const wxString procTable = ProcTable();
+    const bool function = definitionKind == 1;
+    QueryOnConnection(
+        connection,
+        [db, routine, procTable, function](MYSQL* handle, SchemaBatches& batches) {
+            batches.push_back(RunSchemaStatement(handle, UseStatement(db)));
+            batches.push_back(RunSchemaStatement(handle, RoutineParamQuery(handle, procTable, db, routine)));
+            if (batches[1]->head && batches[1]->head->errorNo == errorNoSuchTable) {
+                batches.push_back(
+                    RunSchemaStatement(handle, RoutineParamFallbackQuery(handle, db, routine, function)));
+                batches.emplace_back(new QueryBatch{MakeStatusNode(handle, nullptr), 1});
+            }
+        },
+        [connection, db, routine, item, tree, resultNotebook, routineKind, definitionKind,
+         function](SchemaBatches& batches) {
+            // The routine's children go only once its parameters are known, so
+            // that a routine dropped meanwhile leaves the tree as it was.
+            wxArrayString params;
+            bool exists = false;
+            if (batches.size() > 2) {
+                if (!ReadParamsFromCatalogue(batches[2], batches[3], function, &exists, &params))
+                    return;
+            } else {
+                BatchPtr& batch = batches[1];
+                if (!CheckOwnedBatch(batch))
+                    return;
+                const ResultNode* node = batch->head;
+                exists = node->kind == ResultRowSet && node->rows >= 1 && node->cols >= 1;
+                if (exists)
+                    params = SplitParamList(CellText(node, 1, 0));
+            }
+            if (!exists) {
+                wxMessageBox(wxString::Format("The routine %s no longer exists in the database %s.",
+                                              routine, db),
+                             "Error", wxOK | wxCENTRE);
+                return;
+            }
+            tree->DeleteChildren(item);
+            if (params.empty()) {
+                ShowRoutineDefinition(connection, db, routine, resultNotebook, definitionKind);
+                return;
+            }
+            for (const wxString& param : params)
+                tree->AppendItem(item, param, routineKind + 1);
+        });
 }
 
-void ShowRoutineDefinition(MYSQL* handle, wxString db, wxString routine,
+void ShowRoutineDefinition(Connection* connection, wxString db, wxString routine,
                            ResultNotebook* resultNotebook, int definitionKind)
 {
-    ShowDefinition(handle, db, ShowCreateRoutineStatement(routine, definitionKind),
-                   RoutineDefinitionCell(SchemaServerVersion(handle)), resultNotebook);
+    ShowDefinition(connection, db, ShowCreateRoutineStatement(routine, definitionKind),
+                   RoutineDefinitionCell(SchemaServerVersion(connection)), resultNotebook);
 }
 
-void ShowViewDefinition(MYSQL* handle, wxString db, wxString view, ResultNotebook* resultNotebook)
+void ShowViewDefinition(Connection* connection, wxString db, wxString view, ResultNotebook* resultNotebook)
 {
-    ShowDefinition(handle, db, ShowCreateViewStatement(view),
-                   ViewDefinitionCell(SchemaServerVersion(handle)), resultNotebook);
+    ShowDefinition(connection, db, ShowCreateViewStatement(view),
+                   ViewDefinitionCell(SchemaServerVersion(connection)), resultNotebook);
 }

@@ -1,7 +1,11 @@
 #include "schema/schema_batch.h"
 
+#include <memory>
+
 #include "db/active_conv.h"
 #include "db/check_batch.h"
+#include "db/connection.h"
+#include "results/statement_runner.h"
 
 BatchPtr RunSchemaStatement(MYSQL* handle, const wxString& sql)
 {
@@ -14,4 +18,21 @@ bool CheckOwnedBatch(BatchPtr& batch)
         return true;
     batch.release();
     return false;
+}
+
+bool QueryOnConnection(Connection* connection, std::function<void(MYSQL*, SchemaBatches&)> work,
+                       std::function<void(SchemaBatches&)> done)
+{
+    if (!connection || !ConnectionIsFree(connection))
+        return false;
+    connection->SetBusy(true);
+    connection->Post([connection, work = std::move(work), done = std::move(done)](MYSQL* handle) {
+        auto batches = std::make_shared<SchemaBatches>();
+        work(handle, *batches);
+        connection->Deliver([connection, done, batches] {
+            connection->SetBusy(false);
+            done(*batches);
+        });
+    });
+    return true;
 }

@@ -13,6 +13,7 @@
 #include "editor/edit_notebook.h"
 #include "results/statement_runner.h"
 #include "schema/routine_definitions.h"
+#include "schema/schema_batch.h"
 #include "schema/schema_statements.h"
 #include "schema/schema_tree.h"
 
@@ -40,11 +41,6 @@ int ServerDepth(int kind)
     }
 }
 
-MYSQL* HandleOf(wxTreeItemId item, int kind, wxTreeCtrl* tree, EditNotebook* editNotebook)
-{
-    return ConnectionOf(AncestorOf(item, tree, ServerDepth(kind)), tree, editNotebook);
-}
-
 Connection* ConnectionObjectOf(wxTreeItemId item, int kind, wxTreeCtrl* tree, EditNotebook* editNotebook)
 {
     return PageConnectionOf(AncestorOf(item, tree, ServerDepth(kind)), tree, editNotebook);
@@ -56,27 +52,41 @@ wxString DatabaseOf(wxTreeItemId item, int kind, wxTreeCtrl* tree)
     return tree->GetItemText(AncestorOf(item, tree, ServerDepth(kind) - 1));
 }
 
-void LoadGroup(MYSQL* handle, const wxString& db, wxTreeItemId item, wxTreeCtrl* tree, int kind,
-               int childKind)
-{
-    LoadGroupNode(handle, db, ToServerBytes(GroupQuery(handle, kind, db)), item, tree, childKind);
-}
-
 void Reconnect(wxTreeItemId item, wxTreeCtrl* tree, EditNotebook* editNotebook, Edit* queryLog)
 {
-    MYSQL* handle = ConnectionOf(item, tree, editNotebook);
-    if (!handle)
+    Connection* connection = PageConnectionOf(item, tree, editNotebook);
+    if (!connection)
         return;
-    if (!ReconnectHandle(handle)) {
-        wxMessageBox(StatusText(handle), "Message", wxOK | wxCENTRE);
-        return;
-    }
-    if (Connection* connection = PageConnectionOf(item, tree, editNotebook))
-        connection->NoteReconnected();
-    const bool readOnly = queryLog->GetReadOnly();
-    queryLog->SetReadOnly(false);
-    queryLog->AppendText("# Reconnect to Server " + HandleHost(handle));
-    queryLog->SetReadOnly(readOnly);
+    QueryOnConnection(
+        connection,
+        [connection](MYSQL* handle, SchemaBatches& batches) {
+            // The outcome travels as a status node: an error, or OK with the host.
+            auto* node = new ResultNode;
+            if (ReconnectHandle(handle)) {
+                connection->NoteReconnected();
+                node->kind = ResultStatus;
+                node->text = HandleHostBytes(handle);
+            } else {
+                MakeStatusNode(handle, node);
+                if (node->kind != ResultError) {
+                    node->kind = ResultError;
+                    node->text = std::string();
+                }
+            }
+            batches.emplace_back(new QueryBatch{node, 1});
+        },
+        [queryLog](SchemaBatches& batches) {
+            const ResultNode* node = batches[0]->head;
+            const wxString text = FromServerBytes(node->text ? node->text->c_str() : "");
+            if (node->kind == ResultError) {
+                wxMessageBox(text, "Message", wxOK | wxCENTRE);
+                return;
+            }
+            const bool readOnly = queryLog->GetReadOnly();
+            queryLog->SetReadOnly(false);
+            queryLog->AppendText("# Reconnect to Server " + text);
+            queryLog->SetReadOnly(readOnly);
+        });
 }
 
 void CloseConnection(wxTreeItemId item, wxTreeCtrl* tree, EditNotebook* editNotebook)
@@ -90,11 +100,11 @@ void CloseConnection(wxTreeItemId item, wxTreeCtrl* tree, EditNotebook* editNote
 void RefreshServer(wxTreeItemId item, wxTreeCtrl* tree, EditNotebook* editNotebook,
                    wxChoice* dbChoice)
 {
-    MYSQL* handle = ConnectionOf(item, tree, editNotebook);
-    if (!handle)
+    Connection* connection = PageConnectionOf(item, tree, editNotebook);
+    if (!connection)
         return;
-    tree->DeleteChildren(item);
-    FillServerNode(handle, tree, editNotebook, wxString(), dbChoice, false, ServerIndexOf(item, tree));
+    // The old children stay until the new list has arrived.
+    FillServerNode(connection, tree, editNotebook, wxString(), dbChoice, false, ServerIndexOf(item, tree));
 }
 
 }  // namespace
@@ -108,9 +118,8 @@ void ActivateSchemaItem(EditNotebook* editNotebook, wxTreeItemId item, wxTreeCtr
     const int kind = schemaTree->GetItemImage(item);
     if (kind == KindServer)
         return;
-    MYSQL* handle = HandleOf(item, kind, schemaTree, editNotebook);
     Connection* connection = ConnectionObjectOf(item, kind, schemaTree, editNotebook);
-    if (!handle || !ConnectionIsFree(connection))
+    if (!connection || !ConnectionIsFree(connection))
         return;
     const wxString db = DatabaseOf(item, kind, schemaTree);
     const wxString label = schemaTree->GetItemText(item);
@@ -118,37 +127,37 @@ void ActivateSchemaItem(EditNotebook* editNotebook, wxTreeItemId item, wxTreeCtr
     switch (kind) {
     case KindDatabase:
         if (!schemaTree->ItemHasChildren(item))
-            LoadDatabaseNode(handle, label, item, schemaTree, statusBar, dbChoice);
+            LoadDatabaseNode(connection, label, item, schemaTree, statusBar, dbChoice);
         break;
     case KindTable:
         RunStatements(connection, "desc " + QualifiedName(db, label), resultNotebook, statusBar,
                       dbChoice, queryLog, false);
         break;
     case KindProcedureGroup:
-        LoadGroup(handle, db, item, schemaTree, kind, KindProcedure);
+        LoadGroupNode(connection, db, kind, item, schemaTree, KindProcedure);
         break;
     case KindFunctionGroup:
-        LoadGroup(handle, db, item, schemaTree, kind, KindFunction);
+        LoadGroupNode(connection, db, kind, item, schemaTree, KindFunction);
         break;
     case KindViewGroup:
-        LoadGroup(handle, db, item, schemaTree, kind, KindView);
+        LoadGroupNode(connection, db, kind, item, schemaTree, KindView);
         break;
     case KindProcedure:
-        LoadRoutineNode(handle, db, label, item, schemaTree, resultNotebook, KindProcedure, 0);
+        LoadRoutineNode(connection, db, label, item, schemaTree, resultNotebook, KindProcedure, 0);
         break;
     case KindFunction:
-        LoadRoutineNode(handle, db, label, item, schemaTree, resultNotebook, KindFunction, 1);
+        LoadRoutineNode(connection, db, label, item, schemaTree, resultNotebook, KindFunction, 1);
         break;
     case KindProcedureParam:
-        ShowRoutineDefinition(handle, db, schemaTree->GetItemText(schemaTree->GetItemParent(item)),
+        ShowRoutineDefinition(connection, db, schemaTree->GetItemText(schemaTree->GetItemParent(item)),
                               resultNotebook, 0);
         break;
     case KindFunctionParam:
-        ShowRoutineDefinition(handle, db, schemaTree->GetItemText(schemaTree->GetItemParent(item)),
+        ShowRoutineDefinition(connection, db, schemaTree->GetItemText(schemaTree->GetItemParent(item)),
                               resultNotebook, 1);
         break;
     case KindView:
-        ShowViewDefinition(handle, db, label, resultNotebook);
+        ShowViewDefinition(connection, db, label, resultNotebook);
         break;
     default:
         break;
@@ -183,12 +192,11 @@ void RunSchemaCommand(int id, EditNotebook* editNotebook, wxTreeItemId item, wxT
     case ID_SCHEMA_TABLE_PROPERTY: {
         if (kind != KindTable)
             return;
-        MYSQL* handle = HandleOf(item, kind, schemaTree, editNotebook);
         Connection* connection = ConnectionObjectOf(item, kind, schemaTree, editNotebook);
-        if (!handle || !ConnectionIsFree(connection))
+        if (!connection || !ConnectionIsFree(connection))
             return;
         bool asText = false;
-        const wxString sql = TableCommandStatement(handle, id, DatabaseOf(item, kind, schemaTree),
+        const wxString sql = TableCommandStatement(connection->Handle(), id, DatabaseOf(item, kind, schemaTree),
                                                    schemaTree->GetItemText(item), &asText);
         RunStatements(connection, sql, resultNotebook, statusBar, dbChoice, queryLog, asText);
         return;

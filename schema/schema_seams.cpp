@@ -1,5 +1,7 @@
 #include "schema/schema_seams.h"
 
+#include "db/active_conv.h"
+#include "db/connection.h"
 #include "db/handle_info.h"
 #include "db/query_batch.h"
 
@@ -39,6 +41,20 @@ double SchemaServerVersion(MYSQL* handle)
 wxString SchemaServerVersionText(MYSQL* handle)
 {
     return VersionOverride().empty() ? HandleServerVersionText(handle) : VersionOverride();
+}
+
+double SchemaServerVersion(const Connection* connection)
+{
+    if (!VersionOverride().empty())
+        return ServerVersionFromText(VersionOverride().utf8_str());
+    return connection ? ServerVersionFromText(connection->ServerVersionText().c_str()) : 0.0;
+}
+
+wxString SchemaServerVersionText(const Connection* connection)
+{
+    if (!VersionOverride().empty())
+        return VersionOverride();
+    return connection ? FromServerBytes(connection->ServerVersionText().c_str()) : wxString();
 }
 
 wxString ProcTable()

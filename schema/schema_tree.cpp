@@ -3,6 +3,7 @@
 #include <wx/choice.h>
 
 #include "db/active_conv.h"
+#include "db/connection.h"
 #include "db/handle_info.h"
 #include "db/query_batch.h"
 #include "editor/edit_notebook.h"
@@ -36,9 +37,37 @@ wxTreeItemId NthServerNode(wxTreeCtrl* tree, wxTreeItemId root, int index)
 
 }  // namespace
 
-void FillServerNode(MYSQL* handle, wxTreeCtrl* tree, EditNotebook* notebook, wxString name,
+const char* const loadingLabel = "loading...";
+
+namespace {
+
+// A child that says the item's answer is on its way.
+void ShowLoading(wxTreeCtrl* tree, wxTreeItemId item)
+{
+    tree->AppendItem(item, loadingLabel);
+    tree->Expand(item);
+}
+
+// Removes the loading child again (the first child with that label and no picture).
+void HideLoading(wxTreeCtrl* tree, wxTreeItemId item)
+{
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId child = tree->GetFirstChild(item, cookie); child.IsOk();
+         child = tree->GetNextChild(item, cookie)) {
+        if (tree->GetItemImage(child) == -1 && tree->GetItemText(child) == loadingLabel) {
+            tree->Delete(child);
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+void FillServerNode(Connection* connection, wxTreeCtrl* tree, EditNotebook* notebook, wxString name,
                     wxChoice* dbChoice, bool append, int index)
 {
+    if (!connection)
+        return;
     tree->AssignImageList(MakeTreeImageList().release());
 
     wxTreeItemId root = tree->GetRootItem();
@@ -47,75 +76,118 @@ void FillServerNode(MYSQL* handle, wxTreeCtrl* tree, EditNotebook* notebook, wxS
 
     wxTreeItemId server;
     if (append)
-        server = tree->AppendItem(root, ServerNodeLabel(name, SchemaServerVersionText(handle)),
-                                  KindServer);
+        server = tree->AppendItem(
+            root, ServerNodeLabel(name, SchemaServerVersionText(connection)),
+            KindServer);
     else
         server = NthServerNode(tree, root, index);
     if (!server.IsOk())
         return;
+    // The page's list has its place at once; the answer fills it.
+    if (append)
+        notebook->SetPageDatabases(wxString(), true, index);
+    ShowLoading(tree, server);
 
-    BatchPtr batch(RunBatch(handle, "show databases"));
-    dbChoice->Clear();
-
-    wxString list;
-    const ResultNode* node = batch->head;
-    if (node && node->kind == ResultRowSet && node->cols >= 1) {
-        wxArrayString names;
-        for (int row = 1; row <= node->rows; ++row) {
-            const wxString db = FromServerBytes(node->Cell(static_cast<std::size_t>(row) * node->cols));
-            tree->AppendItem(server, db, KindDatabase);
-            if (row > 1)
-                list += "\t";
-            list += db;
-            names.Add(db);
-        }
-        dbChoice->Append(names);
-    }
-    tree->Expand(server);
-
-    const int current = dbChoice->FindString(HandleDb(handle));
-    if (current != wxNOT_FOUND)
-        dbChoice->SetSelection(current);
-    batch.reset();
-
-    notebook->SetPageDatabases(list, append, index);
+    QueryOnConnection(
+        connection,
+        [](MYSQL* handle, SchemaBatches& batches) {
+            batches.emplace_back(RunBatch(handle, "show databases"));
+            // The session's database, for the choice's selection.
+            batches.emplace_back(new QueryBatch);
+            auto* node = new ResultNode;
+            node->text = HandleDbBytes(handle);
+            batches.back()->head = node;
+            batches.back()->count = 1;
+        },
+        [connection, tree, notebook, dbChoice, server](SchemaBatches& batches) {
+            HideLoading(tree, server);
+            const int page = notebook->PageOfConnection(connection);
+            const bool current = page == notebook->GetSelection();
+            const ResultNode* node = batches[0]->head;
+            if (node->errorNo != 0) {
+                // The old lists stay; the user hears why nothing came.
+                CheckOwnedBatch(batches[0]);
+                return;
+            }
+            tree->DeleteChildren(server);
+            wxString list;
+            wxArrayString names;
+            if (node->kind == ResultRowSet && node->cols >= 1) {
+                for (int row = 1; row <= node->rows; ++row) {
+                    const wxString db = FromServerBytes(node->Cell(static_cast<std::size_t>(row) * node->cols));
+                    tree->AppendItem(server, db, KindDatabase);
+                    if (row > 1)
+                        list += "\t";
+                    list += db;
+                    names.Add(db);
+                }
+            }
+            tree->Expand(server);
+            notebook->SetPageDatabases(list, false, page);
+            if (current) {
+                dbChoice->Clear();
+                dbChoice->Append(names);
+                const int selected = dbChoice->FindString(FromServerBytes(batches[1]->head->text->c_str()));
+                if (selected != wxNOT_FOUND)
+                    dbChoice->SetSelection(selected);
+            }
+        });
 }
 
-void LoadDatabaseNode(MYSQL* handle, wxString db, wxTreeItemId item, wxTreeCtrl* tree,
+void LoadDatabaseNode(Connection* connection, wxString db, wxTreeItemId item, wxTreeCtrl* tree,
                       wxStatusBar* statusBar, wxChoice* dbChoice)
 {
-    BatchPtr use = RunSchemaStatement(handle, UseStatement(db));
-    if (!CheckOwnedBatch(use))
-        return;
-    use.reset();
-
-    wxString tableQuery = "show tables";
-    if (SchemaServerVersion(handle) > 4.0) {
-        tree->DeleteChildren(item);
-        tree->AppendItem(item, "Stored Procedure", KindProcedureGroup);
-        tree->AppendItem(item, "Function", KindFunctionGroup);
-        tree->AppendItem(item, "View", KindViewGroup);
-        tableQuery = TableListQuery(handle, db);
-    }
-
-    // A failed table query leaves the folders alone and says nothing.
-    BatchPtr tables = RunSchemaStatement(handle, tableQuery);
-    AppendFirstColumn(*tables, item, tree, KindTable);
-    tables.reset();
-
-    RefreshCurrentDb(handle, statusBar, dbChoice);
+    ShowLoading(tree, item);
+    const bool started = QueryOnConnection(
+        connection,
+        [db](MYSQL* handle, SchemaBatches& batches) {
+            batches.push_back(RunSchemaStatement(handle, UseStatement(db)));
+            if (batches.back()->head->errorNo != 0)
+                return;
+            const bool folders = SchemaServerVersion(handle) > 4.0;
+            // A failed table query leaves the folders alone and says nothing.
+            batches.push_back(RunSchemaStatement(handle, folders ? TableListQuery(handle, db) : wxString("show tables")));
+            batches.emplace_back(RunBatch(handle, "select database()"));
+            batches.emplace_back(folders ? new QueryBatch : nullptr);
+        },
+        [tree, item, statusBar, dbChoice](SchemaBatches& batches) {
+            HideLoading(tree, item);
+            if (!CheckOwnedBatch(batches[0]))
+                return;
+            if (batches[3]) {
+                tree->DeleteChildren(item);
+                tree->AppendItem(item, "Stored Procedure", KindProcedureGroup);
+                tree->AppendItem(item, "Function", KindFunctionGroup);
+                tree->AppendItem(item, "View", KindViewGroup);
+            }
+            AppendFirstColumn(*batches[1], item, tree, KindTable);
+            // The loading child opened the item; it stays open with its answer.
+            tree->Expand(item);
+            ShowCurrentDbAnswer(*batches[2], statusBar, dbChoice);
+        });
+    if (!started)
+        HideLoading(tree, item);
 }
 
-void LoadGroupNode(MYSQL* handle, wxString db, const std::string& query, wxTreeItemId group,
+void LoadGroupNode(Connection* connection, wxString db, int groupKind, wxTreeItemId group,
                    wxTreeCtrl* tree, int childKind)
 {
-    RunSchemaStatement(handle, UseStatement(db));
-    tree->DeleteChildren(group);
-
-    BatchPtr batch(RunBatch(handle, query.c_str()));
-    if (!CheckOwnedBatch(batch))
-        return;
-    AppendFirstColumn(*batch, group, tree, childKind);
+    ShowLoading(tree, group);
+    const bool started = QueryOnConnection(
+        connection,
+        [db, groupKind](MYSQL* handle, SchemaBatches& batches) {
+            batches.push_back(RunSchemaStatement(handle, UseStatement(db)));
+            batches.push_back(RunSchemaStatement(handle, GroupQuery(handle, groupKind, db)));
+        },
+        [tree, group, childKind](SchemaBatches& batches) {
+            tree->DeleteChildren(group);
+            if (!CheckOwnedBatch(batches[1]))
+                return;
+            AppendFirstColumn(*batches[1], group, tree, childKind);
+            tree->Expand(group);
+        });
+    if (!started)
+        HideLoading(tree, group);
 }
 
 int ServerIndexOf(wxTreeItemId item, wxTreeCtrl* tree)

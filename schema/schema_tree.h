@@ -26,12 +26,22 @@ enum SchemaItemKind {
     KindView = 10,
 };
 
-void FillServerNode(MYSQL* handle, wxTreeCtrl* tree, EditNotebook* notebook, wxString name,
+// The tree's fills ask the server on the connection's own thread: the item
+// shows a "loading..." child until the answer arrives and fills it.
+
+// The server node of the connection's page (appended, or the index-th one)
+// and its databases; the page's database list and, for the current page, the
+// database choice follow.
+void FillServerNode(Connection* connection, wxTreeCtrl* tree, EditNotebook* notebook, wxString name,
                     wxChoice* dbChoice, bool append, int index);
-void LoadDatabaseNode(MYSQL* handle, wxString db, wxTreeItemId item, wxTreeCtrl* tree,
+// Makes db the connection's current database and lists its folders and tables.
+void LoadDatabaseNode(Connection* connection, wxString db, wxTreeItemId item, wxTreeCtrl* tree,
                       wxStatusBar* statusBar, wxChoice* dbChoice);
-void LoadGroupNode(MYSQL* handle, wxString db, const std::string& query, wxTreeItemId group,
+// Fills a folder from the query that GroupQuery gives for its kind.
+void LoadGroupNode(Connection* connection, wxString db, int groupKind, wxTreeItemId group,
                    wxTreeCtrl* tree, int childKind);
+// The label of the child that stands for an answer still on its way.
+extern const char* const loadingLabel;
 int ServerIndexOf(wxTreeItemId item, wxTreeCtrl* tree);
 MYSQL* ConnectionOf(wxTreeItemId item, wxTreeCtrl* tree, EditNotebook* notebook);
 // The connection object of the server node item, null when it has no page.

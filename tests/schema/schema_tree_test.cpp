@@ -4,6 +4,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
 
 #include "db/handle_info.h"
 #include "db/query_batch.h"
@@ -73,30 +75,34 @@ TEST(SchemaTree, FillsOneServerThenASecondAfterIt)
     EXPECT_EQ(window.Labels(server), databases);
     EXPECT_EQ(window.Labels(demo), demoChildren);
     EXPECT_EQ(window.Labels(window.Server(1)), ShowDatabases(second));
-    // No default database: the choice lists the second server without a selection.
-    EXPECT_EQ(window.ChoiceItems(), ShowDatabases(second));
-    EXPECT_EQ(window.dbChoice->GetSelection(), wxNOT_FOUND);
+    // The choice belongs to the selected page, which is still the first.
+    EXPECT_EQ(window.ChoiceItems(), databases);
+    EXPECT_EQ(window.dbChoice->GetStringSelection(), demoDb);
     ASSERT_EQ(window.editNotebook->GetAllPageDatabases().size(), 2u);
     EXPECT_EQ(window.editNotebook->GetPageDatabases(1), Joined(ShowDatabases(second)));
     EXPECT_EQ(ConnectionOf(window.Server(1), window.tree, window.editNotebook), second);
     EXPECT_EQ(ConnectionOf(window.Server(0), window.tree, window.editNotebook), first);
 }
 
-TEST(SchemaTree, ShowDatabasesFailureLeavesTheServerNodeEmptyAndSaysNothing)
+TEST(SchemaTree, ShowDatabasesFailureSaysWhyAndKeepsTheOldLists)
 {
     SchemaWindow window;
     MYSQL* handle = window.Open("lost", TestServerParams().db);
     ASSERT_NE(handle, nullptr);
     const wxTreeItemId server = window.Server(0);
     const wxString label = window.tree->GetItemText(server);
+    const std::vector<wxString> before = window.Labels(server);
+    const wxString pageList = window.editNotebook->GetPageDatabases(0);
+    const unsigned int choiceCount = window.dbChoice->GetCount();
+    ASSERT_FALSE(before.empty());
     KillConnection(handle);
 
     // The server node's Refresh fills it again in place; its "show databases" fails.
-    window.Command(ID_SCHEMA_SERVER_REFRESH, server);
+    wxTEST_DIALOG(window.Command(ID_SCHEMA_SERVER_REFRESH, server), wxExpectModal<wxMessageDialog>(wxID_OK));
     EXPECT_EQ(window.tree->GetItemText(window.Server(0)), label);
-    EXPECT_TRUE(window.Children(server).empty());
-    EXPECT_EQ(window.dbChoice->GetCount(), 0u);
-    EXPECT_EQ(window.editNotebook->GetPageDatabases(0), wxString());
+    EXPECT_EQ(window.Labels(server), before);
+    EXPECT_EQ(window.dbChoice->GetCount(), choiceCount);
+    EXPECT_EQ(window.editNotebook->GetPageDatabases(0), pageList);
 }
 
 TEST(SchemaTree, DatabaseShowsFoldersThenTablesAndLoadsOnce)

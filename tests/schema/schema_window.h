@@ -61,10 +61,7 @@ struct SchemaWindow {
         MYSQL* handle = ConnectTestHandle(db);
         if (!handle)
             return nullptr;
-        handles.push_back(handle);
-        editNotebook->AddEditPage(handle, name);
-        FillServerNode(handle, tree, editNotebook, name, dbChoice, true,
-                       static_cast<int>(editNotebook->GetPageCount()) - 1);
+        OpenWith(handle, name);
         return handle;
     }
 
@@ -73,8 +70,17 @@ struct SchemaWindow {
     {
         handles.push_back(handle);
         editNotebook->AddEditPage(handle, name);
-        FillServerNode(handle, tree, editNotebook, name, dbChoice, true,
-                       static_cast<int>(editNotebook->GetPageCount()) - 1);
+        const int page = static_cast<int>(editNotebook->GetPageCount()) - 1;
+        FillServerNode(editNotebook->PageConnection(page), tree, editNotebook, name, dbChoice, true, page);
+        WaitForAnswers();
+    }
+
+    // The tree's statements and runs go on after the call that started them.
+    void WaitForAnswers()
+    {
+        EXPECT_TRUE(WaitUntil([this] { return !editNotebook->AnyRunInFlight(); }, 60000))
+            << "an answer did not arrive";
+        RunPendingEvents(20);
     }
 
     // The test closed this handle (Close Connection); the window must not.
@@ -122,6 +128,7 @@ struct SchemaWindow {
     {
         ActivateSchemaItem(editNotebook, item, tree, statusBar, dbChoice, queryLog, resultNotebook);
         RunPendingEvents(20);
+        WaitForAnswers();
     }
 
     void Command(int id, wxTreeItemId item)
@@ -130,6 +137,7 @@ struct SchemaWindow {
         RunSchemaCommand(id, editNotebook, tree->GetSelection(), tree, statusBar, dbChoice, queryLog,
                          resultNotebook);
         RunPendingEvents(20);
+        WaitForAnswers();
     }
 
     // A database item with its folders and tables loaded.
