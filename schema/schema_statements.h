@@ -12,8 +12,10 @@
 wxString UseStatement(const wxString& db);
 // `db`.`table`
 wxString QualifiedName(const wxString& db, const wxString& table);
-// A server node's label: "name (MySQL version)".
-wxString ServerNodeLabel(const wxString& name, const wxString& versionText);
+// A server node's label: "name (MySQL version)", or "name (MySQL version, TLS
+// cipher)" for an encrypted connection.
+wxString ServerNodeLabel(const wxString& name, const wxString& versionText,
+                         const wxString& tlsCipher = wxString());
 
 // The tables of a database on a server above 4.0 (information_schema).
 wxString TableListQuery(MYSQL* handle, const wxString& db);

@@ -5,6 +5,7 @@
 #include "db/active_conv.h"
 #include "db/handle_info.h"
 #include "db/query_batch.h"
+#include "db/tls_settings.h"
 #include "editor/edit_notebook.h"
 #include "resources/tree_pictures.h"
 #include "results/statement_runner.h"
@@ -47,8 +48,9 @@ void FillServerNode(MYSQL* handle, wxTreeCtrl* tree, EditNotebook* notebook, wxS
 
     wxTreeItemId server;
     if (append)
-        server = tree->AppendItem(root, ServerNodeLabel(name, SchemaServerVersionText(handle)),
-                                  KindServer);
+        server = tree->AppendItem(
+            root, ServerNodeLabel(name, SchemaServerVersionText(handle), TlsCipher(handle)),
+            KindServer);
     else
         server = NthServerNode(tree, root, index);
     if (!server.IsOk())
