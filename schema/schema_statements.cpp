@@ -17,8 +17,8 @@ wxString QualifiedName(const wxString& db, const wxString& table)
 wxString ServerNodeLabel(const wxString& name, const wxString& versionText,
                          const wxString& tlsCipher)
 {
-    const wxString tls = tlsCipher.empty() ? wxString() : ", TLS " + tlsCipher;
-    return name + " (MySQL " + versionText + tls + ")";
+    const wxString tls = tlsCipher.empty() ? wxString() : "TLS " + tlsCipher + ", ";
+    return name + " (" + tls + "MySQL " + versionText + ")";
 }
 
 wxString TableListQuery(MYSQL* handle, const wxString& db)

@@ -12,8 +12,9 @@
 wxString UseStatement(const wxString& db);
 // `db`.`table`
 wxString QualifiedName(const wxString& db, const wxString& table);
-// A server node's label: "name (MySQL version)", or "name (MySQL version, TLS
-// cipher)" for an encrypted connection.
+// A server node's label: "name (MySQL version)", or for an encrypted
+// connection "name (TLS cipher, MySQL version)", TLS first so that a narrow
+// tree still shows it.
 wxString ServerNodeLabel(const wxString& name, const wxString& versionText,
                          const wxString& tlsCipher = wxString());
 
