@@ -60,7 +60,11 @@ MYSQL* ConnectServer(MYSQL* handle, const wxString& host, wxString user, wxStrin
     const wxScopedCharBuffer databaseBytes = database.mb_str(wxConvLibc);
     const wxScopedCharBuffer portBytes = port.mb_str(wxConvLibc);
     const int portNumber = std::atoi(portBytes.data() ? portBytes.data() : "");
-    const wxScopedCharBuffer caBytes = tlsCa.mb_str(wxConvLibc);
+    // A CA name the system's encoding cannot hold must not turn into "" (the
+    // system's authorities); its UTF-8 bytes name no file and fail the connect.
+    wxScopedCharBuffer caBytes = tlsCa.mb_str(wxConvLibc);
+    if (!tlsCa.empty() && (!caBytes.data() || !*caBytes.data()))
+        caBytes = tlsCa.utf8_str();
     ApplyTls(handle, tlsMode, caBytes.data() ? caBytes.data() : "");
     return ConnectUnderTls(handle, [&](MYSQL* h) {
         return RealConnect(h, hostBytes.data(), userBytes.data(), passwordBytes.data(),
