@@ -31,7 +31,9 @@ wait_for() {  # wait_for SECONDS COMMAND...
 start_server() {
     local dir="$1" user="$2" password="$3"
     local extra=("${@:4}")
-    mkdir -p "$dir"
+    # A temporary folder of its own: servers of other sessions that share /tmp
+    # can hit the same temporary table names (seen as a failed install).
+    mkdir -p "$dir/tmp"
     local datadir="$dir/data" init="$dir/init.sql"
     if [ ! -d "$datadir/mysql" ]; then
         rm -rf "$datadir"
@@ -44,14 +46,14 @@ SQL
         chmod 600 "$init"
         mariadb-install-db --no-defaults --user="$(id -un)" --datadir="$datadir" --skip-test-db \
             --auth-root-authentication-method=socket --skip-name-resolve \
-            --extra-file="$init" > "$dir/install.log" 2>&1 || { cat "$dir/install.log"; return 1; }
+            --extra-file="$init" --tmpdir="$dir/tmp" > "$dir/install.log" 2>&1 || { cat "$dir/install.log"; return 1; }
         rm -f "$init"
     fi
     ORRERY_SERVER_PORT=$(free_port)
     ORRERY_SERVER_SOCKET="$dir/mysqld.sock"
     mariadbd --no-defaults --user="$(id -un)" --datadir="$datadir" --socket="$ORRERY_SERVER_SOCKET" \
         --pid-file="$dir/mysqld.pid" --port="$ORRERY_SERVER_PORT" --bind-address=127.0.0.1 \
-        --skip-name-resolve --log-error="$dir/error.log" "${extra[@]}" &
+        --skip-name-resolve --log-error="$dir/error.log" --tmpdir="$dir/tmp" "${extra[@]}" &
     ORRERY_SERVER_PID=$!
     ORRERY_PIDS+=("$ORRERY_SERVER_PID")
     if ! wait_for 30 mariadb-admin --no-defaults --socket="$ORRERY_SERVER_SOCKET" -uroot ping; then
