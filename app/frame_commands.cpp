@@ -272,7 +272,7 @@ void Orrery::OnMenuCommand(wxCommandEvent& event)
         RunCommand(event.GetId());
         break;
     case ID_MENU_NEW_CONNECTION:
-        OpenNewConnection(schemaTree, editNotebook, dbChoice, statusBar);
+        OpenNewConnection(schemaTree, editNotebook, dbChoice, statusBar, queryLog);
         break;
     case ID_MENU_EXPORT:
         ExportResultWithDialog(this, resultNotebook);
@@ -295,7 +295,7 @@ void Orrery::OnToolCommand(wxCommandEvent& event)
         SaveText();
         break;
     case ID_TOOL_NEW_CONNECTION:
-        OpenNewConnection(schemaTree, editNotebook, dbChoice, statusBar);
+        OpenNewConnection(schemaTree, editNotebook, dbChoice, statusBar, queryLog);
         break;
     case ID_TOOL_RUN:
     case ID_TOOL_RUN_IN_TEXT:

@@ -8,6 +8,7 @@
 #include "app/frame_pictures.h"
 #include "app/task_bar_icon.h"
 #include "app/window_ids.h"
+#include "connect/link_notice.h"
 #include "db/db_session.h"
 #include "db/handle_info.h"
 #include "editor/edit.h"
@@ -43,6 +44,7 @@ Orrery::Orrery(wxWindow* parent, DbSession* dbSession, wxWindowID id, const wxSt
     resultNotebook = new ResultNotebook(this, wxID_ANY);
     queryLog = new Edit(this, wxID_ANY, wxDefaultPosition, wxSize(wxDefaultCoord, 120),
                         wxSUNKEN_BORDER | wxVSCROLL, false);
+    NoteUnencryptedLink(dbSession->handle, queryLog);
 
     // The side panes keep the toolkit's default pane look, minus the buttons
     // that would let them vanish without the View menu noticing.

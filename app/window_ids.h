@@ -31,6 +31,12 @@ enum WindowId {
     ID_CONN_CONNECT = 10016,
     ID_CONN_SAVED = 10022,
     ID_CONN_SAVE_AND_CONNECT = 10023,
+    ID_CONN_TLS = 10024,
+
+    // TLS dialog.
+    ID_TLS_MODE = 10025,
+    ID_TLS_CA_FILE = 10026,
+    ID_TLS_BROWSE = 10027,
 
     // Main frame menus.
     ID_MENU_EXIT = 12000,

@@ -13,6 +13,7 @@
 #include <wx/textctrl.h>
 
 #include "app/window_ids.h"
+#include "connect/tls_dlg.h"
 #include "db/connect_server.h"
 #include "db/db_session.h"
 #include "db/query_batch.h"
@@ -24,6 +25,7 @@ wxBEGIN_EVENT_TABLE(ConnDlg, wxDialog)
     EVT_CHOICE(ID_CONN_SAVED, ConnDlg::OnSavedSelected)
     EVT_BUTTON(ID_CONN_SAVE_AND_CONNECT, ConnDlg::OnSaveAndConnect)
     EVT_BUTTON(ID_CONN_CONNECT, ConnDlg::OnConnect)
+    EVT_BUTTON(ID_CONN_TLS, ConnDlg::OnTls)
 wxEND_EVENT_TABLE()
 
 ConnDlg::ConnDlg() = default;
@@ -105,12 +107,31 @@ void ConnDlg::CreateControls()
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     top->Add(buttons, 0, wxALIGN_RIGHT, 5);
+    buttons->Add(new wxButton(panel, ID_CONN_TLS, _("TLS...")), 0,
+                 wxALIGN_CENTER_VERTICAL | wxALL, 5);
     buttons->Add(new wxButton(panel, ID_CONN_SAVE_AND_CONNECT, _("Save && Connect")), 0,
                  wxALIGN_CENTER_VERTICAL | wxALL, 5);
     buttons->Add(new wxButton(panel, ID_CONN_CONNECT, _("Connect!")), 0, wxEXPAND | wxALL, 5);
     buttons->Add(5, 5, 0);
 
     splitter->SplitHorizontally(bitmap, panel, 60);
+    ShowTlsChoice();
+}
+
+void ConnDlg::ShowTlsChoice()
+{
+    if (wxWindow* button = FindWindow(ID_CONN_TLS))
+        button->SetToolTip(TlsDlg::ModeLabels()[static_cast<int>(tlsMode)]);
+}
+
+void ConnDlg::OnTls(wxCommandEvent&)
+{
+    TlsDlg dialog(this, tlsMode, tlsCa);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    tlsMode = dialog.GetMode();
+    tlsCa = dialog.GetCaFile();
+    ShowTlsChoice();
 }
 
 void ConnDlg::OnSavedSelected(wxCommandEvent& event)
@@ -124,13 +145,16 @@ void ConnDlg::OnSavedSelected(wxCommandEvent& event)
     pwdText->SetValue(profile.pwd);
     portText->SetValue(profile.port);
     dbText->SetValue(profile.db);
+    tlsMode = profile.tls;
+    tlsCa = profile.tlsCa;
+    ShowTlsChoice();
 }
 
 bool ConnDlg::ConnectFromFields()
 {
     const wxString host = hostText->GetValue();
     if (ConnectServer(clientHandle, host, userText->GetValue(), pwdText->GetValue(),
-                      dbText->GetValue(), portText->GetValue()))
+                      dbText->GetValue(), portText->GetValue(), tlsMode, tlsCa))
         return true;
     wxMessageBox(StatusText(clientHandle), "Message", wxOK | wxCENTRE);
     return false;
@@ -156,7 +180,7 @@ void ConnDlg::OnSaveAndConnect(wxCommandEvent&)
     const wxString saveAs = saveAsText->GetValue();
     const wxString host = hostText->GetValue();
     SaveProfile(saveAs, host, userText->GetValue(), pwdText->GetValue(), portText->GetValue(),
-                dbText->GetValue());
+                dbText->GetValue(), tlsMode, tlsCa);
     dbSession->name = saveAs.empty() ? host : saveAs;
     Finish();
 }

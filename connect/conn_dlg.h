@@ -7,6 +7,7 @@
 
 #include "connect/profile_file.h"
 #include "db/mysql_fwd.h"
+#include "db/tls_settings.h"
 
 struct DbSession;
 class wxChoice;
@@ -33,15 +34,20 @@ public:
     wxTextCtrl* saveAsText = nullptr;
     DbSession* dbSession = nullptr;
     ProfileList profiles;
+    // The TLS choice of the "TLS..." dialog, or of the chosen profile.
+    TlsMode tlsMode = TlsMode::Off;
+    wxString tlsCa;
 
     void OnSavedSelected(wxCommandEvent& event);
     void OnSaveAndConnect(wxCommandEvent& event);
     void OnConnect(wxCommandEvent& event);
+    void OnTls(wxCommandEvent& event);
 
 private:
     void CreateControls();
     bool ConnectFromFields();
     void Finish();
+    void ShowTlsChoice();
 
     wxDECLARE_DYNAMIC_CLASS(ConnDlg);
     wxDECLARE_EVENT_TABLE();

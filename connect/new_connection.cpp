@@ -5,6 +5,7 @@
 #include <wx/treectrl.h>
 
 #include "connect/conn_dlg.h"
+#include "connect/link_notice.h"
 #include "db/connect_server.h"
 #include "db/db_session.h"
 #include "editor/edit.h"
@@ -12,7 +13,7 @@
 #include "schema/schema_tree.h"
 
 void OpenNewConnection(wxTreeCtrl* schemaTree, EditNotebook* editNotebook, wxChoice* dbChoice,
-                       wxStatusBar* statusBar)
+                       wxStatusBar* statusBar, Edit* queryLog)
 {
     DbSession session;
     ConnDlg dialog(&session, wxID_ANY, "Orrery", wxDefaultPosition, wxSize(400, 300),
@@ -34,6 +35,7 @@ void OpenNewConnection(wxTreeCtrl* schemaTree, EditNotebook* editNotebook, wxCho
         editNotebook->SetSelection(newPage);
 
     ShowConnectionStatus(session.handle, statusBar);
+    NoteUnencryptedLink(session.handle, queryLog);
     FillServerNode(editNotebook->PageConnection(newPage), schemaTree, editNotebook, session.name, dbChoice,
                    true, newPage);
 }

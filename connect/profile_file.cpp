@@ -110,12 +110,14 @@ void LoadProfiles(wxChoice* choice, ProfileList& list)
                                                      node->GetAttribute("user", wxString()), pwd,
                                                      node->GetAttribute("port", wxString()),
                                                      node->GetAttribute("db", wxString())));
+        list.back()->tls = TlsModeFromName(node->GetAttribute("tls", wxString()));
+        list.back()->tlsCa = node->GetAttribute("tls_ca", wxString());
         choice->Append(name);
     }
 }
 
 void SaveProfile(wxString name, wxString host, wxString user, wxString password, wxString port,
-                 wxString db)
+                 wxString db, TlsMode tls, const wxString& tlsCa)
 {
     const wxString profileName = name.empty() ? host : name;
 
@@ -144,6 +146,10 @@ void SaveProfile(wxString name, wxString host, wxString user, wxString password,
     conf->AddAttribute("pwd", wxString());
     conf->AddAttribute("port", port);
     conf->AddAttribute("db", db);
+    if (tls != TlsMode::Off)
+        conf->AddAttribute("tls", TlsModeName(tls));
+    if (tls == TlsMode::Verified && !tlsCa.empty())
+        conf->AddAttribute("tls_ca", tlsCa);
     wxXmlNode* root = doc.GetRoot();
     if (root->GetChildren())
         root->InsertChild(conf, root->GetChildren());

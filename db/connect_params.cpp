@@ -29,15 +29,20 @@ ConnectParams ParamsOfHandle(MYSQL* handle)
     params.database = TextOf(handle->db);
     params.unixSocket = TextOf(handle->unix_socket);
     params.port = handle->port;
+    params.tlsMode = HandleTlsMode(handle);
+    params.tlsCa = HandleTlsCa(handle);
     return params;
 }
 
 MYSQL* ConnectWithParams(MYSQL* handle, const ConnectParams& params)
 {
-    if (!params.unixSocket.empty())
-        return mysql_real_connect(handle, OrNull(params.host), params.user.c_str(),
-                                  params.password.c_str(), OrNull(params.database), params.port,
-                                  params.unixSocket.c_str(), CLIENT_MULTI_STATEMENTS);
-    return RealConnect(handle, OrNull(params.host), params.user.c_str(), params.password.c_str(),
-                       OrNull(params.database), params.port);
+    ApplyTls(handle, params.tlsMode, params.tlsCa);
+    return ConnectUnderTls(handle, [&params](MYSQL* h) {
+        if (!params.unixSocket.empty())
+            return mysql_real_connect(h, OrNull(params.host), params.user.c_str(),
+                                      params.password.c_str(), OrNull(params.database), params.port,
+                                      params.unixSocket.c_str(), CLIENT_MULTI_STATEMENTS);
+        return RealConnect(h, OrNull(params.host), params.user.c_str(), params.password.c_str(),
+                           OrNull(params.database), params.port);
+    });
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "db/mysql_fwd.h"
+#include "db/tls_settings.h"
 
 // What it takes to open another connection like an existing one: the stop
 // connection that interrupts a run, and reconnecting, use these.
@@ -13,12 +14,15 @@ struct ConnectParams {
     std::string database;
     std::string unixSocket;
     unsigned int port = 0;
+    TlsMode tlsMode = TlsMode::Off;
+    std::string tlsCa;  // the CA file of Verified mode, "" for the system's
 };
 
 // The parameters the handle keeps from its last connect. Read them while no
 // other thread uses the handle (before its worker starts, or from a job).
 ConnectParams ParamsOfHandle(MYSQL* handle);
 
-// Connects the fresh handle with the parameters and the program's client flags.
-// Returns the handle, or null on failure (the error stays in the handle).
+// Connects the fresh handle with the parameters (TLS settings included) and the
+// program's client flags. Returns the handle, or null on failure (the error
+// stays in the handle).
 MYSQL* ConnectWithParams(MYSQL* handle, const ConnectParams& params);

@@ -14,9 +14,11 @@ wxString QualifiedName(const wxString& db, const wxString& table)
     return QuoteIdentifier(db) + "." + QuoteIdentifier(table);
 }
 
-wxString ServerNodeLabel(const wxString& name, const wxString& versionText)
+wxString ServerNodeLabel(const wxString& name, const wxString& versionText,
+                         const wxString& tlsCipher)
 {
-    return name + " (MySQL " + versionText + ")";
+    const wxString tls = tlsCipher.empty() ? wxString() : "TLS " + tlsCipher + ", ";
+    return name + " (" + tls + "MySQL " + versionText + ")";
 }
 
 wxString TableListQuery(MYSQL* handle, const wxString& db)

@@ -12,8 +12,11 @@
 wxString UseStatement(const wxString& db);
 // `db`.`table`
 wxString QualifiedName(const wxString& db, const wxString& table);
-// A server node's label: "name (MySQL version)".
-wxString ServerNodeLabel(const wxString& name, const wxString& versionText);
+// A server node's label: "name (MySQL version)", or for an encrypted
+// connection "name (TLS cipher, MySQL version)", TLS first so that a narrow
+// tree still shows it.
+wxString ServerNodeLabel(const wxString& name, const wxString& versionText,
+                         const wxString& tlsCipher = wxString());
 
 // The tables of a database on a server above 4.0 (information_schema).
 wxString TableListQuery(MYSQL* handle, const wxString& db);

@@ -6,6 +6,7 @@
 #include "db/connection.h"
 #include "db/handle_info.h"
 #include "db/query_batch.h"
+#include "db/tls_settings.h"
 #include "editor/edit_notebook.h"
 #include "resources/tree_pictures.h"
 #include "results/statement_runner.h"
@@ -77,7 +78,7 @@ void FillServerNode(Connection* connection, wxTreeCtrl* tree, EditNotebook* note
     wxTreeItemId server;
     if (append)
         server = tree->AppendItem(
-            root, ServerNodeLabel(name, SchemaServerVersionText(connection)),
+            root, ServerNodeLabel(name, SchemaServerVersionText(connection), TlsCipher(connection->Handle())),
             KindServer);
     else
         server = NthServerNode(tree, root, index);

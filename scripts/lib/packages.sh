@@ -2,7 +2,7 @@
 # Usage: ensure_packages [extra packages...]
 ORRERY_PACKAGES="build-essential cmake pkg-config libwxgtk3.2-dev libmariadb-dev libsecret-1-dev \
 googletest libgtest-dev mariadb-server mariadb-client"
-ORRERY_TEST_PACKAGES="xvfb xauth dbus dbus-x11 gnome-keyring imagemagick trayer x11-utils xdotool"
+ORRERY_TEST_PACKAGES="xvfb xauth dbus dbus-x11 gnome-keyring imagemagick trayer x11-utils xdotool openssl"
 
 ensure_packages() {
     local missing=()

@@ -26,11 +26,14 @@ wait_for() {  # wait_for SECONDS COMMAND...
     return 1
 }
 
-# start_server DIR USER PASSWORD: a fresh server with data under DIR.
+# start_server DIR USER PASSWORD [SERVER OPTIONS...]: a fresh server with data under DIR.
 # Exports ORRERY_SERVER_PORT, ORRERY_SERVER_SOCKET, ORRERY_SERVER_PID.
 start_server() {
     local dir="$1" user="$2" password="$3"
-    mkdir -p "$dir"
+    local extra=("${@:4}")
+    # A temporary folder of its own: servers of other sessions that share /tmp
+    # can hit the same temporary table names (seen as a failed install).
+    mkdir -p "$dir/tmp"
     local datadir="$dir/data" init="$dir/init.sql"
     if [ ! -d "$datadir/mysql" ]; then
         rm -rf "$datadir"
@@ -43,14 +46,14 @@ SQL
         chmod 600 "$init"
         mariadb-install-db --no-defaults --user="$(id -un)" --datadir="$datadir" --skip-test-db \
             --auth-root-authentication-method=socket --skip-name-resolve \
-            --extra-file="$init" > "$dir/install.log" 2>&1 || { cat "$dir/install.log"; return 1; }
+            --extra-file="$init" --tmpdir="$dir/tmp" > "$dir/install.log" 2>&1 || { cat "$dir/install.log"; return 1; }
         rm -f "$init"
     fi
     ORRERY_SERVER_PORT=$(free_port)
     ORRERY_SERVER_SOCKET="$dir/mysqld.sock"
     mariadbd --no-defaults --user="$(id -un)" --datadir="$datadir" --socket="$ORRERY_SERVER_SOCKET" \
         --pid-file="$dir/mysqld.pid" --port="$ORRERY_SERVER_PORT" --bind-address=127.0.0.1 \
-        --skip-name-resolve --log-error="$dir/error.log" &
+        --skip-name-resolve --log-error="$dir/error.log" --tmpdir="$dir/tmp" "${extra[@]}" &
     ORRERY_SERVER_PID=$!
     ORRERY_PIDS+=("$ORRERY_SERVER_PID")
     if ! wait_for 30 mariadb-admin --no-defaults --socket="$ORRERY_SERVER_SOCKET" -uroot ping; then
@@ -163,4 +166,51 @@ start_test_server() {
     export ORRERY_TEST_HOST=127.0.0.1 ORRERY_TEST_PORT="$ORRERY_SERVER_PORT" ORRERY_TEST_USER=orrery
     export ORRERY_TEST_PASSWORD ORRERY_TEST_SOCKET="$ORRERY_SERVER_SOCKET"
     export ORRERY_TEST_SERVER_PID="$ORRERY_SERVER_PID" ORRERY_TEST_SERVER_DIR="$ORRERY_ENV_DIR/server"
+}
+
+# make_test_certificates DIR: made fresh with openssl: a CA (ca.pem), a server
+# certificate for 127.0.0.1 signed by it (server.pem, server-key.pem), and a
+# second CA that signed nothing (wrong-ca.pem).
+make_test_certificates() {
+    local dir="$1"
+    mkdir -p "$dir"
+    local key=(-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes)
+    (
+        set -e
+        cd "$dir"
+        openssl req -x509 "${key[@]}" -days 2 -subj "/CN=Orrery test CA" \
+            -keyout ca-key.pem -out ca.pem
+        openssl req -x509 "${key[@]}" -days 2 -subj "/CN=Orrery wrong CA" \
+            -keyout wrong-ca-key.pem -out wrong-ca.pem
+        openssl req "${key[@]}" -subj "/CN=127.0.0.1" -keyout server-key.pem -out server.csr
+        printf 'subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n' > server.ext
+        openssl x509 -req -in server.csr -CA ca.pem -CAkey ca-key.pem -CAcreateserial -days 2 \
+            -extfile server.ext -out server.pem
+    ) > "$dir/openssl.log" 2>&1 || { cat "$dir/openssl.log" >&2; return 1; }
+}
+
+# start_tls_test_server: a second private server that offers TLS with a fresh
+# certificate, the same user and password as the test server. Exports
+# ORRERY_TLS_PORT, ORRERY_TLS_SOCKET, ORRERY_TLS_SERVER_PID and the CA files
+# ORRERY_TLS_CA (signed the server's certificate) and ORRERY_TLS_WRONG_CA.
+start_tls_test_server() {
+    local certs="$ORRERY_ENV_DIR/tls-certs"
+    make_test_certificates "$certs" || return 1
+    # start_server reports through the ORRERY_SERVER_* variables, which name
+    # the first test server everywhere else.
+    local port="$ORRERY_SERVER_PORT" socket="$ORRERY_SERVER_SOCKET" pid="$ORRERY_SERVER_PID"
+    start_server "$ORRERY_ENV_DIR/tls-server" orrery "$ORRERY_TEST_PASSWORD" \
+        --ssl-ca="$certs/ca.pem" --ssl-cert="$certs/server.pem" --ssl-key="$certs/server-key.pem" \
+        || return 1
+    export ORRERY_TLS_PORT="$ORRERY_SERVER_PORT" ORRERY_TLS_SOCKET="$ORRERY_SERVER_SOCKET"
+    export ORRERY_TLS_SERVER_PID="$ORRERY_SERVER_PID"
+    export ORRERY_TLS_CA="$certs/ca.pem" ORRERY_TLS_WRONG_CA="$certs/wrong-ca.pem"
+    ORRERY_SERVER_PORT="$port" ORRERY_SERVER_SOCKET="$socket" ORRERY_SERVER_PID="$pid"
+    local have
+    have=$(mariadb --no-defaults --socket="$ORRERY_TLS_SOCKET" -uroot -N -e "select @@have_ssl")
+    if [ "$have" != "YES" ]; then
+        echo "the TLS test server offers no TLS (have_ssl: $have); its log:" >&2
+        tail -20 "$ORRERY_ENV_DIR/tls-server/error.log" >&2
+        return 1
+    fi
 }

@@ -4,6 +4,7 @@
 #include "connect/new_connection.h"
 #include "tests/app/frame_fixture.h"
 #include "tests/support/conn_dlg_expect.h"
+#include "tests/support/tls_dlg_expect.h"
 
 namespace {
 
@@ -80,6 +81,42 @@ TEST_F(NewConnectionTest, ConnectedAddsAPageAndAServerNodeOnItsOwnConnection)
     EXPECT_EQ(DatabaseSeenByPage(1), wxString::FromUTF8(odd));
     EXPECT_EQ(Status(3), wxString::FromUTF8(odd));
     SaveScreenshot("frame-two-connections");
+}
+
+TEST_F(NewConnectionTest, EncryptedConnectionShowsItsCipherOnTheServerNode)
+{
+    const TlsTestServer* tls = TlsTestServerParams();
+    ASSERT_NE(tls, nullptr);
+    wxTEST_DIALOG(Tool(ID_TOOL_NEW_CONNECTION),
+                  wxExpectModal<ConnDlg>(ConnDlgAction::Connect)
+                      .TestServer()
+                      .Port(wxString::Format("%u", tls->port))
+                      .Db("")
+                      .SaveAs("secure")
+                      .WithTlsDialog(),
+                  wxExpectModal<TlsDlg>(TlsMode::Verified).CaFile(wxString::FromUTF8(tls->ca)));
+    ASSERT_EQ(frame->editNotebook->GetPageCount(), 2u);
+
+    // The server sees the page's own session encrypted, with the cipher the
+    // tree names.
+    MYSQL* handle = frame->editNotebook->GetPageHandles()[1];
+    BatchPtr status(RunBatch(handle, "SHOW STATUS LIKE 'Ssl_cipher'"));
+    ASSERT_TRUE(status->head && status->head->kind == ResultRowSet && status->head->rows == 1);
+    const wxString cipher = wxString::FromUTF8(status->head->Cell(3) ? status->head->Cell(3) : "");
+    EXPECT_FALSE(cipher.empty());
+    const wxTreeItemId root = frame->schemaTree->GetRootItem();
+    wxTreeItemIdValue cookie;
+    const wxTreeItemId first = frame->schemaTree->GetFirstChild(root, cookie);
+    const wxTreeItemId second = frame->schemaTree->GetNextChild(root, cookie);
+    EXPECT_TRUE(frame->schemaTree->GetItemText(second).StartsWith("secure (TLS " + cipher + ", MySQL "))
+        << frame->schemaTree->GetItemText(second);
+    EXPECT_FALSE(frame->schemaTree->GetItemText(first).Contains("TLS"));
+    // Both links stay on this machine: nothing to note in the query log.
+    EXPECT_FALSE(frame->queryLog->GetText().Contains("not encrypted"));
+
+    frame->schemaTree->SelectItem(second);
+    RunPendingEvents();
+    SaveScreenshot("frame-tls-connection");
 }
 
 }  // namespace

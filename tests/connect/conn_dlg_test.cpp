@@ -130,10 +130,11 @@ TEST_F(ConnDlgTest, LayoutLabelsIdsAndTabOrder)
     EXPECT_EQ(labels, (std::vector<wxString>{"Saved:   ", "Host:     ", "Port:     ", "User:     ",
                                              "Pwd:     ", "DB:       ", "Save As:"}));
     EXPECT_EQ(inputs, (std::vector<int>{ID_CONN_SAVED, ID_CONN_HOST, ID_CONN_PORT, ID_CONN_USER,
-                                        ID_CONN_PWD, ID_CONN_DB, ID_CONN_SAVE_AS,
+                                        ID_CONN_PWD, ID_CONN_DB, ID_CONN_SAVE_AS, ID_CONN_TLS,
                                         ID_CONN_SAVE_AND_CONNECT, ID_CONN_CONNECT}));
     EXPECT_EQ(wxStaticCast(dlg->FindWindow(ID_CONN_SAVE_AND_CONNECT), wxControl)->GetLabelText(), "Save & Connect");
     EXPECT_EQ(wxStaticCast(dlg->FindWindow(ID_CONN_CONNECT), wxControl)->GetLabelText(), "Connect!");
+    EXPECT_EQ(wxStaticCast(dlg->FindWindow(ID_CONN_TLS), wxControl)->GetLabelText(), "TLS...");
     EXPECT_TRUE(dlg->pwdText->HasFlag(wxTE_PASSWORD));
     EXPECT_EQ(dlg->pwdText->GetId(), ID_CONN_PWD);
 

@@ -14,6 +14,9 @@
 // Pwd, Db and SaveAs then type over a field; TestServer() types the test
 // server's host, port, user, password and demo database.
 //
+// WithTlsDialog() presses "TLS..." after the fields are typed; the TLS dialog
+// it opens is answered by a wxExpectModal<TlsDlg> next in the same wxTEST_DIALOG.
+//
 // ShowModal returns wxID_OK when the press connected. When it did not, the
 // dialog shows the server's error in a "Message" box, which the same
 // wxTEST_DIALOG must expect next, e.g. wxExpectModal<wxMessageDialog>(wxOK);
@@ -51,6 +54,12 @@ public:
     wxExpectModal Pwd(const wxString& text) const { return With(&wxExpectModal::m_pwd, text); }
     wxExpectModal Db(const wxString& text) const { return With(&wxExpectModal::m_db, text); }
     wxExpectModal SaveAs(const wxString& text) const { return With(&wxExpectModal::m_saveAs, text); }
+    wxExpectModal WithTlsDialog() const
+    {
+        wxExpectModal copy(*this);
+        copy.m_tlsDialog = true;
+        return copy;
+    }
 
     wxExpectModal TestServer() const
     {
@@ -84,6 +93,8 @@ protected:
         Type(dlg->pwdText, m_pwd);
         Type(dlg->dbText, m_db);
         Type(dlg->saveAsText, m_saveAs);
+        if (m_tlsDialog)
+            Press(dlg, ID_CONN_TLS);
 
         if (m_action == ConnDlgAction::Close) {
             dlg->Close();
@@ -122,6 +133,18 @@ private:
         return copy;
     }
 
+    static void Press(ConnDlg* dlg, int buttonId)
+    {
+        auto* button = wxDynamicCast(dlg->FindWindow(buttonId), wxButton);
+        if (!button) {
+            ADD_FAILURE() << "the dialog has no button " << buttonId;
+            return;
+        }
+        wxCommandEvent click(wxEVT_BUTTON, buttonId);
+        click.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(click);
+    }
+
     static void Type(wxTextCtrl* text, const std::optional<wxString>& value)
     {
         if (value)
@@ -130,4 +153,5 @@ private:
 
     ConnDlgAction m_action;
     std::optional<wxString> m_saved, m_host, m_port, m_user, m_pwd, m_db, m_saveAs;
+    bool m_tlsDialog = false;
 };

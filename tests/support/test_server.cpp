@@ -32,6 +32,23 @@ const TestServer& TestServerParams()
     return server;
 }
 
+const TlsTestServer* TlsTestServerParams()
+{
+    static const TlsTestServer server = [] {
+        TlsTestServer s;
+        s.port = static_cast<unsigned int>(std::atoi(EnvOr("ORRERY_TLS_PORT", "0").c_str()));
+        s.socket = EnvOr("ORRERY_TLS_SOCKET", "");
+        s.ca = EnvOr("ORRERY_TLS_CA", "");
+        s.wrongCa = EnvOr("ORRERY_TLS_WRONG_CA", "");
+        return s;
+    }();
+    if (server.port == 0 || server.ca.empty()) {
+        ADD_FAILURE() << "no TLS test server: run the tests through scripts/test.sh";
+        return nullptr;
+    }
+    return &server;
+}
+
 MYSQL* ConnectTestHandle(const std::string& db)
 {
     const TestServer& server = TestServerParams();

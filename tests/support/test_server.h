@@ -17,6 +17,17 @@ struct TestServer {
 
 const TestServer& TestServerParams();
 
+// The second private server, which offers TLS; same user and password.
+struct TlsTestServer {
+    unsigned int port = 0;
+    std::string socket;
+    std::string ca;       // signed the server's certificate (for 127.0.0.1)
+    std::string wrongCa;  // signed nothing the server has
+};
+
+// Null, with a test failure added, when the test script started no TLS server.
+const TlsTestServer* TlsTestServerParams();
+
 // A new handle connected to the test server (CLIENT_MULTI_STATEMENTS), with
 // the given default database ("" for none). Null on failure, with a test failure added.
 MYSQL* ConnectTestHandle(const std::string& db = std::string());

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <wx/string.h>
+
+#include "db/mysql_fwd.h"
+
+class Edit;
+
+// The query log's note on a connection that crosses a network in clear text;
+// "" for an encrypted link, a Unix socket, or a loopback host (localhost,
+// 127.x.x.x, ::1).
+wxString UnencryptedLinkNote(const wxString& host, bool throughSocket, bool encrypted);
+
+// Writes the note for the handle's fresh connection into the query log, once:
+// callers call it right after the connection is opened.
+void NoteUnencryptedLink(MYSQL* handle, Edit* queryLog);

@@ -1,0 +1,97 @@
+#include "connect/tls_dlg.h"
+
+#include <wx/button.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/radiobox.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "app/window_ids.h"
+
+wxIMPLEMENT_CLASS(TlsDlg, wxDialog);
+
+wxBEGIN_EVENT_TABLE(TlsDlg, wxDialog)
+    EVT_RADIOBOX(ID_TLS_MODE, TlsDlg::OnModeChosen)
+    EVT_BUTTON(ID_TLS_BROWSE, TlsDlg::OnBrowse)
+wxEND_EVENT_TABLE()
+
+wxArrayString TlsDlg::ModeLabels()
+{
+    wxArrayString labels;
+    labels.Add(_("Off: never encrypt"));
+    labels.Add(_("Preferred: encrypt when the server offers TLS"));
+    labels.Add(_("Required: always encrypt"));
+    labels.Add(_("Verified: always encrypt and check the server's certificate"));
+    return labels;
+}
+
+TlsDlg::TlsDlg(wxWindow* parent, TlsMode mode, const wxString& caFile)
+    : wxDialog(parent, wxID_ANY, _("TLS"), wxDefaultPosition, wxDefaultSize,
+               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxTAB_TRAVERSAL)
+{
+    auto* top = new wxBoxSizer(wxVERTICAL);
+
+    modeBox = new wxRadioBox(this, ID_TLS_MODE, _("Encryption"), wxDefaultPosition, wxDefaultSize,
+                             ModeLabels(), 1, wxRA_SPECIFY_COLS);
+    modeBox->SetSelection(static_cast<int>(mode));
+    top->Add(modeBox, 0, wxEXPAND | wxALL, 10);
+
+    auto* caRow = new wxBoxSizer(wxHORIZONTAL);
+    caRow->Add(new wxStaticText(this, wxID_STATIC, _("CA file:")), 0,
+               wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
+    caText = new wxTextCtrl(this, ID_TLS_CA_FILE, caFile, wxDefaultPosition, wxSize(300, -1));
+    caRow->Add(caText, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
+    browseButton = new wxButton(this, ID_TLS_BROWSE, _("Browse..."));
+    caRow->Add(browseButton, 0, wxALIGN_CENTER_VERTICAL);
+    top->Add(caRow, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
+    top->Add(new wxStaticText(this, wxID_STATIC,
+                              _("The authority that signed the server's certificate; when empty, "
+                                "the system's authorities.")),
+             0, wxALL, 10);
+
+    top->Add(CreateSeparatedButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
+    SetSizerAndFit(top);
+    EnableCaFile();
+    CentreOnParent();
+}
+
+TlsMode TlsDlg::GetMode() const
+{
+    const int selection = modeBox->GetSelection();
+    return selection < 0 ? TlsMode::Off : static_cast<TlsMode>(selection);
+}
+
+wxString TlsDlg::GetCaFile() const
+{
+    return caText->GetValue();
+}
+
+void TlsDlg::EnableCaFile()
+{
+    const bool verified = GetMode() == TlsMode::Verified;
+    caText->Enable(verified);
+    browseButton->Enable(verified);
+}
+
+void TlsDlg::OnModeChosen(wxCommandEvent&)
+{
+    EnableCaFile();
+}
+
+void TlsDlg::OnBrowse(wxCommandEvent&)
+{
+    const wxFileName current(caText->GetValue());
+    wxFileDialog dialog(this, _("CA file"), current.GetPath(), current.GetFullName(),
+                        _("Certificates (*.pem;*.crt)|*.pem;*.crt|All files|*"),
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    // GetPath is empty when a test answers the dialog; the chooser's folder and
+    // name stand in for it then.
+    wxString path = dialog.GetPath();
+    if (path.empty())
+        path = wxFileName(dialog.GetDirectory(), dialog.GetFilename()).GetFullPath();
+    caText->ChangeValue(path);
+}
