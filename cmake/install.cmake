@@ -39,12 +39,11 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Orrery developers")
 set(CPACK_PACKAGE_CONTACT "The Orrery developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop client for MySQL and MariaDB servers")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "desktop client for MySQL and MariaDB servers
- Orrery opens connections to MySQL and MariaDB servers, shows their databases,
- tables, views and routines in a tree, and runs SQL from highlighted editor
- tabs, showing every result of a multi-statement run. Connection profiles can
- be saved, with their passwords kept in the desktop's keyring.")
+set(CPACK_PACKAGE_DESCRIPTION
+  "Orrery opens connections to MySQL and MariaDB servers, shows their databases,
+tables, views and routines in a tree, and runs SQL from highlighted editor
+tabs, showing every result of a multi-statement run. Connection profiles can
+be saved, with their passwords kept in the desktop's keyring.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION database)
