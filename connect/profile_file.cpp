@@ -16,8 +16,7 @@
 #include <wx/xml/xml.h>
 
 #include "connect/credential_store.h"
-
-const char* const PROFILE_FILE = "./Orrery.ini";
+#include "connect/profile_path.h"
 
 namespace {
 
@@ -88,10 +87,11 @@ void TellNotSaved(const wxString& reason)
 
 void LoadProfiles(wxChoice* choice, ProfileList& list)
 {
-    if (!wxFileExists(PROFILE_FILE))
+    const std::string file = CurrentProfileFilePath();
+    if (!wxFileExists(file))
         return;
     wxXmlDocument doc;
-    if (!doc.Load(PROFILE_FILE, "UTF-8") || !doc.GetRoot())
+    if (!doc.Load(file, "UTF-8") || !doc.GetRoot())
         return;
 
     // One unanswered lookup means the store is locked or hanging; asking it
@@ -121,18 +121,19 @@ void SaveProfile(wxString name, wxString host, wxString user, wxString password,
 {
     const wxString profileName = name.empty() ? host : name;
 
+    const std::string file = CurrentProfileFilePath();
     wxXmlDocument doc;
-    if (wxFileExists(PROFILE_FILE)) {
+    if (wxFileExists(file)) {
         bool parsed = false;
         {
             // The box below says it; the parser's own log message would come on top.
             wxLogNull quiet;
-            parsed = doc.Load(PROFILE_FILE, "UTF-8") && doc.GetRoot();
+            parsed = doc.Load(file, "UTF-8") && doc.GetRoot();
         }
         if (!parsed) {
             TellNotSaved(wxString::Format("%s cannot be read as a profile file, so it was left "
                                           "as it is.",
-                                          PROFILE_FILE));
+                                          file));
             return;
         }
     } else {
@@ -166,9 +167,11 @@ void SaveProfile(wxString name, wxString host, wxString user, wxString password,
     const wxStreamBuffer* buffer = text.GetOutputStreamBuffer();
     const std::string bytes(static_cast<const char*>(buffer->GetBufferStart()),
                             static_cast<size_t>(text.GetLength()));
-    const wxString failure = ReplaceFile(PROFILE_FILE, bytes);
+    wxString failure = MakeProfileFolder(file);
+    if (failure.empty())
+        failure = ReplaceFile(file, bytes);
     if (!failure.empty()) {
-        TellNotSaved(wxString::Format("%s: %s", PROFILE_FILE, failure));
+        TellNotSaved(wxString::Format("%s: %s", file, failure));
         return;
     }
     StorePassword(profileName, password);

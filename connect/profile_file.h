@@ -22,8 +22,8 @@ struct ConnProfile {
 
 using ProfileList = std::vector<std::unique_ptr<ConnProfile>>;
 
-// The profile file, relative to the current working directory.
-extern const char* const PROFILE_FILE;
+// The profile file is found by the location rule of connect/profile_path.h
+// at every load and save.
 
 // Appends every profile of the file to the list and its name to the choice,
 // in file order. A missing file gives nothing; a file that cannot be parsed

@@ -10,7 +10,7 @@ ORRERY_ROOT=$(cd "$(dirname "$0")/.." && pwd)
 source "$ORRERY_ROOT/scripts/lib/packages.sh"
 source "$ORRERY_ROOT/scripts/lib/services.sh"
 
-ensure_packages $ORRERY_PACKAGES $ORRERY_TEST_PACKAGES
+ensure_packages $ORRERY_PACKAGES $ORRERY_TEST_PACKAGES $ORRERY_PACKAGE_PACKAGES
 
 BUILD="$ORRERY_ROOT/build"
 build_orrery "$BUILD"

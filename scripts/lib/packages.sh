@@ -1,8 +1,12 @@
 # Installs the Debian packages Orrery needs to build, run and test, when missing.
 # Usage: ensure_packages [extra packages...]
 ORRERY_PACKAGES="build-essential cmake pkg-config libwxgtk3.2-dev libmariadb-dev libsecret-1-dev \
-googletest libgtest-dev mariadb-server mariadb-client"
-ORRERY_TEST_PACKAGES="xvfb xauth dbus dbus-x11 gnome-keyring imagemagick trayer x11-utils xdotool openssl"
+googletest libgtest-dev mariadb-server mariadb-client librsvg2-bin"
+ORRERY_TEST_PACKAGES="xvfb xauth dbus dbus-x11 gnome-keyring imagemagick trayer x11-utils xdotool openssl \
+desktop-file-utils appstream"
+# What scripts/package.sh needs besides the build: dpkg-shlibdeps and the
+# file type check CPack runs on the installed files.
+ORRERY_PACKAGE_PACKAGES="dpkg-dev file"
 
 ensure_packages() {
     local missing=()

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 #include <libsecret/secret.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <wx/dir.h>
 #include <wx/filefn.h>
@@ -27,6 +28,8 @@
 #include "tests/support/wx_print.h"
 
 // Makes a fresh folder the working folder, and restores the old one after.
+// The folder is also the per-user profile folder ($XDG_CONFIG_HOME/orrery), so
+// the profile file is its "Orrery.ini" whether or not that exists at the start.
 class TempWorkDir {
 public:
     TempWorkDir()
@@ -37,7 +40,13 @@ public:
             ADD_FAILURE() << "cannot make a temporary folder";
             return;
         }
-        path = made;
+        root = made;
+        path = root + "/orrery";
+        if (::mkdir(path.c_str(), 0700) != 0)
+            ADD_FAILURE() << "cannot make " << path;
+        if (const char* old = std::getenv("XDG_CONFIG_HOME"))
+            oldConfigHome = old, hadConfigHome = true;
+        ::setenv("XDG_CONFIG_HOME", root.c_str(), 1);
         oldDir = wxGetCwd();
         if (!wxSetWorkingDirectory(wxString::FromUTF8(path)))
             ADD_FAILURE() << "cannot enter " << path;
@@ -50,7 +59,11 @@ public:
         if (path.empty())
             return;
         wxSetWorkingDirectory(oldDir);
-        wxFileName::Rmdir(wxString::FromUTF8(path), wxPATH_RMDIR_RECURSIVE);
+        if (hadConfigHome)
+            ::setenv("XDG_CONFIG_HOME", oldConfigHome.c_str(), 1);
+        else
+            ::unsetenv("XDG_CONFIG_HOME");
+        wxFileName::Rmdir(wxString::FromUTF8(root), wxPATH_RMDIR_RECURSIVE);
         path.clear();
     }
     TempWorkDir(const TempWorkDir&) = delete;
@@ -71,7 +84,10 @@ public:
     std::string path;
 
 private:
+    std::string root;
     wxString oldDir;
+    std::string oldConfigHome;
+    bool hadConfigHome = false;
 };
 
 inline std::string ReadFileBytes(const std::string& path)
