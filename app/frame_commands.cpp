@@ -28,6 +28,7 @@ wxBEGIN_EVENT_TABLE(Orrery, wxFrame)
     EVT_TREE_ITEM_ACTIVATED(ID_SCHEMA_TREE, Orrery::OnTreeItemActivated)
     EVT_AUINOTEBOOK_ALLOW_DND(wxID_ANY, Orrery::OnNotebookAllowDnd)
     EVT_MENU_RANGE(ID_MENU_EXIT, ID_MENU_EXPORT, Orrery::OnMenuCommand)
+    EVT_MENU(ID_MENU_RUN_STATEMENT, Orrery::OnMenuCommand)
     EVT_MENU_RANGE(ID_TOOL_FIRST, ID_TOOL_LAST, Orrery::OnToolCommand)
     EVT_TREE_BEGIN_DRAG(ID_SCHEMA_TREE, Orrery::OnTreeBeginDrag)
     EVT_TREE_END_DRAG(ID_SCHEMA_TREE, Orrery::OnTreeEndDrag)
@@ -86,6 +87,9 @@ void Orrery::RunCommand(int id)
     case ID_MENU_RUN_LINE_IN_TEXT:
     case ID_TOOL_RUN_IN_TEXT:
         RunOnCurrentPage(editor->GetCurLine(), true);
+        break;
+    case ID_MENU_RUN_STATEMENT:
+        editor->RunStatementAtCaret();
         break;
     case ID_TOOL_RUN: {
         const wxString selected = editor->GetSelectedText();
@@ -216,6 +220,7 @@ void Orrery::OnMenuCommand(wxCommandEvent& event)
     case ID_MENU_RUN_SELECTED:
     case ID_MENU_RUN_LINE:
     case ID_MENU_RUN_LINE_IN_TEXT:
+    case ID_MENU_RUN_STATEMENT:
         RunCommand(event.GetId());
         break;
     case ID_MENU_NEW_CONNECTION:

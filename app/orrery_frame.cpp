@@ -118,6 +118,7 @@ void Orrery::BuildMenuBar()
     buildMenu->Append(ID_MENU_RUN_SELECTED, "Run Selected\t...F5", wxString());
     buildMenu->Append(ID_MENU_RUN_LINE, "Run Current Line\t...F6", wxString());
     buildMenu->Append(ID_MENU_RUN_LINE_IN_TEXT, "Run Current Line In Text\t...F7", wxString());
+    buildMenu->Append(ID_MENU_RUN_STATEMENT, "Run Statement\t...Ctrl+Enter", wxString());
     menuBar->Append(buildMenu, "Build");
 
     auto* toolsMenu = new wxMenu;

@@ -1,4 +1,5 @@
-// The run keys and keyword completion of editors made with the run-keys flag.
+// The run keys, find keys and keyword completion of editors made with the
+// run-keys flag.
 #include "editor/edit.h"
 #include "editor/edit_notebook.h"
 #include "editor/keyword_lists.h"
@@ -16,18 +17,49 @@ RunTargets* FindRunTargets(wxWindow* window)
     return nullptr;
 }
 
-// The codes of capital A to small z; a key in this range starts completion.
-bool OpensCompletion(int keyCode)
+// The codes of capital A to small z; such a key typed without Ctrl, Alt or
+// Meta starts completion (Ctrl+S is a command, not a letter).
+bool OpensCompletion(int keyCode, int modifiers)
 {
-    return keyCode >= 65 && keyCode <= 122;
+    return keyCode >= 65 && keyCode <= 122 && (modifiers & ~wxMOD_SHIFT) == 0;
 }
 
 }  // namespace
 
-void Edit::OnEditorKeyDown(wxKeyEvent& event)
+bool Edit::RunText(const wxString& sql, bool asText)
 {
     RunTargets* targets = FindRunTargets(this);
+    EditNotebook* notebook = targets ? targets->GetEditNotebook() : nullptr;
+    MYSQL* handle = notebook ? notebook->CurrentHandle() : nullptr;
+    // Without a connection (no page left, or a page without a handle) there is
+    // nothing to run on.
+    if (!handle)
+        return false;
+    RunStatements(handle, sql, targets->GetResultNotebook(), targets->GetRunStatusBar(),
+                  targets->GetDbChoice(), targets->GetQueryLog(), asText);
+    return true;
+}
+
+void Edit::OnEditorKeyDown(wxKeyEvent& event)
+{
     const int key = event.GetKeyCode();
+    const int modifiers = event.GetModifiers();
+    if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && modifiers == wxMOD_CONTROL) {
+        // Not passed on: the key would break the line.
+        if (AutoCompActive())
+            AutoCompCancel();
+        RunStatementAtCaret();
+        SetFocus();
+        return;
+    }
+    if ((key == 'F' || key == 'H') && modifiers == wxMOD_CONTROL) {
+        ShowFindDialog(key == 'H');
+        return;
+    }
+    if (key == WXK_F3 && (modifiers & ~wxMOD_SHIFT) == 0) {
+        FindAgain(modifiers == wxMOD_SHIFT);
+        return;
+    }
     if (key == WXK_F5 || key == WXK_F6 || key == WXK_F7) {
         wxString sql;
         if (key == WXK_F5) {
@@ -37,19 +69,14 @@ void Edit::OnEditorKeyDown(wxKeyEvent& event)
         } else {
             sql = GetCurLine();
         }
-        EditNotebook* notebook = targets ? targets->GetEditNotebook() : nullptr;
-        MYSQL* handle = notebook ? notebook->CurrentHandle() : nullptr;
-        // Without a connection (no page left, or a page without a handle) the key
-        // has nothing to run on.
-        if (handle) {
-            RunStatements(handle, sql, targets->GetResultNotebook(), targets->GetRunStatusBar(),
-                          targets->GetDbChoice(), targets->GetQueryLog(), key == WXK_F7);
-        }
+        RunText(sql, key == WXK_F7);
         if (AutoCompActive())
             AutoCompCancel();
-    } else if (!AutoCompActive() && OpensCompletion(key) && targets && targets->IsAutoCompOn()) {
+    } else if (!AutoCompActive() && OpensCompletion(key, modifiers)) {
+        RunTargets* targets = FindRunTargets(this);
         // Nothing typed yet: the key itself reaches the control next and filters the list.
-        AutoCompShow(0, SqlKeywords);
+        if (targets && targets->IsAutoCompOn())
+            AutoCompShow(0, SqlKeywords);
     }
     SetFocus();
     event.Skip();
