@@ -70,7 +70,7 @@ std::string Utf8(const wxString& text)
 
 }  // namespace
 
-std::vector<SqlStatement> SplitStatements(const std::string& text)
+std::vector<SqlStatement> SplitStatementsUtf8(const std::string& text)
 {
     std::vector<SqlStatement> statements;
     // The statement being read; starts stay -1 until its first token.
@@ -138,7 +138,7 @@ std::vector<SqlStatement> SplitStatements(const std::string& text)
 
 std::vector<SqlStatement> SplitStatements(const wxString& text)
 {
-    return SplitStatements(Utf8(text));
+    return SplitStatementsUtf8(Utf8(text));
 }
 
 int StatementIndexAt(const std::vector<SqlStatement>& statements, int position)
@@ -194,7 +194,7 @@ FailedStatement LocateFailedStatement(const wxString& sent, int sentOffset, int 
 {
     FailedStatement failed;
     const std::string text = Utf8(sent);
-    const std::vector<SqlStatement> statements = SplitStatements(text);
+    const std::vector<SqlStatement> statements = SplitStatementsUtf8(text);
     if (resultsBefore < 0 || resultsBefore >= Int(statements.size()))
         return failed;
     const SqlStatement& statement = statements[resultsBefore];

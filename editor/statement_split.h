@@ -40,7 +40,7 @@ struct SqlStatement {
 };
 
 // Every statement of the text. White space after the last ';' is no statement.
-std::vector<SqlStatement> SplitStatements(const std::string& utf8);
+std::vector<SqlStatement> SplitStatementsUtf8(const std::string& utf8);
 std::vector<SqlStatement> SplitStatements(const wxString& text);
 
 // Index of the statement with code that holds position: the last one that
