@@ -29,6 +29,7 @@ wxBEGIN_EVENT_TABLE(Orrery, wxFrame)
     EVT_TREE_ITEM_ACTIVATED(ID_SCHEMA_TREE, Orrery::OnTreeItemActivated)
     EVT_AUINOTEBOOK_ALLOW_DND(wxID_ANY, Orrery::OnNotebookAllowDnd)
     EVT_MENU_RANGE(ID_MENU_EXIT, ID_MENU_EXPORT, Orrery::OnMenuCommand)
+    EVT_MENU(ID_MENU_RUN_STATEMENT, Orrery::OnMenuCommand)
     EVT_MENU_RANGE(ID_TOOL_FIRST, ID_TOOL_LAST, Orrery::OnToolCommand)
     EVT_TREE_BEGIN_DRAG(ID_SCHEMA_TREE, Orrery::OnTreeBeginDrag)
     EVT_TREE_END_DRAG(ID_SCHEMA_TREE, Orrery::OnTreeEndDrag)
@@ -125,24 +126,35 @@ void Orrery::RunCommand(int id)
         RunOnCurrentPage(wxString(), false);
         return;
     }
+    if (!editNotebook->CurrentConnection()) {
+        RunOnCurrentPage(wxString(), false);
+        return;
+    }
+    const int lineStart = editor->PositionFromLine(editor->GetCurrentLine());
     switch (id) {
     case ID_MENU_RUN_ALL:
-        RunOnCurrentPage(editor->GetText(), false);
+        editor->RunText(editor->GetText(), false, 0);
         break;
     case ID_MENU_RUN_SELECTED:
-        RunOnCurrentPage(editor->GetSelectedText(), false);
+        editor->RunText(editor->GetSelectedText(), false, editor->GetSelectionStart());
         break;
     case ID_MENU_RUN_LINE:
     case ID_TOOL_RUN_LINE:
-        RunOnCurrentPage(editor->GetCurLine(), false);
+        editor->RunText(editor->GetCurLine(), false, lineStart);
         break;
     case ID_MENU_RUN_LINE_IN_TEXT:
     case ID_TOOL_RUN_IN_TEXT:
-        RunOnCurrentPage(editor->GetCurLine(), true);
+        editor->RunText(editor->GetCurLine(), true, lineStart);
+        break;
+    case ID_MENU_RUN_STATEMENT:
+        editor->RunStatementAtCaret();
         break;
     case ID_TOOL_RUN: {
         const wxString selected = editor->GetSelectedText();
-        RunOnCurrentPage(selected.empty() ? editor->GetText() : selected, false);
+        if (selected.empty())
+            editor->RunText(editor->GetText(), false, 0);
+        else
+            editor->RunText(selected, false, editor->GetSelectionStart());
         break;
     }
     }
@@ -269,6 +281,7 @@ void Orrery::OnMenuCommand(wxCommandEvent& event)
     case ID_MENU_RUN_SELECTED:
     case ID_MENU_RUN_LINE:
     case ID_MENU_RUN_LINE_IN_TEXT:
+    case ID_MENU_RUN_STATEMENT:
         RunCommand(event.GetId());
         break;
     case ID_MENU_NEW_CONNECTION:

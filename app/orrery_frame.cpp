@@ -122,6 +122,9 @@ void Orrery::BuildMenuBar()
     buildMenu->Append(ID_MENU_RUN_SELECTED, "Run Selected\t...F5", wxString());
     buildMenu->Append(ID_MENU_RUN_LINE, "Run Current Line\t...F6", wxString());
     buildMenu->Append(ID_MENU_RUN_LINE_IN_TEXT, "Run Current Line In Text\t...F7", wxString());
+    // Not "...Ctrl+Enter": the toolkit would skip the modifier it does not know
+    // and make plain Enter the item's accelerator.
+    buildMenu->Append(ID_MENU_RUN_STATEMENT, "Run Statement\t(Ctrl+Enter)", wxString());
     buildMenu->AppendSeparator();
     buildMenu->Append(ID_MENU_STOP, "Stop\tCtrl+.", wxString());
     menuBar->Append(buildMenu, "Build");

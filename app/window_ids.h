@@ -53,6 +53,7 @@ enum WindowId {
     ID_MENU_RUN_LINE_IN_TEXT = 12011,
     ID_MENU_NEW_CONNECTION = 12012,
     ID_MENU_EXPORT = 12013,
+    ID_MENU_RUN_STATEMENT = 12014,
     ID_MENU_STOP = 12020,
 
     // Schema tree context menu.

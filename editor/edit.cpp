@@ -39,6 +39,7 @@ wxBEGIN_EVENT_TABLE(Edit, wxStyledTextCtrl)
     EVT_SIZE(Edit::OnSize)
     EVT_STC_MARGINCLICK(wxID_ANY, Edit::OnMarginClick)
     EVT_STC_CHARADDED(wxID_ANY, Edit::OnCharAdded)
+    EVT_STC_MODIFIED(wxID_ANY, Edit::OnModified)
 wxEND_EVENT_TABLE()
 
 Edit::Edit(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size, long style,
@@ -90,11 +91,22 @@ Edit::Edit(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSiz
     if (runKeys)
         Bind(wxEVT_KEY_DOWN, &Edit::OnEditorKeyDown, this);
 
+    SetUpMarks();
+    ranMarkTimer.SetOwner(this);
+    Bind(wxEVT_TIMER, &Edit::OnRanMarkTimer, this, ranMarkTimer.GetId());
+
     SetFocus();
 
     AutoCompSetAutoHide(false);
     AutoCompSetIgnoreCase(true);
     AutoCompStops(" ");
+}
+
+Edit::~Edit()
+{
+    // The find dialog belongs to the frame; without its editor it has no use.
+    if (findDialog)
+        findDialog->Destroy();
 }
 
 wxString Edit::LanguageForFile(const wxString& name)

@@ -1,16 +1,23 @@
 #pragma once
 
+#include <wx/fdrepdlg.h>
 #include <wx/stc/stc.h>
+#include <wx/timer.h>
+
+#include "editor/statement_split.h"
 
 struct LanguageInfo;
 
 // The SQL editor: editor pages, the result notebook's Text page, the query log.
 // With runKeys, F5/F6/F7 run the selection, text or caret line through the
-// RunTargets found among the parent windows, and letters open keyword completion.
+// RunTargets found among the parent windows, Ctrl+Enter runs the statement that
+// holds the caret, Ctrl+F/Ctrl+H/F3 find and replace, and letters open keyword
+// completion.
 class Edit : public wxStyledTextCtrl {
 public:
     Edit(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size, long style,
          bool runKeys);
+    ~Edit() override;
 
     // Loads path (or fileName when path is empty) and picks the language from
     // its name. True even when the file could not be read.
@@ -22,6 +29,39 @@ public:
     static wxString LanguageForFile(const wxString& fileName);
     bool ApplyLanguage(const wxString& name);
 
+    // Statements. Positions are the control's own (bytes of its UTF-8 text).
+    // The statement that holds the caret; invalid when the text has none.
+    StatementSpan StatementAtCaret();
+    // Runs the statement that holds the caret the way the run keys run a text
+    // and marks it for a moment.
+    void RunStatementAtCaret();
+    // The one place the editor's keys, the Build items and Run Statement start
+    // a run: on the current page's connection, through the RunTargets among the
+    // parents. sentOffset is where sql starts in this editor's text (-1: not
+    // from it); a statement that fails is then marked. False when there is
+    // nothing to run on or the connection is busy.
+    bool RunText(const wxString& sql, bool asText, int sentOffset = -1);
+    // Marks [start, end) as the text that ran; the mark goes after a moment or
+    // at the next edit.
+    void MarkRanStatement(int start, int end);
+    // Marks [start, end) as the statement that failed and puts the caret at its
+    // start, or at line lineInStatement of it (1 for the line holding start;
+    // 0 when unknown). The mark goes at the next edit or ClearFailureMark.
+    void MarkFailedStatement(int start, int end, int lineInStatement);
+    void ClearFailureMark();
+    // Indicator numbers of the two marks, for IndicatorValueAt and friends.
+    static constexpr int ranIndicator = 8;
+    static constexpr int failureIndicator = 9;
+    static constexpr int ranMarkMilliseconds = 600;
+
+    // Find and replace. Opens the toolkit's find (or replace) dialog, filled
+    // with the selection when it is one line.
+    void ShowFindDialog(bool replace);
+    // The next match of the last search (in its direction, or the other way
+    // with reverse); opens the find dialog when nothing was searched yet.
+    void FindAgain(bool reverse);
+    wxFindReplaceDialog* GetFindDialog() const { return findDialog; }
+
     wxString fileName;
     const LanguageInfo* language = nullptr;
 
@@ -29,7 +69,25 @@ private:
     void OnSize(wxSizeEvent& event);
     void OnMarginClick(wxStyledTextEvent& event);
     void OnCharAdded(wxStyledTextEvent& event);
+    void OnModified(wxStyledTextEvent& event);
     void OnEditorKeyDown(wxKeyEvent& event);
+    void OnRanMarkTimer(wxTimerEvent& event);
+    void OnFindDialog(wxFindDialogEvent& event);
+
+    void SetUpMarks();
+    void ClearIndicator(int indicator);
+    // Selects the next match of what from the selection on, wrapping around;
+    // says so when there is none.
+    bool FindMatch(const wxString& what, int flags);
+    void ReplaceMatch(const wxString& what, const wxString& replacement, int flags);
+    int ReplaceAll(const wxString& what, const wxString& replacement, int flags);
+    void SayNotFound(const wxString& what);
+
+    wxTimer ranMarkTimer;
+    bool ranMarked = false;
+    bool failureMarked = false;
+    wxFindReplaceData findData{wxFR_DOWN};
+    wxFindReplaceDialog* findDialog = nullptr;
 
     int lineNumberMargin = 0;
     int lineNumberWidth = 0;

@@ -1,8 +1,10 @@
-// The run keys and keyword completion of editors made with the run-keys flag.
+// The run keys, find keys and keyword completion of editors made with the
+// run-keys flag.
 #include "editor/edit.h"
 #include "editor/edit_notebook.h"
 #include "editor/keyword_lists.h"
 #include "editor/run_targets.h"
+#include "editor/statement_split.h"
 #include "results/statement_runner.h"
 
 namespace {
@@ -16,40 +18,84 @@ RunTargets* FindRunTargets(wxWindow* window)
     return nullptr;
 }
 
-// The codes of capital A to small z; a key in this range starts completion.
-bool OpensCompletion(int keyCode)
+// The codes of capital A to small z; such a key typed without Ctrl, Alt or
+// Meta starts completion (Ctrl+S is a command, not a letter).
+bool OpensCompletion(int keyCode, int modifiers)
 {
-    return keyCode >= 65 && keyCode <= 122;
+    return keyCode >= 65 && keyCode <= 122 && (modifiers & ~wxMOD_SHIFT) == 0;
 }
 
 }  // namespace
 
-void Edit::OnEditorKeyDown(wxKeyEvent& event)
+bool Edit::RunText(const wxString& sql, bool asText, int sentOffset)
 {
     RunTargets* targets = FindRunTargets(this);
+    EditNotebook* notebook = targets ? targets->GetEditNotebook() : nullptr;
+    Connection* connection = notebook ? notebook->CurrentConnection() : nullptr;
+    // Without a connection (no page left, or a page without a handle) there is
+    // nothing to run on.
+    if (!connection)
+        return false;
+    // The run ends after this returns. The page owns its connection, so a run
+    // whose page is gone never reports back here.
+    Edit* editor = this;
+    const bool started = RunStatements(
+        connection, sql, targets->GetResultNotebook(), targets->GetRunStatusBar(), targets->GetDbChoice(),
+        targets->GetQueryLog(), asText, [editor, sql, sentOffset](const RunOutcome& outcome) {
+            if (outcome.errorNo == 0 || outcome.stopped || sentOffset < 0)
+                return;
+            const FailedStatement failed =
+                LocateFailedStatement(sql, sentOffset, outcome.resultsBeforeError, outcome.errorText);
+            if (failed.span.IsValid())
+                editor->MarkFailedStatement(failed.span.start, failed.span.end, failed.line);
+        });
+    if (started)
+        ClearFailureMark();
+    return started;
+}
+
+void Edit::OnEditorKeyDown(wxKeyEvent& event)
+{
     const int key = event.GetKeyCode();
-    if (key == WXK_F5 || key == WXK_F6 || key == WXK_F7) {
-        wxString sql;
-        if (key == WXK_F5) {
-            sql = GetSelectedText();
-            if (sql.empty())
-                sql = GetText();
-        } else {
-            sql = GetCurLine();
-        }
-        EditNotebook* notebook = targets ? targets->GetEditNotebook() : nullptr;
-        Connection* connection = notebook ? notebook->CurrentConnection() : nullptr;
-        // Without a connection (no page left, or a page without a handle) the key
-        // has nothing to run on.
-        if (connection) {
-            RunStatements(connection, sql, targets->GetResultNotebook(), targets->GetRunStatusBar(),
-                          targets->GetDbChoice(), targets->GetQueryLog(), key == WXK_F7);
-        }
+    const int modifiers = event.GetModifiers();
+    if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && modifiers == wxMOD_CONTROL) {
+        // Not passed on: the key would break the line.
         if (AutoCompActive())
             AutoCompCancel();
-    } else if (!AutoCompActive() && OpensCompletion(key) && targets && targets->IsAutoCompOn()) {
+        RunStatementAtCaret();
+        SetFocus();
+        return;
+    }
+    if ((key == 'F' || key == 'H') && modifiers == wxMOD_CONTROL) {
+        ShowFindDialog(key == 'H');
+        return;
+    }
+    if (key == WXK_F3 && (modifiers & ~wxMOD_SHIFT) == 0) {
+        FindAgain(modifiers == wxMOD_SHIFT);
+        return;
+    }
+    if (key == WXK_F5 || key == WXK_F6 || key == WXK_F7) {
+        wxString sql;
+        int sentOffset = 0;
+        if (key == WXK_F5) {
+            sql = GetSelectedText();
+            sentOffset = GetSelectionStart();
+            if (sql.empty()) {
+                sql = GetText();
+                sentOffset = 0;
+            }
+        } else {
+            sql = GetCurLine();
+            sentOffset = PositionFromLine(GetCurrentLine());
+        }
+        RunText(sql, key == WXK_F7, sentOffset);
+        if (AutoCompActive())
+            AutoCompCancel();
+    } else if (!AutoCompActive() && OpensCompletion(key, modifiers)) {
+        RunTargets* targets = FindRunTargets(this);
         // Nothing typed yet: the key itself reaches the control next and filters the list.
-        AutoCompShow(0, SqlKeywords);
+        if (targets && targets->IsAutoCompOn())
+            AutoCompShow(0, SqlKeywords);
     }
     SetFocus();
     event.Skip();

@@ -44,6 +44,7 @@ TEST_F(FrameCommandsTest, EveryRunCommandAndToolTakesItsTextAndMode)
         {"Run Selected without a selection", false, ID_MENU_RUN_SELECTED, false, false, {}},
         {"Run Current Line", false, ID_MENU_RUN_LINE, false, false, {"b"}},
         {"Run Current Line In Text", false, ID_MENU_RUN_LINE_IN_TEXT, false, true, {"b"}},
+        {"Run Statement", false, ID_MENU_RUN_STATEMENT, false, false, {"b"}},
         {"tool Run with a selection", true, ID_TOOL_RUN, true, false, {"c"}},
         {"tool Run without a selection", true, ID_TOOL_RUN, false, false, {"a", "b", "c"}},
         {"tool Run Current Line", true, ID_TOOL_RUN_LINE, false, false, {"b"}},
@@ -287,7 +288,8 @@ TEST_F(FrameCommandsTest, WithNoPageLeftCommandsDoNoHarm)
     frame->editNotebook->DeleteEditPage(0);
     ASSERT_EQ(frame->editNotebook->GetPageCount(), 0u);
 
-    for (int id : {ID_MENU_RUN_ALL, ID_MENU_RUN_SELECTED, ID_MENU_RUN_LINE, ID_MENU_RUN_LINE_IN_TEXT}) {
+    for (int id : {ID_MENU_RUN_ALL, ID_MENU_RUN_SELECTED, ID_MENU_RUN_LINE, ID_MENU_RUN_LINE_IN_TEXT,
+                   ID_MENU_RUN_STATEMENT}) {
         SCOPED_TRACE(id);
         wxTEST_DIALOG(Menu(id), ExpectBox("No connection is open.", "Message", wxID_OK));
     }

@@ -86,6 +86,7 @@ TEST_F(FrameLayoutTest, MenusWithIdsLabelsKindsKeysAndCheckStates)
         {2, ID_MENU_RUN_SELECTED, "Run Selected", wxITEM_NORMAL, -1, 0, false},
         {2, ID_MENU_RUN_LINE, "Run Current Line", wxITEM_NORMAL, -1, 0, false},
         {2, ID_MENU_RUN_LINE_IN_TEXT, "Run Current Line In Text", wxITEM_NORMAL, -1, 0, false},
+        {2, ID_MENU_RUN_STATEMENT, "Run Statement", wxITEM_NORMAL, -1, 0, false},
         {2, ID_MENU_STOP, "Stop", wxITEM_NORMAL, wxACCEL_CTRL, '.', false},
         {3, ID_MENU_EXPORT, "Export Result...", wxITEM_NORMAL, wxACCEL_CTRL, 'E', false},
         {4, ID_MENU_ABOUT, "About", wxITEM_NORMAL, wxACCEL_ALT, 'A', false},

@@ -1,5 +1,6 @@
 // The run keys, completion, auto-indent and fold clicks of a real editor page,
 // driven by simulated input under the test display, running on the test server.
+#include <cstring>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -153,6 +154,107 @@ TEST_F(EditKeysTest, LettersOpenKeywordCompletionOnlyWithAutoComp)
         }
         editor->AutoCompCancel();
     }
+}
+
+TEST_F(EditKeysTest, CtrlOrAltWithALetterDoesNotOpenCompletion)
+{
+    frame->autoComp = true;
+    struct Case {
+        int key;
+        int modifiers;
+        bool opens;
+    };
+    const Case cases[] = {
+        {'S', wxMOD_CONTROL, false},
+        {'S', wxMOD_ALT, false},
+        {'S', wxMOD_CONTROL | wxMOD_SHIFT, false},
+        {'S', wxMOD_SHIFT, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(wxString::Format("modifiers %d", c.modifiers).utf8_string());
+        editor->ClearAll();
+        PressKey(c.key, nullptr, c.modifiers);
+        // A digit opens nothing; once it is in, the key before has been handled.
+        PressKey('1', [&] { return editor->GetText().EndsWith("1"); });
+        EXPECT_EQ(editor->AutoCompActive(), c.opens) << editor->GetText();
+        EXPECT_EQ(editor->GetText(), c.opens ? "S1" : "1");
+        editor->AutoCompCancel();
+    }
+}
+
+// The text of the part of the editor an indicator covers; "" when none, and a
+// note when it covers more than one stretch.
+wxString MarkedText(Edit* editor, int indicator)
+{
+    int start = -1;
+    int end = -1;
+    for (int position = 0; position < editor->GetLength(); ++position) {
+        if (!editor->IndicatorValueAt(indicator, position))
+            continue;
+        if (start < 0)
+            start = position;
+        else if (end != position)
+            return "<more than one stretch>";
+        end = position + 1;
+    }
+    return start < 0 ? wxString() : editor->GetTextRange(start, end);
+}
+
+TEST_F(EditKeysTest, CtrlEnterRunsTheStatementThatHoldsTheCaretAndMarksIt)
+{
+    frame->autoComp = false;
+    const wxString text = wxString::FromUTF8(
+        "set @s1 := 'öne';\n\nset @s2 := 'a;b'; -- two\n/* three; */\nset @s3 := 3;");
+    struct Case {
+        const char* where;
+        const char* caretBefore;  // the caret goes just before the first match of this
+        const char* ran;
+        const char* variable;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"on the blank line", "\nset @s2", "set @s1 := 'öne';", "s1", "öne"},
+        {"inside the quotes", ";b'", "set @s2 := 'a;b';", "s2", "a;b"},
+        {"in the trailing comment", " two", "set @s2 := 'a;b';", "s2", "a;b"},
+        {"in the comment above", "three", "/* three; */\nset @s3 := 3;", "s3", "3"},
+        {"at the end", nullptr, "/* three; */\nset @s3 := 3;", "s3", "3"},
+        {"at the start", "set @s1", "set @s1 := 'öne';", "s1", "öne"},
+    };
+    editor->SetText(text);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        ExecSql(handle.get(), "set @s1 := null, @s2 := null, @s3 := null");
+        frame->queryLog->ClearAll();
+        const int characters = c.caretBefore ? text.Find(wxString::FromUTF8(c.caretBefore))
+                                             : static_cast<int>(text.length());
+        ASSERT_NE(characters, wxNOT_FOUND);
+        editor->GotoPos(editor->PositionRelative(0, characters));
+        PressKey(WXK_RETURN, [&] { return !frame->queryLog->GetText().empty(); }, wxMOD_CONTROL);
+
+        const wxString ran = wxString::FromUTF8(c.ran);
+        EXPECT_EQ(frame->queryLog->GetText(), ran + "\n");
+        for (const char* variable : {"s1", "s2", "s3"})
+            EXPECT_EQ(Var(variable), strcmp(variable, c.variable) == 0 ? c.value : "<NULL>") << variable;
+        EXPECT_EQ(MarkedText(editor, Edit::ranIndicator), ran);
+        EXPECT_EQ(editor->GetText(), text);
+        // The mark goes by itself after a moment.
+        EXPECT_TRUE(WaitUntil([&] { return MarkedText(editor, Edit::ranIndicator).empty(); }, 3000));
+    }
+
+    // It also goes at the next edit.
+    editor->MarkRanStatement(0, 5);
+    ASSERT_EQ(MarkedText(editor, Edit::ranIndicator), "set @");
+    editor->InsertText(editor->GetLength(), " ");
+    EXPECT_EQ(MarkedText(editor, Edit::ranIndicator), "");
+
+    // A text of comments only runs nothing, and Ctrl+Enter breaks no line.
+    editor->SetText("-- only a note");
+    editor->DocumentEnd();
+    frame->queryLog->ClearAll();
+    PressKey(WXK_RETURN, nullptr, wxMOD_CONTROL);
+    PressKey('1', [&] { return editor->GetText().EndsWith("1"); });
+    EXPECT_EQ(editor->GetText(), "-- only a note1");
+    EXPECT_EQ(frame->queryLog->GetText(), "");
 }
 
 TEST_F(EditKeysTest, EnterKeepsThePreviousLineIndentation)

@@ -9,10 +9,12 @@
 
 #include "tests/support/screenshot.h"
 
-// Presses a key; without a condition to wait for, gives it a fixed time.
-inline void PressKey(int key, const std::function<bool()>& done = nullptr)
+// Presses a key (with modifiers such as wxMOD_CONTROL held); without a
+// condition to wait for, gives it a fixed time.
+inline void PressKey(int key, const std::function<bool()>& done = nullptr,
+                     int modifiers = wxMOD_NONE)
 {
-    wxUIActionSimulator().Char(key);
+    wxUIActionSimulator().Char(key, modifiers);
     if (done)
         WaitUntil(done);
     else
