@@ -15,8 +15,9 @@
 
 namespace {
 
+// The page closes the connection it was given.
 struct HandleCloser {
-    void operator()(MYSQL* handle) const { CloseHandle(handle); }
+    void operator()(MYSQL*) const {}
 };
 using HandlePtr = std::unique_ptr<MYSQL, HandleCloser>;
 
@@ -131,6 +132,24 @@ TEST_F(EditMarksTest, TheFailedStatementIsMarkedAndTheCaretGoesToTheErrorLine)
     editor->MarkFailedStatement(0, 6, 0);
     ASSERT_EQ(MarkedText(editor, Edit::failureIndicator), "select");
     editor->ClearFailureMark();
+    EXPECT_EQ(MarkedText(editor, Edit::failureIndicator), "");
+}
+
+TEST_F(EditMarksTest, ARunThatFailsMarksItsStatementWhenItEnds)
+{
+    const wxString page = wxString::FromUTF8("select 'ünï' as a;\nselect nope;\nselect 3;");
+    editor->SetText(page);
+    ASSERT_TRUE(editor->RunText(editor->GetText(), false, 0));
+    EXPECT_TRUE(WaitUntil([&] { return !frame->editNotebook->AnyRunInFlight(); }, 60000));
+    RunPendingEvents(20);
+    EXPECT_EQ(MarkedText(editor, Edit::failureIndicator), "select nope;");
+    EXPECT_EQ(editor->GetCurrentPos(), editor->PositionRelative(0, page.Find("select nope")));
+
+    // The next run that starts clears it; one that succeeds marks nothing.
+    ASSERT_TRUE(editor->RunText("select 'fine'", false, 0));
+    EXPECT_EQ(MarkedText(editor, Edit::failureIndicator), "");
+    EXPECT_TRUE(WaitUntil([&] { return !frame->editNotebook->AnyRunInFlight(); }, 60000));
+    RunPendingEvents(20);
     EXPECT_EQ(MarkedText(editor, Edit::failureIndicator), "");
 }
 
