@@ -20,7 +20,8 @@ constexpr auto shutdownGrace = std::chrono::milliseconds(3000);
 
 Connection::Connection(MYSQL* handle)
     : handle(handle), params(ParamsOfHandle(handle)), serverThreadId(handle ? handle->thread_id : 0),
-      serverVersion(handle && handle->server_version ? handle->server_version : "")
+      serverVersion(handle && handle->server_version ? handle->server_version : ""),
+      currentDatabase(handle && handle->db ? handle->db : "")
 {
     worker = std::thread([this] { WorkerLoop(); });
 }

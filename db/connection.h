@@ -48,6 +48,14 @@ public:
     // (from the job that reconnected it).
     void NoteReconnected();
 
+    // What the window's thread last learnt of the session's current database,
+    // and a count of the Refreshes asked for: kept names of the schema are
+    // read again when either changes (window's thread only).
+    const std::string& CurrentDatabase() const { return currentDatabase; }
+    void NoteCurrentDatabase(const std::string& database) { currentDatabase = database; }
+    unsigned SchemaGeneration() const { return schemaGeneration; }
+    void NoteSchemaChanged() { ++schemaGeneration; }
+
     // A statement run is in flight on this connection (window's thread only).
     bool Busy() const { return busy; }
     void SetBusy(bool running);
@@ -78,6 +86,8 @@ private:
     ConnectParams params;  // guarded by mutex
     std::atomic<unsigned long> serverThreadId{0};
     std::string serverVersion;
+    std::string currentDatabase;
+    unsigned schemaGeneration = 0;
     bool busy = false;
     std::atomic<bool> stopRequested{false};
 

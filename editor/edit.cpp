@@ -1,5 +1,7 @@
 #include "editor/edit.h"
 
+#include "editor/completion_names.h"
+
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
@@ -210,6 +212,10 @@ void Edit::OnMarginClick(wxStyledTextEvent& event)
 
 void Edit::OnCharAdded(wxStyledTextEvent& event)
 {
+    if (event.GetKey() == '.') {
+        ShowColumnCompletion();
+        return;
+    }
     if (event.GetKey() != '\n')
         return;
     const int line = GetCurrentLine();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <wx/fdrepdlg.h>
 #include <wx/stc/stc.h>
 #include <wx/timer.h>
@@ -13,6 +15,9 @@ struct LanguageInfo;
 // RunTargets found among the parent windows, Ctrl+Enter runs the statement that
 // holds the caret, Ctrl+F/Ctrl+H/F3 find and replace, and letters open keyword
 // completion.
+class CompletionNames;
+class Connection;
+
 class Edit : public wxStyledTextCtrl {
 public:
     Edit(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size, long style,
@@ -75,6 +80,13 @@ private:
     void OnFindDialog(wxFindDialogEvent& event);
 
     void SetUpMarks();
+    // The connection of this editor's page, null when it has none.
+    Connection* PageConnection() const;
+    // Completion's schema names, made on first use.
+    CompletionNames& Names();
+    // After "name." with AutoComp on: that table's columns.
+    void ShowColumnCompletion();
+    std::unique_ptr<CompletionNames> completionNames;
     void ClearIndicator(int indicator);
     // Selects the next match of what from the selection on, wrapping around;
     // says so when there is none.

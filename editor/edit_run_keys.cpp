@@ -1,6 +1,7 @@
 // The run keys, find keys and keyword completion of editors made with the
 // run-keys flag.
 #include "editor/edit.h"
+#include "editor/completion_names.h"
 #include "editor/edit_notebook.h"
 #include "editor/keyword_lists.h"
 #include "editor/run_targets.h"
@@ -26,6 +27,52 @@ bool OpensCompletion(int keyCode, int modifiers)
 }
 
 }  // namespace
+
+Connection* Edit::PageConnection() const
+{
+    RunTargets* targets = FindRunTargets(const_cast<Edit*>(this));
+    EditNotebook* notebook = targets ? targets->GetEditNotebook() : nullptr;
+    if (!notebook)
+        return nullptr;
+    const std::vector<Edit*> editors = notebook->GetPageEditors();
+    for (std::size_t i = 0; i < editors.size(); ++i)
+        if (editors[i] == this)
+            return notebook->PageConnection(static_cast<int>(i));
+    return nullptr;
+}
+
+CompletionNames& Edit::Names()
+{
+    if (!completionNames)
+        completionNames = std::make_unique<CompletionNames>();
+    return *completionNames;
+}
+
+void Edit::ShowColumnCompletion()
+{
+    RunTargets* targets = FindRunTargets(this);
+    if (!targets || !targets->IsAutoCompOn() || AutoCompActive())
+        return;
+    // The name before the point: a plain word, or a backquoted name.
+    const int point = GetCurrentPos() - 1;
+    int start = point;
+    if (point > 0 && GetCharAt(point - 1) == '`') {
+        start = point - 1;
+        while (start > 0) {
+            --start;
+            if (GetCharAt(start) == '`' && (start == 0 || GetCharAt(start - 1) != '`'))
+                break;
+        }
+    } else {
+        start = WordStartPosition(point, true);
+    }
+    if (start >= point)
+        return;
+    Names().Update(PageConnection());
+    const wxString columns = Names().ColumnList(GetTextRange(start, point));
+    if (!columns.empty())
+        AutoCompShow(0, columns);
+}
 
 bool Edit::RunText(const wxString& sql, bool asText, int sentOffset)
 {
@@ -94,8 +141,11 @@ void Edit::OnEditorKeyDown(wxKeyEvent& event)
     } else if (!AutoCompActive() && OpensCompletion(key, modifiers)) {
         RunTargets* targets = FindRunTargets(this);
         // Nothing typed yet: the key itself reaches the control next and filters the list.
-        if (targets && targets->IsAutoCompOn())
-            AutoCompShow(0, SqlKeywords);
+        if (targets && targets->IsAutoCompOn()) {
+            // The schema's names join the keywords once they have been read.
+            Names().Update(PageConnection());
+            AutoCompShow(0, Names().TableList(SqlKeywords));
+        }
     }
     SetFocus();
     event.Skip();

@@ -177,8 +177,10 @@ public:
         if (end.dbAsked) {
             if (end.dbErrorNo == 2006)
                 ShowServerGoneAway();
-            else if (end.dbAnswered)
+            else if (end.dbAnswered) {
+                connection->NoteCurrentDatabase(end.currentDb);
                 ShowCurrentDb(FromServerBytes(end.currentDb.c_str(), *conv), statusBar, dbChoice);
+            }
         }
         if (onEnd) {
             RunEndHandler handler = std::move(onEnd);

@@ -103,6 +103,7 @@ void RefreshServer(wxTreeItemId item, wxTreeCtrl* tree, EditNotebook* editNotebo
     Connection* connection = PageConnectionOf(item, tree, editNotebook);
     if (!connection)
         return;
+    connection->NoteSchemaChanged();
     // The old children stay until the new list has arrived.
     FillServerNode(connection, tree, editNotebook, wxString(), dbChoice, false, ServerIndexOf(item, tree));
 }
@@ -181,6 +182,8 @@ void RunSchemaCommand(int id, EditNotebook* editNotebook, wxTreeItemId item, wxT
         if (kind != KindDatabase ||
             !ConnectionIsFree(ConnectionObjectOf(item, kind, schemaTree, editNotebook)))
             return;
+        if (Connection* connection = ConnectionObjectOf(item, kind, schemaTree, editNotebook))
+            connection->NoteSchemaChanged();
         schemaTree->DeleteChildren(item);
         ActivateSchemaItem(editNotebook, item, schemaTree, statusBar, dbChoice, queryLog,
                            resultNotebook);

@@ -151,10 +151,15 @@ void LoadDatabaseNode(Connection* connection, wxString db, wxTreeItemId item, wx
             batches.emplace_back(RunBatch(handle, "select database()"));
             batches.emplace_back(folders ? new QueryBatch : nullptr);
         },
-        [tree, item, statusBar, dbChoice](SchemaBatches& batches) {
+        [connection, tree, item, statusBar, dbChoice](SchemaBatches& batches) {
             HideLoading(tree, item);
             if (!CheckOwnedBatch(batches[0]))
                 return;
+            const ResultNode* current = batches[2]->head;
+            if (current->kind == ResultRowSet && current->rows >= 1 && current->cols >= 1) {
+                const char* name = current->Cell(static_cast<std::size_t>(current->cols));
+                connection->NoteCurrentDatabase(name ? name : "");
+            }
             if (batches[3]) {
                 tree->DeleteChildren(item);
                 tree->AppendItem(item, "Stored Procedure", KindProcedureGroup);
