@@ -371,4 +371,10 @@ void Orrery::OnEditorPageChanged(wxAuiNotebookEvent& event)
 {
     SwitchPageDatabases(event.GetOldSelection(), event.GetSelection(), editNotebook, dbChoice,
                         statusBar);
+    // Host and user belong to the page shown now.
+    if (Connection* connection = editNotebook->PageConnection(event.GetSelection())) {
+        const ConnectParams params = connection->Params();
+        statusBar->SetStatusText(FromServerBytes(params.host.c_str()), 1);
+        statusBar->SetStatusText(FromServerBytes(params.user.c_str()), 2);
+    }
 }

@@ -1,10 +1,12 @@
 // The schema tree's events as the frame receives them.
 #include "app/orrery_frame.h"
 
+#include "editor/completion_names.h"
 #include "editor/edit.h"
 #include "editor/edit_notebook.h"
 #include "schema/db_context_menu.h"
 #include "schema/schema_commands.h"
+#include "schema/schema_tree.h"
 
 void Orrery::OnTreeItemActivated(wxTreeEvent& event)
 {
@@ -38,7 +40,20 @@ void Orrery::OnTreeEndDrag(wxTreeEvent& event)
 {
     // Released over no item, the event names none and only the blank goes in.
     const wxTreeItemId item = event.GetItem();
-    const wxString label = item.IsOk() ? schemaTree->GetItemText(item) : wxString();
+    wxString label = item.IsOk() ? schemaTree->GetItemText(item) : wxString();
+    // A database object's name that is not a plain word goes in backquoted,
+    // ready for a statement; other labels go in as they read.
+    switch (item.IsOk() ? schemaTree->GetItemImage(item) : -1) {
+    case KindDatabase:
+    case KindTable:
+    case KindProcedure:
+    case KindFunction:
+    case KindView:
+        label = CompletionName(label);
+        break;
+    default:
+        break;
+    }
     if (Edit* editor = editNotebook->CurrentEditor())
         editor->AppendText(" " + label);
     event.Allow();

@@ -57,7 +57,8 @@ void AppendRed(ResultNotebook* resultNotebook, const wxString& text)
 void ShowCurrentDb(const wxString& name, wxStatusBar* statusBar, wxChoice* dbChoice)
 {
     statusBar->SetStatusText(name, DatabaseField);
-    dbChoice->SetSelection(dbChoice->FindString(name));
+    // Database names differ by case on most servers: "Test" is not "test".
+    dbChoice->SetSelection(dbChoice->FindString(name, true));
 }
 
 // One run on the window's thread: takes the results the connection's thread

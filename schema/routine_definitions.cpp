@@ -37,12 +37,12 @@ void ShowDefinition(Connection* connection, const wxString& db, const wxString& 
 {
     QueryOnConnection(
         connection,
-        [db, statement](MYSQL* handle, SchemaBatches& batches) {
-            batches.push_back(RunSchemaStatement(handle, UseStatement(db)));
+        [statement](MYSQL* handle, SchemaBatches& batches) {
+            // The statement names its database: the session's current one stays.
             batches.push_back(RunSchemaStatement(handle, statement));
         },
         [cell, resultNotebook](SchemaBatches& batches) {
-            BatchPtr& batch = batches[1];
+            BatchPtr& batch = batches[0];
             if (!CheckOwnedBatch(batch))
                 return;
             const ResultNode* node = batch->head;
@@ -90,8 +90,10 @@ void LoadRoutineNode(Connection* connection, wxString db, wxString routine, wxTr
     QueryOnConnection(
         connection,
         [db, routine, procTable, function](MYSQL* handle, SchemaBatches& batches) {
-            batches.push_back(RunSchemaStatement(handle, UseStatement(db)));
-            batches.push_back(RunSchemaStatement(handle, RoutineParamQuery(handle, procTable, db, routine)));
+            // The queries name the database: the session's current one stays.
+            batches.emplace_back(nullptr);
+            batches.push_back(
+                RunSchemaStatement(handle, RoutineParamQuery(handle, procTable, db, routine, function)));
             if (batches[1]->head && batches[1]->head->errorNo == errorNoSuchTable) {
                 batches.push_back(
                     RunSchemaStatement(handle, RoutineParamFallbackQuery(handle, db, routine, function)));
@@ -135,12 +137,12 @@ void LoadRoutineNode(Connection* connection, wxString db, wxString routine, wxTr
 void ShowRoutineDefinition(Connection* connection, wxString db, wxString routine,
                            ResultNotebook* resultNotebook, int definitionKind)
 {
-    ShowDefinition(connection, db, ShowCreateRoutineStatement(routine, definitionKind),
+    ShowDefinition(connection, db, ShowCreateRoutineStatement(db, routine, definitionKind),
                    RoutineDefinitionCell(SchemaServerVersion(connection)), resultNotebook);
 }
 
 void ShowViewDefinition(Connection* connection, wxString db, wxString view, ResultNotebook* resultNotebook)
 {
-    ShowDefinition(connection, db, ShowCreateViewStatement(view),
+    ShowDefinition(connection, db, ShowCreateViewStatement(db, view),
                    ViewDefinitionCell(SchemaServerVersion(connection)), resultNotebook);
 }

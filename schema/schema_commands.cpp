@@ -84,7 +84,7 @@ void Reconnect(wxTreeItemId item, wxTreeCtrl* tree, EditNotebook* editNotebook, 
             }
             const bool readOnly = queryLog->GetReadOnly();
             queryLog->SetReadOnly(false);
-            queryLog->AppendText("# Reconnect to Server " + text);
+            queryLog->AppendText("# Reconnect to Server " + text + "\n");
             queryLog->SetReadOnly(readOnly);
         });
 }

@@ -38,8 +38,9 @@ wxString GroupQuery(MYSQL* handle, int groupKind, const wxString& db)
     case KindFunctionGroup:
         return routines + QuoteStringLiteral(handle, db) + " and ROUTINE_TYPE='FUNCTION'";
     case KindViewGroup:
-        return "select table_name from information_schema.tables where table_type<>'SYSTEM VIEW' "
-               "and table_type<>'BASE TABLE' and table_schema=" +
+        // Views only: sequences and system tables are no views.
+        return "select table_name from information_schema.tables where table_type='VIEW' "
+               "and table_schema=" +
                QuoteStringLiteral(handle, db);
     default:
         return wxString();
@@ -63,17 +64,30 @@ wxString TableCommandStatement(MYSQL* handle, int id, const wxString& db, const 
     case ID_SCHEMA_TABLE_PROPERTY:
         *asText = true;
         return "SHOW TABLE STATUS FROM " + QuoteIdentifier(db) + " LIKE " +
-               QuoteStringLiteral(handle, table);
+               QuoteStringLiteral(handle, LikePatternOf(table));
     default:
         return wxString();
     }
 }
 
 wxString RoutineParamQuery(MYSQL* handle, const wxString& procTable, const wxString& db,
-                           const wxString& routine)
+                           const wxString& routine, bool function)
 {
+    // A procedure and a function may share a name.
     return "select param_list from " + procTable + " where db=" + QuoteStringLiteral(handle, db) +
-           " and name=" + QuoteStringLiteral(handle, routine);
+           " and name=" + QuoteStringLiteral(handle, routine) + " and type=" +
+           (function ? "'FUNCTION'" : "'PROCEDURE'");
+}
+
+wxString LikePatternOf(const wxString& name)
+{
+    wxString pattern;
+    for (wxUniChar c : name) {
+        if (c == '\\' || c == '%' || c == '_')
+            pattern += '\\';
+        pattern += c;
+    }
+    return pattern;
 }
 
 wxString RoutineParamFallbackQuery(MYSQL* handle, const wxString& db, const wxString& routine,
@@ -133,15 +147,15 @@ wxArrayString SplitParamList(const wxString& list)
     return pieces;
 }
 
-wxString ShowCreateRoutineStatement(const wxString& routine, int definitionKind)
+wxString ShowCreateRoutineStatement(const wxString& db, const wxString& routine, int definitionKind)
 {
     return (definitionKind == 0 ? "show create procedure " : "show create function ") +
-           QuoteIdentifier(routine);
+           QualifiedName(db, routine);
 }
 
-wxString ShowCreateViewStatement(const wxString& view)
+wxString ShowCreateViewStatement(const wxString& db, const wxString& view)
 {
-    return "show create view " + QuoteIdentifier(view);
+    return "show create view " + QualifiedName(db, view);
 }
 
 // From 5.1 on the answer has six columns (routine) or four (view); 5.0 gave

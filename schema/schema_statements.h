@@ -32,7 +32,9 @@ wxString TableCommandStatement(MYSQL* handle, int id, const wxString& db, const 
 
 // The routine's parameter list from the routine table (mysql.proc).
 wxString RoutineParamQuery(MYSQL* handle, const wxString& procTable, const wxString& db,
-                           const wxString& routine);
+                           const wxString& routine, bool function);
+// A name as a LIKE pattern that matches only itself: \, % and _ escaped.
+wxString LikePatternOf(const wxString& name);
 // For servers without mysql.proc: two statements, the number of routines of
 // that name and type, then mode, name and type of each parameter in order.
 wxString RoutineParamFallbackQuery(MYSQL* handle, const wxString& db, const wxString& routine,
@@ -45,9 +47,10 @@ wxString ParamDeclaration(const wxString& mode, const wxString& name, const wxSt
 // leading blanks removed; nothing follows a final comma.
 wxArrayString SplitParamList(const wxString& list);
 
-// "show create procedure `r`" (definitionKind 0) or "show create function `r`".
-wxString ShowCreateRoutineStatement(const wxString& routine, int definitionKind);
-wxString ShowCreateViewStatement(const wxString& view);
+// "show create procedure `db`.`r`" (definitionKind 0) or "show create function
+// `db`.`r`": qualified, so the session's current database stays as it is.
+wxString ShowCreateRoutineStatement(const wxString& db, const wxString& routine, int definitionKind);
+wxString ShowCreateViewStatement(const wxString& db, const wxString& view);
 // The cell of the CREATE text in a "show create" answer (header row first),
 // by server version; -1 when the server is too old to give one.
 int RoutineDefinitionCell(double serverVersion);

@@ -128,7 +128,8 @@ void FillServerNode(Connection* connection, wxTreeCtrl* tree, EditNotebook* note
             if (current) {
                 dbChoice->Clear();
                 dbChoice->Append(names);
-                const int selected = dbChoice->FindString(FromServerBytes(batches[1]->head->text->c_str()));
+                const int selected =
+                    dbChoice->FindString(FromServerBytes(batches[1]->head->text->c_str()), true);
                 if (selected != wxNOT_FOUND)
                     dbChoice->SetSelection(selected);
             }
@@ -182,7 +183,8 @@ void LoadGroupNode(Connection* connection, wxString db, int groupKind, wxTreeIte
     const bool started = QueryOnConnection(
         connection,
         [db, groupKind](MYSQL* handle, SchemaBatches& batches) {
-            batches.push_back(RunSchemaStatement(handle, UseStatement(db)));
+            // The query names the database: the session's current one stays.
+            batches.emplace_back(nullptr);
             batches.push_back(RunSchemaStatement(handle, GroupQuery(handle, groupKind, db)));
         },
         [tree, group, childKind](SchemaBatches& batches) {

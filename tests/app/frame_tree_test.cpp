@@ -121,6 +121,19 @@ TEST_F(FrameTreeTest, DragEndAppendsTheLabelUnderThePointer)
         EXPECT_EQ(Editor()->GetCurrentPos(), 0);
     }
     EXPECT_TRUE(frame->schemaTree->GetItemText(server).Contains(" (MySQL "));
+
+    // A name that is not a plain word goes in backquoted.
+    wxTreeItemIdValue cookie;
+    wxTreeItemId odd;
+    for (wxTreeItemId child = frame->schemaTree->GetFirstChild(server, cookie); child.IsOk();
+         child = frame->schemaTree->GetNextChild(server, cookie))
+        if (frame->schemaTree->GetItemText(child) == wxString::FromUTF8(TestServerParams().oddDb))
+            odd = child;
+    ASSERT_TRUE(odd.IsOk());
+    const wxString before = Editor()->GetText();
+    SendTreeEvent(wxEVT_TREE_BEGIN_DRAG, odd);
+    SendTreeEvent(wxEVT_TREE_END_DRAG, odd);
+    EXPECT_EQ(Editor()->GetText(), before + " `odd``name'-db`");
 }
 
 }  // namespace

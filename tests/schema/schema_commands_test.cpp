@@ -358,7 +358,7 @@ TEST_F(SchemaCommands, ReconnectAfterTheConnectionWasKilled)
     window.queryLog->SetText("last line");
     window.Command(ID_SCHEMA_SERVER_RECONNECT, window.Server(0));
     EXPECT_EQ(window.queryLog->GetText(),
-              "last line# Reconnect to Server " + wxString::FromUTF8(TestServerParams().host));
+              "last line# Reconnect to Server " + wxString::FromUTF8(TestServerParams().host) + "\n");
     const std::string after = QueryValue(handle, "select connection_id()");
     EXPECT_FALSE(after.empty());
     EXPECT_NE(after, before);
@@ -377,7 +377,7 @@ TEST_F(SchemaCommands, ReconnectAfterTheServerWasRestarted)
     ASSERT_EQ(std::system(restart.c_str()), 0);
 
     window.Command(ID_SCHEMA_SERVER_RECONNECT, window.Server(0));
-    EXPECT_TRUE(window.queryLog->GetText().EndsWith("# Reconnect to Server 127.0.0.1"));
+    EXPECT_TRUE(window.queryLog->GetText().EndsWith("# Reconnect to Server 127.0.0.1\n"));
     EXPECT_EQ(QueryValue(handle, "select 1"), "1");
     // The tree's commands work on the connection again.
     const wxTreeItemId db = window.OpenDatabase(0, demoDb);

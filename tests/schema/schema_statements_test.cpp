@@ -31,14 +31,20 @@ TEST(SchemaStatements, NamesAreQuotedAndEscaped)
          "select ROUTINE_NAME from information_schema.ROUTINES where routine_schema = "
          "'a\\\\b' and ROUTINE_TYPE='FUNCTION'"},
         {GroupQuery(handle, KindViewGroup, odd),
-         "select table_name from information_schema.tables where table_type<>'SYSTEM VIEW' and "
-         "table_type<>'BASE TABLE' and table_schema='odd`name\\'-db'"},
+         "select table_name from information_schema.tables where table_type='VIEW' and "
+         "table_schema='odd`name\\'-db'"},
         {GroupQuery(handle, KindTable, odd), ""},
-        {RoutineParamQuery(handle, "mysql.proc", odd, "it's;proc"),
-         "select param_list from mysql.proc where db='odd`name\\'-db' and name='it\\'s;proc'"},
-        {ShowCreateRoutineStatement("it's`p", 0), "show create procedure `it's``p`"},
-        {ShowCreateRoutineStatement("f", 1), "show create function `f`"},
-        {ShowCreateViewStatement("v'iew"), "show create view `v'iew`"},
+        {RoutineParamQuery(handle, "mysql.proc", odd, "it's;proc", false),
+         "select param_list from mysql.proc where db='odd`name\\'-db' and name='it\\'s;proc' and "
+         "type='PROCEDURE'"},
+        {RoutineParamQuery(handle, "mysql.proc", "d", "f", true),
+         "select param_list from mysql.proc where db='d' and name='f' and type='FUNCTION'"},
+        {ShowCreateRoutineStatement(odd, "it's`p", 0), "show create procedure `odd``name'-db`.`it's``p`"},
+        {ShowCreateRoutineStatement("d", "f", 1), "show create function `d`.`f`"},
+        {ShowCreateViewStatement("d", "v'iew"), "show create view `d`.`v'iew`"},
+        {LikePatternOf("50%_off\\x"), "50\\%\\_off\\\\x"},
+        {TableCommandStatement(handle, ID_SCHEMA_TABLE_PROPERTY, "d", "50%_off", &asText),
+         "SHOW TABLE STATUS FROM `d` LIKE '50\\\\%\\\\_off'"},
         {TableCommandStatement(handle, ID_SCHEMA_SERVER_CLOSE, odd, "t", &asText), ""},
         {ServerNodeLabel("localhost", "5.0.51a"), "localhost (MySQL 5.0.51a)"},
     };
