@@ -338,13 +338,13 @@ void Orrery::OnEncodingChoice(wxCommandEvent& event)
     encodingSelection = event.GetInt();
     switch (event.GetInt()) {
     case 0:
-        SetActiveConv(std::make_unique<wxCSConv>(wxFONTENCODING_SYSTEM));
+        SetActiveConv(std::make_unique<wxCSConv>(wxFONTENCODING_SYSTEM), "System Default");
         break;
     case 1:
-        SetActiveConv(std::make_unique<wxCSConv>("GBK"));
+        SetActiveConv(std::make_unique<wxCSConv>("GBK"), "GBK");
         break;
     case 2:
-        SetActiveConv(std::make_unique<wxCSConv>(wxFONTENCODING_UTF8));
+        SetActiveConv(std::make_unique<wxCSConv>(wxFONTENCODING_UTF8), "UTF-8");
         break;
     }
     event.Skip();

@@ -25,10 +25,36 @@ std::shared_ptr<const wxMBConv> ActiveConvShared()
     return ActiveConvSlot();
 }
 
-void SetActiveConv(std::unique_ptr<wxMBConv> conv)
+wxString& ActiveConvNameSlot()
 {
-    if (conv)
-        ActiveConvSlot() = std::shared_ptr<const wxMBConv>(std::move(conv));
+    static wxString name = "System Default";
+    return name;
+}
+
+void SetActiveConv(std::unique_ptr<wxMBConv> conv, const wxString& name)
+{
+    if (!conv)
+        return;
+    ActiveConvSlot() = std::shared_ptr<const wxMBConv>(std::move(conv));
+    ActiveConvNameSlot() = name;
+}
+
+wxString ActiveConvName()
+{
+    return ActiveConvNameSlot();
+}
+
+wxString UnwritableCharacter(const wxString& text, const wxMBConv& conv)
+{
+    // The whole text first: looking character by character only when it fails.
+    if (text.empty() || text.mb_str(conv).length() != 0)
+        return wxString();
+    for (wxString::const_iterator it = text.begin(); it != text.end(); ++it) {
+        const wxString one(*it);
+        if (one.mb_str(conv).length() == 0)
+            return wxString::Format("\"%s\" (U+%04X)", one, static_cast<unsigned>((*it).GetValue()));
+    }
+    return wxString();
 }
 
 wxString FromServerBytes(const char* bytes, const wxMBConv& conv)

@@ -13,7 +13,12 @@
 // the shared pointer instead.
 const wxMBConv& ActiveConv();
 std::shared_ptr<const wxMBConv> ActiveConvShared();
-void SetActiveConv(std::unique_ptr<wxMBConv> conv);
+void SetActiveConv(std::unique_ptr<wxMBConv> conv, const wxString& name = "System Default");
+// The name of the active converter's encoding as the user chose it.
+wxString ActiveConvName();
+// The first character of text that conv cannot write, described as
+// "\"X\" (U+XXXX)"; "" when it writes them all.
+wxString UnwritableCharacter(const wxString& text, const wxMBConv& conv);
 
 // Bytes from the server to wide text through ActiveConv; null gives "".
 // Bytes the converter cannot convert give "" (the toolkit's behaviour).

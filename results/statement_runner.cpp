@@ -329,6 +329,15 @@ bool RunStatements(Connection* connection, wxString sql, ResultNotebook* resultN
 {
     if (!connection || !ConnectionIsFree(connection))
         return false;
+    // Text the chosen encoding cannot hold would reach the server empty.
+    const wxString unwritable = UnwritableCharacter(sql, ActiveConv());
+    if (!unwritable.empty()) {
+        wxMessageBox(wxString::Format("The text is not sent: the character %s cannot be written in the "
+                                      "encoding %s.",
+                                      unwritable, ActiveConvName()),
+                     "Message", wxOK | wxCENTRE);
+        return false;
+    }
     auto run = std::make_shared<StatementRun>(connection, sql, resultNotebook, statusBar, dbChoice,
                                               queryLog, asText, std::move(onEnd));
     const std::string bytes = ToServerBytes(sql);

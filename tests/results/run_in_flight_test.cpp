@@ -8,6 +8,7 @@
 #include <wx/testing.h>
 #include <wx/timer.h>
 
+#include "db/active_conv.h"
 #include "db/query_batch.h"
 #include "tests/results/result_windows.h"
 #include "tests/support/wx_print.h"
@@ -172,6 +173,27 @@ TEST(RunInFlight, TextRunStreamsItsRecords)
     EXPECT_TRUE(text.StartsWith("***************************** 1. row *****************************\nseq: 1\nv: v1\n"));
     EXPECT_TRUE(text.EndsWith("***************************** 3000. row *****************************\nseq: 3000\nv: v3000\n"));
     EXPECT_EQ(w.notebook->GetSelection(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RunInFlight, TextTheEncodingCannotHoldIsNotSent)
+{
+    ResultWindows w;
+    SetActiveConv(std::make_unique<wxCSConv>("GBK"), "GBK");
+    RunInFlight run;
+    bool started = true;
+    wxTEST_DIALOG(started = run.Start(w, wxString::FromUTF8("select 'caf\xc3\xa9 \xe0\xb8\x81'")),
+                  wxExpectModal<wxMessageDialog>(wxID_OK));
+    SetActiveConv(std::make_unique<wxCSConv>(wxFONTENCODING_SYSTEM));
+    EXPECT_FALSE(started);
+    EXPECT_FALSE(w.connection->Busy());
+    EXPECT_EQ(w.queryLog->GetText(), "");
+    EXPECT_EQ(UnwritableCharacter(wxString::FromUTF8("ok \xe2\x82\xac"), wxCSConv("ISO-8859-1")),
+              wxString::FromUTF8("\"\xe2\x82\xac\" (U+20AC)"));
+    EXPECT_EQ(UnwritableCharacter("plain", wxCSConv("ISO-8859-1")), "");
 }
 
 }  // namespace
