@@ -5,12 +5,14 @@
 
 #include <wx/dialog.h>
 
+#include "connect/credential_store.h"
 #include "connect/profile_file.h"
 #include "db/mysql_fwd.h"
 
 struct DbSession;
 class wxChoice;
 class wxCommandEvent;
+class wxShowEvent;
 class wxTextCtrl;
 
 // The connection dialog: connects the DbSession's handle and names it. Ends
@@ -42,6 +44,14 @@ private:
     void CreateControls();
     bool ConnectFromFields();
     void Finish();
+    void OnPwdTyped(wxCommandEvent& event);
+    void OnShown(wxShowEvent& event);
+    void WaitForPassword(bool waiting);
+
+    // The password of the chosen profile, when the file does not hold it.
+    PasswordLookup passwordLookup;
+    // Why the profile file could not be read, told once the dialog shows.
+    wxString loadFailure;
 
     wxDECLARE_DYNAMIC_CLASS(ConnDlg);
     wxDECLARE_EVENT_TABLE();

@@ -15,6 +15,7 @@
 
 #include "editor/edit.h"
 #include "editor/language_table.h"
+#include "tests/support/real_dialogs.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/wx_print.h"
 
@@ -150,6 +151,30 @@ TEST_F(EditFileTest, SaveDialogCancelledOrAnswered)
     EXPECT_EQ(edit->fileName, path);
     EXPECT_EQ(ReadBytes(path), "select 'dialog';\n");
     EXPECT_FALSE(edit->Modified());
+}
+
+TEST_F(EditFileTest, SaveChooserTakesAFullPathTypedIntoIt)
+{
+    // The chooser opens in the working folder, which holds a file of the same
+    // name as the one typed with its full path.
+    const wxString here = PathOf("here");
+    const wxString there = PathOf("there");
+    ASSERT_TRUE(wxFileName::Mkdir(here));
+    ASSERT_TRUE(wxFileName::Mkdir(there));
+    WriteBytes(here + "/x.sql", "keep me\n");
+    const wxString oldFolder = wxGetCwd();
+    ASSERT_TRUE(wxSetWorkingDirectory(here));
+    edit->SetText("select 'typed';\n");
+    bool saved = false;
+    {
+        ChooserKeys keys("Save file", (there + "/x.sql").utf8_string(), ChooserKeys::NameField);
+        saved = edit->SaveFile();
+    }
+    wxSetWorkingDirectory(oldFolder);
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(edit->fileName, there + "/x.sql");
+    EXPECT_EQ(ReadBytes(there + "/x.sql"), "select 'typed';\n");
+    EXPECT_EQ(ReadBytes(here + "/x.sql"), "keep me\n");
 }
 
 TEST_F(EditFileTest, UnwritablePathFailsAndKeepsTheChange)
