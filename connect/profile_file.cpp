@@ -11,6 +11,7 @@
 #include <wx/xml/xml.h>
 
 #include "connect/credential_store.h"
+#include "connect/long_choice.h"
 #include "editor/safe_file_writer.h"
 
 const char* const PROFILE_FILE = "./Orrery.ini";
@@ -81,7 +82,7 @@ wxString LoadProfiles(wxChoice* choice, ProfileList& list)
             node->GetAttribute("db", wxString())));
         names.push_back(name);
     }
-    choice->Append(names);
+    AppendAll(choice, names);
     return wxString();
 }
 
