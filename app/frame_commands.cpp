@@ -17,6 +17,7 @@
 #include "db/sql_quote.h"
 #include "editor/edit.h"
 #include "editor/edit_notebook.h"
+#include "editor/text_file.h"
 #include "results/result_export.h"
 #include "results/statement_runner.h"
 
@@ -189,18 +190,26 @@ void Orrery::OpenText()
     Edit* editor = editNotebook->CurrentEditor();
     if (!editor || !StopRunBefore("Open"))
         return;
+    if (editor->Modified() &&
+        wxMessageBox("Text is not saved, replace it with another file?", "Open",
+                     wxYES_NO | wxICON_QUESTION, nullptr) != wxYES)
+        return;
     wxFileDialog dialog(this, "Open file", wxString(), wxString(), "Any file (*)|*",
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_CHANGE_DIR, wxDefaultPosition,
                         wxDefaultSize, "filedlg");
     if (dialog.ShowModal() != wxID_OK)
         return;
-    // GetPath() is empty on GTK when the dialog was answered without being
-    // shown; directory and file name are right either way. For the same reason
-    // the working folder is moved here too, not only by the dialog.
-    const wxString path = wxFileName(dialog.GetDirectory(), dialog.GetFilename()).GetFullPath();
-    wxSetWorkingDirectory(dialog.GetDirectory());
+    const wxString path = ChosenPath(dialog);
+    wxString whyNot;
+    if (!editor->LoadFile(path, &whyNot)) {
+        wxMessageBox(wxString::Format("\"%s\" could not be opened: %s.", path, whyNot), "Open",
+                     wxOK | wxICON_EXCLAMATION, nullptr);
+        return;
+    }
+    // The dialog moves the working folder only when it was really shown, and
+    // then to its current folder, which a typed path may leave elsewhere.
+    wxSetWorkingDirectory(wxFileName(path).GetPath());
     SetTitle(ORRERY_TITLE + path);
-    editor->LoadFile(path);
 }
 
 void Orrery::SaveText()

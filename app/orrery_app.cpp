@@ -5,6 +5,7 @@
 
 #include "app/main_frame.h"
 #include "connect/conn_dlg.h"
+#include "connect/credential_store.h"
 #include "db/connect_server.h"
 #include "db/db_session.h"
 
@@ -36,6 +37,7 @@ bool OrreryApp::OnInit()
 
 int OrreryApp::OnExit()
 {
+    FinishPasswordStores();
     return wxApp::OnExit();
 }
 

@@ -21,6 +21,26 @@
 
 wxIMPLEMENT_DYNAMIC_CLASS(ConnDlg, wxDialog);
 
+namespace {
+
+// Empty (the default port) or a number from 1 to 65535, digits only.
+bool IsPortText(const wxString& text)
+{
+    if (text.empty())
+        return true;
+    if (text.length() > 5)
+        return false;
+    long value = 0;
+    for (wxUniChar c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + (c.GetValue() - '0');
+    }
+    return value >= 1 && value <= 65535;
+}
+
+}  // namespace
+
 wxBEGIN_EVENT_TABLE(ConnDlg, wxDialog)
     EVT_CHOICE(ID_CONN_SAVED, ConnDlg::OnSavedSelected)
     EVT_BUTTON(ID_CONN_SAVE_AND_CONNECT, ConnDlg::OnSaveAndConnect)
@@ -41,7 +61,9 @@ ConnDlg::ConnDlg(DbSession* session, wxWindowID id, const wxString& caption, con
     if (GetSizer())
         GetSizer()->SetSizeHints(this);
     Centre(wxBOTH);
-    LoadProfiles(savedChoice, profiles);
+    loadFailure = LoadProfiles(savedChoice, profiles);
+    pwdText->Bind(wxEVT_TEXT, &ConnDlg::OnPwdTyped, this);
+    Bind(wxEVT_SHOW, &ConnDlg::OnShown, this);
 }
 
 ConnDlg::~ConnDlg() = default;
@@ -140,21 +162,75 @@ void ConnDlg::OnSavedSelected(wxCommandEvent& event)
     if (index < 0 || static_cast<size_t>(index) >= profiles.size())
         return;
     const ConnProfile& profile = *profiles[static_cast<size_t>(index)];
-    hostText->SetValue(profile.ip);
-    userText->SetValue(profile.user);
-    pwdText->SetValue(profile.pwd);
-    portText->SetValue(profile.port);
-    dbText->SetValue(profile.db);
+    hostText->ChangeValue(profile.ip);
+    userText->ChangeValue(profile.user);
+    pwdText->ChangeValue(profile.pwd);
+    portText->ChangeValue(profile.port);
+    dbText->ChangeValue(profile.db);
     tlsMode = profile.tls;
     tlsCa = profile.tlsCa;
     ShowTlsChoice();
+    passwordLookup.Cancel();
+    WaitForPassword(false);
+    if (!profile.pwd.empty())
+        return;
+
+    // The store answers later (after an unlock prompt, when it is locked); the
+    // dialog stays usable meanwhile, only connecting waits for the answer.
+    WaitForPassword(true);
+    passwordLookup.Start(profile.name, [this, index](LookupResult result, const wxString& password) {
+        WaitForPassword(false);
+        if (result == LookupResult::Found && savedChoice->GetSelection() == index)
+            pwdText->ChangeValue(password);
+    });
+}
+
+void ConnDlg::OnPwdTyped(wxCommandEvent& event)
+{
+    // What the user types wins over an answer still to come.
+    if (passwordLookup.Pending()) {
+        passwordLookup.Cancel();
+        WaitForPassword(false);
+    }
+    event.Skip();
+}
+
+void ConnDlg::WaitForPassword(bool waiting)
+{
+    for (int id : {ID_CONN_SAVE_AND_CONNECT, ID_CONN_CONNECT}) {
+        if (wxWindow* button = FindWindow(id))
+            button->Enable(!waiting);
+    }
+    pwdText->SetHint(waiting ? _("looking up...") : wxString());
+}
+
+void ConnDlg::OnShown(wxShowEvent& event)
+{
+    event.Skip();
+    if (!event.IsShown() || loadFailure.empty())
+        return;
+    // After the dialog has appeared, so the box sits above it.
+    CallAfter([this] {
+        const wxString message = loadFailure;
+        loadFailure.clear();
+        if (!message.empty())
+            wxMessageBox(message, "Message", wxOK | wxICON_WARNING | wxCENTRE, this);
+    });
 }
 
 bool ConnDlg::ConnectFromFields()
 {
+    if (passwordLookup.Pending())
+        return false;
+    const wxString port = portText->GetValue();
+    if (!IsPortText(port)) {
+        wxMessageBox(_("The port must be a number from 1 to 65535, or empty for the default port."),
+                     "Message", wxOK | wxCENTRE);
+        return false;
+    }
     const wxString host = hostText->GetValue();
     if (ConnectServer(clientHandle, host, userText->GetValue(), pwdText->GetValue(),
-                      dbText->GetValue(), portText->GetValue(), tlsMode, tlsCa))
+                      dbText->GetValue(), port, tlsMode, tlsCa))
         return true;
     wxMessageBox(StatusText(clientHandle), "Message", wxOK | wxCENTRE);
     return false;
@@ -175,10 +251,17 @@ void ConnDlg::OnConnect(wxCommandEvent&)
 
 void ConnDlg::OnSaveAndConnect(wxCommandEvent&)
 {
-    if (!ConnectFromFields())
-        return;
     const wxString saveAs = saveAsText->GetValue();
     const wxString host = hostText->GetValue();
+    // Saving replaces the profile of that name and its password: ask first,
+    // and on No leave the dialog as it is so another name can be given.
+    const wxString profileName = saveAs.empty() ? host : saveAs;
+    if (ProfileExists(profileName) &&
+        wxMessageBox(wxString::Format(_("A profile named %s exists. Replace it?"), profileName),
+                     "Save profile", wxYES_NO | wxICON_QUESTION | wxCENTRE, this) != wxYES)
+        return;
+    if (!ConnectFromFields())
+        return;
     SaveProfile(saveAs, host, userText->GetValue(), pwdText->GetValue(), portText->GetValue(),
                 dbText->GetValue(), tlsMode, tlsCa);
     dbSession->name = saveAs.empty() ? host : saveAs;

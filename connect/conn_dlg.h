@@ -5,6 +5,7 @@
 
 #include <wx/dialog.h>
 
+#include "connect/credential_store.h"
 #include "connect/profile_file.h"
 #include "db/mysql_fwd.h"
 #include "db/tls_settings.h"
@@ -12,6 +13,7 @@
 struct DbSession;
 class wxChoice;
 class wxCommandEvent;
+class wxShowEvent;
 class wxTextCtrl;
 
 // The connection dialog: connects the DbSession's handle and names it. Ends
@@ -48,6 +50,14 @@ private:
     bool ConnectFromFields();
     void Finish();
     void ShowTlsChoice();
+    void OnPwdTyped(wxCommandEvent& event);
+    void OnShown(wxShowEvent& event);
+    void WaitForPassword(bool waiting);
+
+    // The password of the chosen profile, when the file does not hold it.
+    PasswordLookup passwordLookup;
+    // Why the profile file could not be read, told once the dialog shows.
+    wxString loadFailure;
 
     wxDECLARE_DYNAMIC_CLASS(ConnDlg);
     wxDECLARE_EVENT_TABLE();

@@ -1,9 +1,13 @@
 #include "connect/credential_store.h"
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include <libsecret/secret.h>
 #include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/stopwatch.h>
 #include <wx/msgdlg.h>
 
 namespace {
@@ -25,126 +29,184 @@ const SecretSchema* OrrerySchema()
     return &schema;
 }
 
-int pendingStores = 0;
-
-// One lookup on a main context of its own. When the caller gives up waiting,
-// the request is abandoned: its callback may never run (nobody iterates that
-// context any more), so the state is left to it and freed only if it does.
-struct LookupState {
-    GMainContext* context = nullptr;
-    bool done = false;
-    bool abandoned = false;
-    gchar* secret = nullptr;
-    GError* error = nullptr;
-
-    ~LookupState()
-    {
-        if (secret)
-            secret_password_free(secret);
-        g_clear_error(&error);
-        g_main_context_unref(context);
-    }
+// A store still running; freed by its callback.
+struct StoreRequest {
+    wxString profileName;
+    bool abandoned = false;  // told about at the end of the program already
 };
 
-void OnLookupDone(GObject*, GAsyncResult* result, gpointer data)
-{
-    auto* state = static_cast<LookupState*>(data);
-    state->secret = secret_password_lookup_finish(result, &state->error);
-    state->done = true;
-    if (state->abandoned)
-        delete state;
-}
+std::vector<StoreRequest*> runningStores;
 
-gboolean OnLookupDeadline(gpointer data)
-{
-    *static_cast<bool*>(data) = true;
-    return G_SOURCE_REMOVE;
-}
+struct StoreFailure {
+    wxString profileName;
+    wxString reason;
+};
 
-void TellPasswordNotStored(const wxString& profileName, const wxString& reason)
+// Failed stores the user has not been told about yet.
+std::vector<StoreFailure> untoldFailures;
+
+wxString NotStoredText(const StoreFailure& failure)
 {
     wxString message = wxString::Format(
         "The password of the profile \"%s\" was not stored in the desktop's credential store.",
-        profileName);
-    if (!reason.empty())
-        message << "\n\n" << reason;
+        failure.profileName);
+    if (!failure.reason.empty())
+        message << "\n\n" << failure.reason;
+    return message;
+}
+
+void TellUntoldFailures()
+{
+    if (untoldFailures.empty())
+        return;
+    wxString message;
+    for (const StoreFailure& failure : untoldFailures) {
+        if (!message.empty())
+            message << "\n\n";
+        message << NotStoredText(failure);
+    }
+    untoldFailures.clear();
     wxMessageBox(message, "Save profile", wxOK | wxICON_WARNING | wxCENTRE);
 }
 
 void OnStoreDone(GObject*, GAsyncResult* result, gpointer data)
 {
-    std::unique_ptr<wxString> profileName(static_cast<wxString*>(data));
+    std::unique_ptr<StoreRequest> request(static_cast<StoreRequest*>(data));
     GError* error = nullptr;
     const bool stored = secret_password_store_finish(result, &error);
     const wxString reason = error ? wxString::FromUTF8(error->message) : wxString();
     g_clear_error(&error);
-    --pendingStores;
-    if (stored)
+    runningStores.erase(std::remove(runningStores.begin(), runningStores.end(), request.get()),
+                        runningStores.end());
+    if (stored || request->abandoned)
         return;
+    untoldFailures.push_back({request->profileName, reason});
     // Shown from the toolkit's queue rather than inside the GIO callback, so the
     // box's modal loop does not run nested in libsecret's dispatch.
-    const wxString name = *profileName;
     if (wxTheApp)
-        wxTheApp->CallAfter([name, reason] { TellPasswordNotStored(name, reason); });
+        wxTheApp->CallAfter([] { TellUntoldFailures(); });
 }
 
 }  // namespace
 
-LookupResult LookupPassword(const wxString& profileName, wxString& password, int timeoutMs)
+struct PasswordLookup::Request {
+    PasswordLookup* owner = nullptr;  // null once the owner is gone
+    GCancellable* cancellable = nullptr;
+
+    static void Done(GObject* source, GAsyncResult* result, gpointer data);
+};
+
+void PasswordLookup::Request::Done(GObject*, GAsyncResult* result, gpointer data)
 {
-    password.clear();
-    auto* state = new LookupState;
-    state->context = g_main_context_new();
+    std::unique_ptr<PasswordLookup::Request> request(static_cast<PasswordLookup::Request*>(data));
+    GError* error = nullptr;
+    gchar* secret = secret_password_lookup_finish(result, &error);
+    LookupResult answer = LookupResult::NotFound;
+    wxString password;
+    if (error)
+        answer = LookupResult::Unavailable;
+    else if (secret) {
+        answer = LookupResult::Found;
+        password = wxString::FromUTF8(secret);
+    }
+    if (secret)
+        secret_password_free(secret);
+    g_clear_error(&error);
+    g_object_unref(request->cancellable);
+    if (request->owner)
+        request->owner->Answered(answer, password);
+}
 
-    // libsecret delivers its answer to the thread-default context of the call;
-    // a private one lets us wait without running the toolkit's events.
-    g_main_context_push_thread_default(state->context);
-    GCancellable* cancellable = g_cancellable_new();
+PasswordLookup::~PasswordLookup()
+{
+    if (running) {
+        running->owner = nullptr;
+        g_cancellable_cancel(running->cancellable);
+    }
+}
+
+void PasswordLookup::Start(const wxString& profileName, Answer newAnswer)
+{
+    answer = std::move(newAnswer);
+    waiting = true;
+    if (running) {
+        queued = true;
+        queuedName = profileName;
+        return;
+    }
+    Send(profileName);
+}
+
+void PasswordLookup::Cancel()
+{
+    answer = nullptr;
+    waiting = false;
+    queued = false;
+}
+
+void PasswordLookup::Send(const wxString& profileName)
+{
+    running = new Request;
+    running->owner = this;
+    running->cancellable = g_cancellable_new();
     const wxScopedCharBuffer account = profileName.utf8_str();
-    secret_password_lookup(OrrerySchema(), cancellable, OnLookupDone, state, "service", kService,
-                           "account", account.data(), static_cast<const char*>(nullptr));
+    secret_password_lookup(OrrerySchema(), running->cancellable, Request::Done, running, "service",
+                           kService, "account", account.data(), static_cast<const char*>(nullptr));
+}
 
-    bool timedOut = false;
-    GSource* deadline = g_timeout_source_new(static_cast<guint>(timeoutMs < 0 ? 0 : timeoutMs));
-    g_source_set_callback(deadline, OnLookupDeadline, &timedOut, nullptr);
-    g_source_attach(deadline, state->context);
-    while (!state->done && !timedOut)
-        g_main_context_iteration(state->context, TRUE);
-    g_source_destroy(deadline);
-    g_source_unref(deadline);
-    g_main_context_pop_thread_default(state->context);
-
-    if (!state->done) {
-        g_cancellable_cancel(cancellable);
-        g_object_unref(cancellable);
-        state->abandoned = true;
-        return LookupResult::Unavailable;
+void PasswordLookup::Answered(LookupResult result, const wxString& password)
+{
+    running = nullptr;
+    if (queued) {
+        // A later choice is waiting: this answer is stale.
+        queued = false;
+        Send(queuedName);
+        return;
     }
-    g_object_unref(cancellable);
-
-    LookupResult result = LookupResult::NotFound;
-    if (state->error)
-        result = LookupResult::Unavailable;
-    else if (state->secret) {
-        password = wxString::FromUTF8(state->secret);
-        result = LookupResult::Found;
-    }
-    delete state;
-    return result;
+    if (!waiting)
+        return;
+    waiting = false;
+    Answer deliver = std::move(answer);
+    answer = nullptr;
+    if (deliver)
+        deliver(result, password);
 }
 
 void StorePassword(const wxString& profileName, const wxString& password)
 {
-    ++pendingStores;
+    auto* request = new StoreRequest;
+    request->profileName = profileName;
+    runningStores.push_back(request);
     const wxString label = wxString::Format("Orrery password of %s", profileName);
     const wxScopedCharBuffer account = profileName.utf8_str();
     secret_password_store(OrrerySchema(), SECRET_COLLECTION_DEFAULT, label.utf8_str().data(),
-                          password.utf8_str().data(), nullptr, OnStoreDone, new wxString(profileName),
-                          "service", kService, "account", account.data(),
-                          static_cast<const char*>(nullptr));
+                          password.utf8_str().data(), nullptr, OnStoreDone, request, "service",
+                          kService, "account", account.data(), static_cast<const char*>(nullptr));
 }
 
 int PendingPasswordStores()
 {
-    return pendingStores;
+    return static_cast<int>(runningStores.size());
+}
+
+void FinishPasswordStores(int limitMs)
+{
+    // The answers come through GLib's main loop: let it run, but keep the
+    // user's input for later, as a yield of the toolkit does.
+    wxStopWatch watch;
+    while (!runningStores.empty() && watch.Time() < limitMs) {
+        wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+        if (loop && !loop->IsYielding())
+            loop->YieldFor(wxEVT_CATEGORY_ALL & ~wxEVT_CATEGORY_USER_INPUT);
+        else
+            g_main_context_iteration(nullptr, FALSE);
+        if (!runningStores.empty())
+            g_usleep(2000);
+    }
+    for (StoreRequest* request : runningStores) {
+        request->abandoned = true;
+        untoldFailures.push_back({request->profileName, "The credential store did not answer in time."});
+    }
+    runningStores.clear();
+    TellUntoldFailures();
 }

@@ -1,81 +1,43 @@
 #include "connect/profile_file.h"
 
-#include <cerrno>
-#include <cstring>
 #include <string>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <wx/choice.h>
 #include <wx/filefn.h>
+#include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/mstream.h>
 #include <wx/xml/xml.h>
 
 #include "connect/credential_store.h"
+#include "connect/long_choice.h"
 #include "connect/profile_path.h"
+#include "editor/safe_file_writer.h"
 
 namespace {
 
 const char* const kSaveCaption = "Save profile";
 
-// Writes the bytes to a temporary file beside the target and renames it over
-// the target, so a failure at any point leaves the old file whole.
-// Returns an empty text on success, else the reason.
-wxString ReplaceFile(const std::string& target, const std::string& bytes)
-{
-    // A new file gets rw for everyone less the umask; an existing one keeps its mode.
-    mode_t mode = 0666;
-    struct stat old {};
-    const bool existed = ::stat(target.c_str(), &old) == 0;
-    if (existed)
-        mode = old.st_mode & 07777;
+// Keeps what the toolkit logs meanwhile (the XML parser's report) instead of
+// letting the log target show it on its own.
+class CollectedLog : public wxLog {
+public:
+    CollectedLog() : previous(wxLog::SetActiveTarget(this)) {}
+    ~CollectedLog() override { wxLog::SetActiveTarget(previous); }
+    wxString text;
 
-    std::string temp = target + ".XXXXXX";
-    const int fd = ::mkstemp(&temp[0]);
-    if (fd < 0)
-        return wxString::Format("cannot create a temporary file: %s", std::strerror(errno));
+protected:
+    void DoLogRecord(wxLogLevel, const wxString& message, const wxLogRecordInfo&) override
+    {
+        if (!text.empty())
+            text << "\n";
+        text << message;
+    }
 
-    auto fail = [&](const char* what) {
-        const wxString reason = wxString::Format("%s: %s", what, std::strerror(errno));
-        ::close(fd);
-        ::unlink(temp.c_str());
-        return reason;
-    };
-    if (!existed) {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode &= ~mask;
-    }
-    if (::fchmod(fd, mode) != 0)
-        return fail("cannot set the file's permissions");
-    size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail("cannot write");
-        }
-        written += static_cast<size_t>(n);
-    }
-    if (::fsync(fd) != 0)
-        return fail("cannot write");
-    if (::close(fd) != 0) {
-        const wxString reason = wxString::Format("cannot write: %s", std::strerror(errno));
-        ::unlink(temp.c_str());
-        return reason;
-    }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        const wxString reason = wxString::Format("cannot replace the file: %s", std::strerror(errno));
-        ::unlink(temp.c_str());
-        return reason;
-    }
-    return wxString();
-}
+private:
+    wxLog* previous;
+};
 
 void TellNotSaved(const wxString& reason)
 {
@@ -85,35 +47,63 @@ void TellNotSaved(const wxString& reason)
 
 }  // namespace
 
-void LoadProfiles(wxChoice* choice, ProfileList& list)
+wxString LoadProfiles(wxChoice* choice, ProfileList& list)
 {
     const std::string file = CurrentProfileFilePath();
     if (!wxFileExists(file))
-        return;
+        return wxString();
     wxXmlDocument doc;
-    if (!doc.Load(file, "UTF-8") || !doc.GetRoot())
-        return;
+    bool parsed = false;
+    wxString parserReport;
+    {
+        CollectedLog log;
+        parsed = doc.Load(file, "UTF-8") && doc.GetRoot();
+        parserReport = log.text;
+    }
+    if (!parsed) {
+        wxString message = wxString::Format("The profile file \"%s\" cannot be read, so no saved "
+                                            "profiles are listed.",
+                                            wxFileName(file).GetAbsolutePath());
+        if (!parserReport.empty())
+            message << "\n\n" << parserReport;
+        return message;
+    }
 
-    // One unanswered lookup means the store is locked or hanging; asking it
-    // again for every other profile would hold the dialog that much longer.
-    bool askStore = true;
+    // Passwords are looked up only when a profile is chosen: a lookup each
+    // would make opening slow, and a locked store would prompt for every one.
+    wxArrayString names;
     for (wxXmlNode* node = doc.GetRoot()->GetChildren(); node; node = node->GetNext()) {
         if (node->GetType() != wxXML_ELEMENT_NODE)
             continue;
         const wxString name = node->GetAttribute("name", wxString());
-        wxString pwd = node->GetAttribute("pwd", wxString());
-        if (pwd.empty() && askStore) {
-            if (LookupPassword(name, pwd) == LookupResult::Unavailable)
-                askStore = false;
-        }
-        list.push_back(std::make_unique<ConnProfile>(name, node->GetAttribute("ip", wxString()),
-                                                     node->GetAttribute("user", wxString()), pwd,
-                                                     node->GetAttribute("port", wxString()),
-                                                     node->GetAttribute("db", wxString())));
+        list.push_back(std::make_unique<ConnProfile>(
+            name, node->GetAttribute("ip", wxString()), node->GetAttribute("user", wxString()),
+            node->GetAttribute("pwd", wxString()), node->GetAttribute("port", wxString()),
+            node->GetAttribute("db", wxString())));
         list.back()->tls = TlsModeFromName(node->GetAttribute("tls", wxString()));
         list.back()->tlsCa = node->GetAttribute("tls_ca", wxString());
-        choice->Append(name);
+        names.push_back(name);
     }
+    AppendAll(choice, names);
+    return wxString();
+}
+
+bool ProfileExists(const wxString& name)
+{
+    const std::string file = CurrentProfileFilePath();
+    if (!wxFileExists(file))
+        return false;
+    wxXmlDocument doc;
+    {
+        wxLogNull quiet;
+        if (!doc.Load(file, "UTF-8") || !doc.GetRoot())
+            return false;
+    }
+    for (wxXmlNode* node = doc.GetRoot()->GetChildren(); node; node = node->GetNext()) {
+        if (node->GetType() == wxXML_ELEMENT_NODE && node->GetAttribute("name", wxString()) == name)
+            return true;
+    }
+    return false;
 }
 
 void SaveProfile(wxString name, wxString host, wxString user, wxString password, wxString port,
@@ -151,7 +141,17 @@ void SaveProfile(wxString name, wxString host, wxString user, wxString password,
         conf->AddAttribute("tls", TlsModeName(tls));
     if (tls == TlsMode::Verified && !tlsCa.empty())
         conf->AddAttribute("tls_ca", tlsCa);
+    // The user agreed to replace a profile of the same name: its element goes,
+    // the new one comes first like any newly saved profile.
     wxXmlNode* root = doc.GetRoot();
+    for (wxXmlNode* node = root->GetChildren(); node;) {
+        wxXmlNode* next = node->GetNext();
+        if (node->GetType() == wxXML_ELEMENT_NODE && node->GetAttribute("name", wxString()) == profileName) {
+            root->RemoveChild(node);
+            delete node;
+        }
+        node = next;
+    }
     if (root->GetChildren())
         root->InsertChild(conf, root->GetChildren());
     else
@@ -169,7 +169,7 @@ void SaveProfile(wxString name, wxString host, wxString user, wxString password,
                             static_cast<size_t>(text.GetLength()));
     wxString failure = MakeProfileFolder(file);
     if (failure.empty())
-        failure = ReplaceFile(file, bytes);
+        failure = WriteFileSafely(file, bytes);
     if (!failure.empty()) {
         TellNotSaved(wxString::Format("%s: %s", file, failure));
         return;

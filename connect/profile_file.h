@@ -26,18 +26,23 @@ using ProfileList = std::vector<std::unique_ptr<ConnProfile>>;
 // at every load and save.
 
 // Appends every profile of the file to the list and its name to the choice,
-// in file order. A missing file gives nothing; a file that cannot be parsed
-// gives nothing but the XML parser's log message. Passwords missing from the
-// file come from the credential store; its lookups hold the caller for about
-// a second at most in all.
-void LoadProfiles(wxChoice* choice, ProfileList& list);
+// in file order, without asking the credential store: a profile's `pwd` is
+// what the file holds (older files keep passwords there), and the password of
+// the others is looked up when the profile is chosen. A missing file gives
+// nothing. A file that cannot be read gives nothing and the returned message,
+// which names the file; otherwise the result is empty.
+wxString LoadProfiles(wxChoice* choice, ProfileList& list);
+
+// True when the profile file holds a profile of that name.
+bool ProfileExists(const wxString& name);
 
 // Adds a profile in front of the file's others (name: the given name, or the
-// host when it is empty) and stores the password in the credential store.
-// The TLS mode is written only when it is not Off, the CA file only in
-// Verified mode, so profiles without TLS look as they always did.
-// The file is replaced as a whole (temporary file and rename) and never holds
-// the password. Failures are told in a "Save profile" box; an existing file
-// that cannot be parsed is left as it is and nothing is saved.
+// host when it is empty), replacing any profile of that name, and stores the
+// password in the credential store under the name. The TLS mode is written
+// only when it is not Off, the CA file only in Verified mode, so profiles
+// without TLS look as they always did. The file is replaced as a whole
+// (SafeFileWriter) and never holds the password. Failures are told in a
+// "Save profile" box; an existing file that cannot be parsed is left as it is
+// and nothing is saved.
 void SaveProfile(wxString name, wxString host, wxString user, wxString password, wxString port,
                  wxString db, TlsMode tls = TlsMode::Off, const wxString& tlsCa = wxString());

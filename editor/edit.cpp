@@ -5,13 +5,14 @@
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
-#include <wx/log.h>
-#include <wx/file.h>
+#include <wx/msgdlg.h>
 
 #include "editor/editor_defaults.h"
 #include "editor/language_lookup.h"
 #include "editor/language_table.h"
+#include "editor/safe_file_writer.h"
 #include "editor/style_table.h"
+#include "editor/text_file.h"
 
 namespace {
 
@@ -228,13 +229,35 @@ void Edit::OnCharAdded(wxStyledTextEvent& event)
     GotoPos(GetLineIndentPosition(line));
 }
 
-bool Edit::LoadFile(const wxString& path)
+bool Edit::LoadFile(const wxString& path, wxString* whyNot)
 {
-    if (!path.empty())
-        fileName = path;
-    ClearAll();
-    wxStyledTextCtrl::LoadFile(fileName);
+    // The whole file is read before anything changes: on failure the page
+    // keeps its text, file name and undo history.
+    const wxString name = path.empty() ? fileName : path;
+    std::string bytes;
+    wxString reason;
+    if (!ReadTextFile(name, bytes, reason)) {
+        if (whyNot)
+            *whyNot = reason;
+        return false;
+    }
+    wxString text;
+    fileEncoding = DecodeText(bytes, text);
+    fileName = name;
+
+    // Line ends typed later follow those of the file's first line.
+    const size_t lineEnd = text.find_first_of("\r\n");
+    if (lineEnd != wxString::npos) {
+        if (text[lineEnd] == '\n')
+            SetEOLMode(wxSTC_EOL_LF);
+        else if (lineEnd + 1 < text.length() && text[lineEnd + 1] == '\n')
+            SetEOLMode(wxSTC_EOL_CRLF);
+        else
+            SetEOLMode(wxSTC_EOL_CR);
+    }
+    SetText(text);
     EmptyUndoBuffer();
+    SetSavePoint();
     ApplyLanguage(LanguageForFile(wxFileName(fileName).GetFullName()));
     return true;
 }
@@ -249,9 +272,9 @@ bool Edit::SaveFile()
                             "filedlg");
         if (dialog.ShowModal() != wxID_OK)
             return false;
-        // GetPath() can be empty on GTK when the dialog is answered without being
-        // shown; directory and name are always filled.
-        fileName = wxFileName(dialog.GetDirectory(), dialog.GetFilename()).GetFullPath();
+        fileName = ChosenPath(dialog);
+        // A page without a file holds new text: it goes out in the system's encoding.
+        fileEncoding = wxFONTENCODING_SYSTEM;
     }
     return SaveFile(fileName);
 }
@@ -260,22 +283,29 @@ bool Edit::SaveFile(const wxString& path)
 {
     if (!Modified())
         return true;
-    // The toolkit's own saving empties the file before it writes: a failed
-    // write, or text the file encoding cannot hold, would leave the old file
-    // empty. Written beside it and renamed over it, the old file stays whole
-    // until the new text is complete. The encoding is the one the toolkit's
-    // loading and saving use.
+    // Written back in the encoding the file was read in; text that encoding
+    // cannot hold is saved as UTF-8 only when the user agrees.
     const wxString text = GetText();
-    const wxScopedCharBuffer bytes = text.mb_str(*wxConvCurrent);
-    if (!text.empty() && bytes.length() == 0) {
-        wxLogError("The text cannot be written to \"%s\": it holds characters that the "
-                   "system's encoding cannot represent.",
-                   path);
+    wxFontEncoding encoding = fileEncoding;
+    std::string bytes;
+    if (!EncodeText(text, encoding, bytes)) {
+        const int answer = wxMessageBox(
+            wxString::Format("The text holds characters that %s, the encoding of \"%s\", cannot "
+                             "hold. Save it as UTF-8?",
+                             EncodingName(encoding), path),
+            "Save file", wxYES_NO | wxICON_QUESTION, nullptr);
+        if (answer != wxYES)
+            return false;
+        encoding = wxFONTENCODING_UTF8;
+        EncodeText(text, encoding, bytes);
+    }
+    const wxString failure = WriteFileSafely(path, bytes);
+    if (!failure.empty()) {
+        wxMessageBox(wxString::Format("\"%s\" could not be saved: %s.", path, failure), "Save file",
+                     wxOK | wxICON_EXCLAMATION, nullptr);
         return false;
     }
-    wxTempFile file(path);
-    if (!file.IsOpened() || !file.Write(bytes.data(), bytes.length()) || !file.Commit())
-        return false;
+    fileEncoding = encoding;
     SetSavePoint();
     return true;
 }

@@ -25,10 +25,13 @@ public:
     ~Edit() override;
 
     // Loads path (or fileName when path is empty) and picks the language from
-    // its name. True even when the file could not be read.
-    bool LoadFile(const wxString& path);
+    // its name. A file that cannot be read, or is no regular file, changes
+    // nothing: false, with the reason in whyNot.
+    bool LoadFile(const wxString& path, wxString* whyNot = nullptr);
     // Saves to fileName, asking for one first when it is empty.
     bool SaveFile();
+    // Saves in the encoding the file was read in (asking before UTF-8 takes
+    // its place); a failure is told in a "Save file" box.
     bool SaveFile(const wxString& path);
     bool Modified();
     static wxString LanguageForFile(const wxString& fileName);
@@ -69,6 +72,8 @@ public:
 
     wxString fileName;
     const LanguageInfo* language = nullptr;
+    // The encoding fileName was read in, and is written back in.
+    wxFontEncoding fileEncoding = wxFONTENCODING_SYSTEM;
 
 private:
     void OnSize(wxSizeEvent& event);

@@ -1,47 +1,83 @@
 #include "results/result_export.h"
 
 #include <wx/filedlg.h>
-#include <wx/filename.h>
-#include <wx/file.h>
 #include <wx/log.h>
+#include <wx/msgdlg.h>
 
+#include "editor/safe_file_writer.h"
+#include "editor/text_file.h"
 #include "results/result_notebook.h"
+
+namespace {
+
+void AppendUtf8(std::string& line, const wxString& text)
+{
+    // The buffer may point into the string's own cache: keep the string alive.
+    const wxScopedCharBuffer bytes = text.utf8_str();
+    line.append(bytes.data(), bytes.length());
+}
+
+bool IsNull(const ResultPage& page, std::size_t slot)
+{
+    return page.cells && slot < page.cells->SlotCount() && page.cells->At(slot) == nullptr;
+}
+
+}  // namespace
 
 std::string ExportLine(const ResultPage& page, int row)
 {
     std::string line;
     const std::size_t first = static_cast<std::size_t>(row) * page.cols;
     for (int c = 0; c < page.cols; ++c) {
-        // The buffer may point into the string's own cache: keep the string alive.
-        const wxString text = page.Cell(first + c);
-        const wxScopedCharBuffer bytes = text.utf8_str();
-        line.append(bytes.data(), bytes.length());
+        AppendUtf8(line, page.Cell(first + c));
         line += c + 1 < page.cols ? '\t' : '\n';
     }
     return line;
 }
 
-void WriteResultFile(ResultNotebook* resultNotebook, const wxString& path)
+std::string CsvLine(const ResultPage& page, int row)
+{
+    std::string line;
+    const std::size_t first = static_cast<std::size_t>(row) * page.cols;
+    for (int c = 0; c < page.cols; ++c) {
+        if (c > 0)
+            line += ',';
+        if (IsNull(page, first + c))
+            continue;
+        std::string field;
+        AppendUtf8(field, page.Cell(first + c));
+        line += '"';
+        for (char ch : field) {
+            if (ch == '"')
+                line += '"';
+            line += ch;
+        }
+        line += '"';
+    }
+    line += "\r\n";
+    return line;
+}
+
+void WriteResultFile(ResultNotebook* resultNotebook, const wxString& path, ExportFormat format)
 {
     const ResultPageArray pages = resultNotebook->GetPages();
     if (pages.size() != 1)
         return;
     const ResultPage& page = *pages.front();
 
-    // Written beside the target and renamed over it when complete, so a
-    // failed write never leaves a half-written file.
-    wxTempFile file;
+    SafeFileWriter file;
     if (!file.Open(path)) {
-        // The toolkit's own report does not say which file it was.
-        wxLogError("can't open file '%s'", path);
+        wxLogError("can't open file '%s' (%s)", path, file.Error());
         return;
     }
     constexpr std::size_t chunk = 1 << 20;
     std::string buffer;
     buffer.reserve(chunk + 4096);
     bool written = true;
-    for (int row = 1; row <= page.rows && written; ++row) {
-        buffer += ExportLine(page, row);
+    // The tab-separated file has data rows only; CSV starts with the column names.
+    const int firstRow = format == ExportFormat::Csv && page.cols > 0 ? 0 : 1;
+    for (int row = firstRow; row <= page.rows && written; ++row) {
+        buffer += format == ExportFormat::Csv ? CsvLine(page, row) : ExportLine(page, row);
         if (buffer.size() >= chunk) {
             written = file.Write(buffer.data(), buffer.size());
             buffer.clear();
@@ -49,20 +85,34 @@ void WriteResultFile(ResultNotebook* resultNotebook, const wxString& path)
     }
     if (written && !buffer.empty())
         written = file.Write(buffer.data(), buffer.size());
-    if (written)
-        file.Commit();
-    else
-        file.Discard();
+    if (!written || !file.Commit())
+        wxLogError("can't write file '%s' (%s)", path, file.Error());
+}
+
+wxString NothingToExport(std::size_t resultCount)
+{
+    if (resultCount == 0)
+        return "There is no result to export: run a query into the grid first.";
+    return wxString::Format("The last run gave %zu results; only the result of a run with exactly "
+                            "one result can be exported.",
+                            resultCount);
 }
 
 void ExportResultWithDialog(wxWindow* parent, ResultNotebook* resultNotebook)
 {
-    wxFileDialog dialog(parent, "Save file", wxString(), wxString(), "Any file (*)|*",
+    // Said before a file is asked for: otherwise the file would be chosen,
+    // its replacement confirmed, and nothing written.
+    const std::size_t resultCount = resultNotebook->GetPages().size();
+    if (resultCount != 1) {
+        wxMessageBox(NothingToExport(resultCount), "Export Result", wxOK | wxICON_INFORMATION,
+                     nullptr);
+        return;
+    }
+    wxFileDialog dialog(parent, "Save file", wxString(), wxString(),
+                        "Tab-separated text (*)|*|CSV, comma-separated values (*.csv)|*.csv",
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize, "filedlg");
     if (dialog.ShowModal() != wxID_OK)
         return;
-    // GetPath() comes back empty on GTK when the dialog is answered without
-    // being shown; directory and file name are always right.
-    const wxString path = wxFileName(dialog.GetDirectory(), dialog.GetFilename()).GetFullPath();
-    WriteResultFile(resultNotebook, path);
+    WriteResultFile(resultNotebook, ChosenPath(dialog),
+                    dialog.GetFilterIndex() == 1 ? ExportFormat::Csv : ExportFormat::TabSeparated);
 }

@@ -3,6 +3,7 @@
 # display; stops both by pid, whatever happens.
 # Usage: scripts/bench.sh grid [--runs N] [ROWS...]   result grid (default rows: 100000 1000000)
 #        scripts/bench.sh schema                      schema tree on 5,000 tables and 200 routines
+#        scripts/bench.sh conn                        connection dialog on 10,000 saved profiles
 set -euo pipefail
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 ORRERY_ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -12,7 +13,8 @@ source "$ORRERY_ROOT/scripts/lib/services.sh"
 case "${1:-}" in
     grid) target=result_grid_bench ;;
     schema) target=schema_bench ;;
-    *) sed -n '4,5p' "$0" >&2; exit 2 ;;
+    conn) target=conn_dlg_bench ;;
+    *) sed -n '4,6p' "$0" >&2; exit 2 ;;
 esac
 shift
 

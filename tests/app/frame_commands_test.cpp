@@ -247,15 +247,19 @@ TEST_F(FrameFileTest, NewKeepsTheTextWhenSavingIsCancelled)
 TEST_F(FrameFileTest, OpenReplacesTheTextAndMovesTheWorkingFolder)
 {
     const wxString path = WriteFile("query.sql", "select 'opened'");
-    Modify("modified text, replaced without a question");
-    wxTEST_DIALOG(Menu(ID_MENU_OPEN), wxExpectModal<wxFileDialog>(path));
+    Modify("modified text, replaced after the question");
+    wxTEST_DIALOG(Menu(ID_MENU_OPEN),
+                  ExpectBox("Text is not saved, replace it with another file?", "Open", wxID_YES),
+                  wxExpectModal<wxFileDialog>(path));
     EXPECT_EQ(Editor()->GetText(), "select 'opened'");
     EXPECT_EQ(frame->GetTitle(), "Orrery 0.1.6 " + path);
     EXPECT_EQ(wxFileName::DirName(wxGetCwd()), wxFileName::DirName(folder));
 
     // Cancelled: nothing changes.
     Modify("kept");
-    wxTEST_DIALOG(Tool(ID_TOOL_OPEN), wxExpectModal<wxFileDialog>(wxString(), wxID_CANCEL));
+    wxTEST_DIALOG(Tool(ID_TOOL_OPEN),
+                  ExpectBox("Text is not saved, replace it with another file?", "Open", wxID_YES),
+                  wxExpectModal<wxFileDialog>(wxString(), wxID_CANCEL));
     EXPECT_EQ(Editor()->GetText(), "kept");
     EXPECT_EQ(frame->GetTitle(), "Orrery 0.1.6 " + path);
 }

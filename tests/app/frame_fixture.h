@@ -23,31 +23,10 @@
 #include "editor/edit.h"
 #include "editor/edit_notebook.h"
 #include "results/result_notebook.h"
+#include "tests/support/expect_box.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/test_server.h"
 #include "tests/support/wx_print.h"
-
-// A message box whose text and caption are checked before it is answered.
-class ExpectBox : public wxExpectModalBase<wxMessageDialog, ExpectBox> {
-public:
-    ExpectBox(const wxString& message, const wxString& caption, int answer)
-        : message(message), caption(caption), answer(answer)
-    {
-    }
-
-protected:
-    int OnInvoked(wxMessageDialog* dialog) const override
-    {
-        EXPECT_EQ(dialog->GetMessage(), message);
-        EXPECT_EQ(dialog->GetTitle(), caption);
-        return answer;
-    }
-
-private:
-    wxString message;
-    wxString caption;
-    int answer;
-};
 
 // Connects a session to the test server the way the connection dialog does.
 inline std::unique_ptr<DbSession> ConnectTestSession(const wxString& name, const std::string& db)

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/panel.h>
@@ -14,10 +15,12 @@
 
 #include "app/window_ids.h"
 #include "connect/conn_dlg.h"
+#include "connect/profile_file.h"
 #include "db/connect_server.h"
 #include "db/db_session.h"
 #include "tests/connect/connect_test_support.h"
 #include "tests/support/conn_dlg_expect.h"
+#include "tests/support/expect_box.h"
 #include "tests/support/test_server.h"
 
 namespace {
@@ -252,8 +255,225 @@ TEST_F(ConnDlgTest, ConnectionIsNamedAfterProfileSaveAsOrHost)
         auto next = NewDialog(NewSession());
         ASSERT_GE(next->profiles.size(), 1u);
         EXPECT_EQ(next->profiles[0]->name, Utf8(c.name));
-        EXPECT_EQ(next->profiles[0]->pwd, Utf8(server.password));
         EXPECT_EQ(KeyringPassword(Utf8(c.name)), server.password);
+        Choose(next.get(), 0);
+        EXPECT_TRUE(WaitUntil([&] { return next->pwdText->GetValue() == Utf8(server.password); }));
+    }
+}
+
+TEST_F(ConnDlgTest, PasswordIsLookedUpWhenItsProfileIsChosen)
+{
+    WriteProfiles({{"kept", "h1", "u1", "", "1", ""}, {"none", "h2", "u2", "", "2", ""},
+                   {"in-file", "h3", "u3", "from-file", "3", ""}});
+    savedNames = {"kept", "none"};
+    SetKeyringPassword("kept", "first");
+    ForgetPassword("none");
+    auto dlg = NewDialog(NewSession());
+    dlg->Show();
+    // Changed after the dialog was built: the password comes when it is chosen.
+    SetKeyringPassword("kept", "second");
+    wxWindow* connect = dlg->FindWindow(ID_CONN_CONNECT);
+    wxWindow* saveAndConnect = dlg->FindWindow(ID_CONN_SAVE_AND_CONNECT);
+
+    Choose(dlg.get(), 0);
+    EXPECT_EQ(dlg->hostText->GetValue(), "h1");
+    // Until the store answers, connecting would go without the password.
+    EXPECT_FALSE(connect->IsEnabled());
+    EXPECT_FALSE(saveAndConnect->IsEnabled());
+    EXPECT_TRUE(WaitUntil([&] { return connect->IsEnabled(); }));
+    EXPECT_TRUE(saveAndConnect->IsEnabled());
+    EXPECT_EQ(dlg->pwdText->GetValue(), "second");
+
+    Choose(dlg.get(), 1);
+    EXPECT_TRUE(WaitUntil([&] { return connect->IsEnabled(); }));
+    EXPECT_EQ(dlg->pwdText->GetValue(), "");
+
+    // A password in the file needs no lookup.
+    Choose(dlg.get(), 2);
+    EXPECT_TRUE(connect->IsEnabled());
+    EXPECT_EQ(dlg->pwdText->GetValue(), "from-file");
+
+    // A quick change of mind: only the last choice fills the field.
+    Choose(dlg.get(), 0);
+    Choose(dlg.get(), 1);
+    EXPECT_TRUE(WaitUntil([&] { return connect->IsEnabled(); }));
+    RunPendingEvents(100);
+    EXPECT_EQ(dlg->hostText->GetValue(), "h2");
+    EXPECT_EQ(dlg->pwdText->GetValue(), "");
+    dlg->Hide();
+}
+
+TEST_F(ConnDlgTest, AStoreThatNeverAnswersDoesNotHoldTheDialog)
+{
+    RunInChildProcess(dir, [&] {
+        SilentBus bus(dir.path);
+        WriteProfiles({{"a", "h1", "u1", "", "1", ""}, {"b", "h2", "u2", "", "2", ""}});
+        auto dlg = NewDialog(NewSession());
+        ASSERT_EQ(dlg->savedChoice->GetCount(), 2u);
+        dlg->Show();
+        Choose(dlg.get(), 1);
+        wxWindow* connect = dlg->FindWindow(ID_CONN_CONNECT);
+        RunPendingEvents(300);
+        EXPECT_EQ(dlg->hostText->GetValue(), "h2");
+        EXPECT_FALSE(connect->IsEnabled());
+        // The dialog answers the user meanwhile; what is typed wins.
+        dlg->pwdText->SetValue("typed");
+        EXPECT_TRUE(connect->IsEnabled());
+        EXPECT_TRUE(dlg->FindWindow(ID_CONN_SAVE_AND_CONNECT)->IsEnabled());
+        EXPECT_EQ(dlg->pwdText->GetValue(), "typed");
+        dlg->Hide();
+    });
+}
+
+TEST_F(ConnDlgTest, ALongProfileListOpensAndItsLastEntryCanBeChosen)
+{
+    // More entries than a popup of the display's largest window height holds.
+    std::vector<std::vector<std::string>> many;
+    for (int i = 0; i < 2000; ++i)
+        many.push_back({"profile " + std::to_string(i), "host-" + std::to_string(i), "u", "p", "1", ""});
+    WriteProfiles(many);
+    auto dlg = NewDialog(NewSession());
+    ASSERT_EQ(dlg->savedChoice->GetCount(), 2000u);
+    EXPECT_EQ(dlg->savedChoice->GetString(1999), "profile 1999");
+    EXPECT_EQ(dlg->savedChoice->FindString("profile 1000"), 1000);
+    dlg->Show();
+    RunPendingEvents(100);
+    GtkComboBox* combo = GTK_COMBO_BOX(dlg->savedChoice->GetHandle());
+    gtk_combo_box_popup(combo);
+    RunPendingEvents(300);
+    SaveScreenshot("conn_dlg_long_list");
+    gtk_combo_box_popdown(combo);
+    Choose(dlg.get(), 1999);
+    EXPECT_EQ(dlg->savedChoice->GetStringSelection(), "profile 1999");
+    EXPECT_EQ(dlg->hostText->GetValue(), "host-1999");
+    dlg->Hide();
+}
+
+// Answers a message box with OK and keeps its text and parent.
+class CaptureBoxAndParent : public wxExpectModalBase<wxMessageDialog, CaptureBoxAndParent> {
+public:
+    CaptureBoxAndParent(ShownMessage* into, wxWindow** parent) : into(into), parent(parent) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override
+    {
+        into->caption = dialog->GetTitle();
+        into->message = dialog->GetMessage();
+        ++into->times;
+        *parent = dialog->GetParent();
+        return wxID_OK;
+    }
+
+private:
+    ShownMessage* into;
+    wxWindow** parent;
+};
+
+TEST_F(ConnDlgTest, UnreadableProfileFileIsToldAboveTheDialog)
+{
+    WriteFileBytes(dir.path + "/Orrery.ini", "not a profile file");
+    auto dlg = NewDialog(NewSession());
+    EXPECT_EQ(dlg->savedChoice->GetCount(), 0u);
+    ShownMessage box;
+    wxWindow* parent = nullptr;
+    wxTEST_DIALOG(
+        {
+            dlg->Show();
+            WaitUntil([&box] { return box.times > 0; }, 3000);
+        },
+        CaptureBoxAndParent(&box, &parent));
+    EXPECT_EQ(box.times, 1);
+    EXPECT_EQ(box.caption, "Message");
+    EXPECT_TRUE(box.message.Contains("\"" + wxString::FromUTF8(dir.path) + "/Orrery.ini\""))
+        << box.message;
+    EXPECT_EQ(parent, dlg.get());
+    dlg->Hide();
+}
+
+TEST_F(ConnDlgTest, SavingUnderAnExistingNameAsksFirst)
+{
+    const TestServer& server = TestServerParams();
+    savedNames = {"dup"};
+    SaveProfile("dup", "old-host", "old-user", "old-password", "1", "");
+    ASSERT_TRUE(WaitForPasswordStores());
+    const std::string before = ReadFileBytes(dir.path + "/Orrery.ini");
+    const auto question = [] {
+        return ExpectBox("A profile named dup exists. Replace it?", "Save profile", wxID_NO);
+    };
+
+    // No: nothing connected, nothing saved; the dialog stays for another name.
+    DbSession* session = NewSession();
+    auto dlg = NewDialog(session);
+    int result = 0;
+    wxTEST_DIALOG(result = dlg->ShowModal(),
+                  wxExpectModal<ConnDlg>(ConnDlgAction::SaveAndConnect).TestServer().SaveAs("dup"),
+                  question());
+    EXPECT_EQ(result, wxID_CANCEL);
+    EXPECT_EQ(QueryValue(session->handle, "select 1"), "");
+    EXPECT_EQ(ReadFileBytes(dir.path + "/Orrery.ini"), before);
+    EXPECT_EQ(KeyringPassword("dup"), "old-password");
+
+    // Yes: one profile of that name, with the new values and password.
+    session = NewSession();
+    dlg = NewDialog(session);
+    wxTEST_DIALOG(result = dlg->ShowModal(),
+                  wxExpectModal<ConnDlg>(ConnDlgAction::SaveAndConnect).TestServer().SaveAs("dup"),
+                  ExpectBox("A profile named dup exists. Replace it?", "Save profile", wxID_YES));
+    EXPECT_EQ(result, wxID_OK);
+    EXPECT_TRUE(WaitForPasswordStores());
+    auto next = NewDialog(NewSession());
+    ASSERT_EQ(next->profiles.size(), 1u);
+    EXPECT_EQ(next->profiles[0]->ip, Utf8(server.host));
+    EXPECT_EQ(KeyringPassword("dup"), server.password);
+}
+
+TEST_F(ConnDlgTest, PortOutsideOneTo65535IsRefused)
+{
+    const TestServer& server = TestServerParams();
+    const wxString refusal = "The port must be a number from 1 to 65535, or empty for the default port.";
+    struct Case {
+        wxString port;
+        bool refused;
+    };
+    // Empty means the default port: a connect is tried (127.0.0.1 has no
+    // server there, or not ours), so its box is the library's, not the refusal.
+    const Case cases[] = {
+        {wxString::Format("%u", server.port), false},
+        {"", false},
+        {"0", true},
+        {"65536", true},
+        {"-1", true},
+        {"abc", true},
+        {"3306x", true},
+        {" 3306", true},
+        {"+3306", true},
+        {"99999999999", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.port.utf8_string());
+        DbSession* session = NewSession();
+        auto dlg = NewDialog(session);
+        dlg->hostText->ChangeValue(Utf8(server.host));
+        dlg->portText->ChangeValue(c.port);
+        dlg->userText->ChangeValue(Utf8(server.user));
+        dlg->pwdText->ChangeValue(Utf8(server.password));
+        ShownMessage box;
+        if (c.port.empty()) {
+            wxTEST_DIALOG(Click(dlg.get(), ID_CONN_CONNECT), CaptureMessage(&box));
+            EXPECT_NE(box.message, refusal);
+            continue;
+        }
+        if (!c.refused) {
+            Click(dlg.get(), ID_CONN_CONNECT);
+            EXPECT_EQ(dlg->GetReturnCode(), wxID_OK);
+            continue;
+        }
+        wxTEST_DIALOG(Click(dlg.get(), ID_CONN_CONNECT), CaptureMessage(&box));
+        EXPECT_EQ(box.message, refusal);
+        EXPECT_EQ(box.caption, "Message");
+        EXPECT_NE(dlg->GetReturnCode(), wxID_OK);
+        EXPECT_EQ(QueryValue(session->handle, "select 1"), "");
+        EXPECT_EQ(dlg->portText->GetValue(), c.port);
     }
 }
 

@@ -8,11 +8,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <libsecret/secret.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -180,6 +183,19 @@ inline void ForgetPassword(const wxString& profileName)
                                profileName.utf8_str().data(), static_cast<const char*>(nullptr));
 }
 
+// Stores a password straight into the keyring, waiting for it.
+inline void SetKeyringPassword(const wxString& profileName, const std::string& password)
+{
+    GError* error = nullptr;
+    secret_password_store_sync(TestSchema(), SECRET_COLLECTION_DEFAULT, "Orrery test", password.c_str(),
+                               nullptr, &error, "service", "Orrery", "account",
+                               profileName.utf8_str().data(), static_cast<const char*>(nullptr));
+    if (error) {
+        ADD_FAILURE() << "keyring store failed: " << error->message;
+        g_error_free(error);
+    }
+}
+
 // Sets an environment variable for the life of the object.
 class ScopedEnv {
 public:
@@ -204,3 +220,42 @@ private:
     std::string m_old;
     bool m_had = false;
 };
+
+// A session bus that takes connections and never answers: every request to
+// the credential store waits for ever. Only for a child process (see
+// RunInChildProcess): GIO's shared connection stays broken afterwards.
+class SilentBus {
+public:
+    explicit SilentBus(const std::string& folder) : m_path(folder + "/silent-bus")
+    {
+        m_listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", m_path.c_str());
+        EXPECT_EQ(::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(::listen(m_listener, 16), 0);
+        m_env = std::make_unique<ScopedEnv>("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + m_path);
+    }
+
+private:
+    std::string m_path;
+    int m_listener = -1;
+    std::unique_ptr<ScopedEnv> m_env;
+};
+
+// Runs body in a child process of its own (gtest starts the test binary again
+// for just this test) that leaves at once after it, removing the working
+// folder first and not waiting on requests stuck on a broken bus.
+template <class Body>
+void RunInChildProcess(TempWorkDir& dir, Body body)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            body();
+            dir.RemoveNow();
+            std::fflush(nullptr);
+            std::_Exit(testing::Test::HasFailure() ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "");
+}

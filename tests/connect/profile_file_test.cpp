@@ -52,26 +52,6 @@ protected:
         return list;
     }
 
-    // A broken session bus leaves GIO's shared connection to it unusable for
-    // the rest of the process, so such tests run in a child process of their
-    // own (gtest starts the test binary again for just this test). The child
-    // leaves at once after the body, not waiting on requests stuck on the bus.
-    template <class Body>
-    void ExpectInChildProcess(Body body)
-    {
-        GTEST_FLAG_SET(death_test_style, "threadsafe");
-        EXPECT_EXIT(RunAndLeave(body), testing::ExitedWithCode(0), "");
-    }
-
-    template <class Body>
-    [[noreturn]] void RunAndLeave(Body& body)
-    {
-        body();
-        dir.RemoveNow();
-        std::fflush(nullptr);
-        std::_Exit(testing::Test::HasFailure() ? 1 : 0);
-    }
-
     std::string FileText() const { return ReadFileBytes(dir.path + "/Orrery.ini"); }
 
     TempWorkDir dir;
@@ -100,7 +80,8 @@ TEST_F(ProfileFileTest, HostileValuesRoundTripWithThePasswordOnlyInTheKeyring)
         EXPECT_EQ(got.name, want.name.empty() ? want.host : want.name);
         EXPECT_EQ(got.ip, want.host);
         EXPECT_EQ(got.user, want.user);
-        EXPECT_EQ(got.pwd, want.pwd);
+        // Passwords stay in the keyring until the profile is chosen.
+        EXPECT_EQ(got.pwd, "");
         EXPECT_EQ(got.port, want.port);
         EXPECT_EQ(got.db, want.db);
         EXPECT_EQ(KeyringPassword(got.name), want.pwd.utf8_string());
@@ -152,25 +133,63 @@ TEST_F(ProfileFileTest, FirstSaveWritesTheFileLayoutNewestFirst)
     }
 }
 
-TEST_F(ProfileFileTest, SameNameTwiceGivesTwoEntriesSharingTheNewerPassword)
+TEST_F(ProfileFileTest, SavingUnderAnExistingNameReplacesThatProfile)
 {
+    // An older file may hold the name twice already: both go.
+    WriteFileBytes(dir.path + "/Orrery.ini",
+                   "<xml><Conf name=\"twin\" ip=\"h0\"/><Conf name=\"other\" ip=\"x\"/>"
+                   "<Conf name=\"twin\" ip=\"h00\"/></xml>");
     Save({"twin", "old-host", "u1", "older", "1", "a"});
-    Save({"other", "x", "u", "p", "2", "b"});
+    ASSERT_TRUE(WaitForPasswordStores());
+    EXPECT_TRUE(ProfileExists("twin"));
+    EXPECT_FALSE(ProfileExists("twins"));
     Save({"twin", "new-host", "u3", "newer", "3", "c"});
     ASSERT_TRUE(WaitForPasswordStores());
 
     const ProfileList list = Load();
-    ASSERT_EQ(list.size(), 3u);
+    ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0]->name, "twin");
     EXPECT_EQ(list[0]->ip, "new-host");
+    EXPECT_EQ(list[0]->user, "u3");
     EXPECT_EQ(list[0]->db, "c");
     EXPECT_EQ(list[1]->name, "other");
-    EXPECT_EQ(list[2]->name, "twin");
-    EXPECT_EQ(list[2]->ip, "old-host");
-    EXPECT_EQ(list[2]->user, "u1");
-    EXPECT_EQ(list[2]->port, "1");
-    EXPECT_EQ(list[0]->pwd, "newer");
-    EXPECT_EQ(list[2]->pwd, "newer");
+    EXPECT_EQ(KeyringPassword("twin"), "newer");
+}
+
+TEST_F(ProfileFileTest, UnreadableFileIsNamedWhenLoading)
+{
+    WriteFileBytes(dir.path + "/Orrery.ini", "<xml><Conf name=\"cut\"");
+    choice->Clear();
+    ProfileList list;
+    const wxString message = LoadProfiles(choice, list);
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(choice->GetCount(), 0u);
+    EXPECT_TRUE(message.StartsWith("The profile file \"" + wxString::FromUTF8(dir.path) +
+                                   "/Orrery.ini\" cannot be read"))
+        << message;
+    ::unlink((dir.path + "/Orrery.ini").c_str());
+    EXPECT_EQ(LoadProfiles(choice, list), "");
+}
+
+TEST_F(ProfileFileTest, FileOfOursIsWrittenThroughALinkAndNotReplacedWhenReadOnly)
+{
+    WriteFileBytes(dir.path + "/real.ini", "<xml></xml>");
+    ASSERT_EQ(::symlink("real.ini", (dir.path + "/Orrery.ini").c_str()), 0);
+    Save({"linked", "h", "u", "p", "1", ""});
+    ASSERT_TRUE(WaitForPasswordStores());
+    struct stat info {};
+    ASSERT_EQ(::lstat((dir.path + "/Orrery.ini").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_NE(ReadFileBytes(dir.path + "/real.ini").find("name=\"linked\""), std::string::npos);
+
+    ::chmod((dir.path + "/real.ini").c_str(), 0444);
+    const std::string before = ReadFileBytes(dir.path + "/real.ini");
+    ShownMessage box;
+    wxTEST_DIALOG(Save({"refused", "h", "u", "p", "1", ""}), CaptureMessage(&box));
+    EXPECT_EQ(box.caption, "Save profile");
+    EXPECT_TRUE(box.message.Contains("the file is read-only")) << box.message;
+    EXPECT_EQ(ReadFileBytes(dir.path + "/real.ini"), before);
+    EXPECT_EQ(KeyringPassword("refused"), "<none>");
 }
 
 TEST_F(ProfileFileTest, OlderFileWithForeignNamesAndPasswordInPwdIsReadAndKept)
@@ -201,7 +220,8 @@ TEST_F(ProfileFileTest, OlderFileWithForeignNamesAndPasswordInPwdIsReadAndKept)
     list = Load();
     ASSERT_EQ(list.size(), 3u);
     EXPECT_EQ(list[0]->name, "fresh");
-    EXPECT_EQ(list[0]->pwd, "secret-fresh");
+    EXPECT_EQ(list[0]->pwd, "");
+    EXPECT_EQ(KeyringPassword("fresh"), "secret-fresh");
     EXPECT_EQ(list[1]->name, "legacy");
     EXPECT_EQ(list[1]->pwd, "in-file");
 }
@@ -227,7 +247,7 @@ TEST_F(ProfileFileTest, UnreadableFileIsLeftAsItIsAndNothingIsSaved)
 
 TEST_F(ProfileFileTest, NoKeyringSavesTheProfileAndSaysThePasswordWasNotStored)
 {
-    ExpectInChildProcess([&] {
+    RunInChildProcess(dir, [&] {
         ScopedEnv noBus("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir.path + "/no-bus-here");
         ShownMessage box;
         auto save = [&] {
@@ -247,32 +267,32 @@ TEST_F(ProfileFileTest, NoKeyringSavesTheProfileAndSaysThePasswordWasNotStored)
     });
 }
 
-TEST_F(ProfileFileTest, StoreThatNeverAnswersHoldsLoadingForAboutOneSecond)
+TEST_F(ProfileFileTest, TheEndOfTheProgramWaitsForPasswordStores)
 {
-    ExpectInChildProcess([&] {
-        // A socket that takes connections and never answers: the bus handshake,
-        // and with it every lookup, waits for ever.
-        const std::string socketPath = dir.path + "/silent-bus";
-        const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
-        ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        ASSERT_EQ(::listen(listener, 16), 0);
-        ScopedEnv silentBus("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + socketPath);
+    // Stores still running when the program ends are waited for, and the
+    // passwords are in the keyring when the wait returns.
+    Save({"at-exit-1", "h", "u", "first", "1", ""});
+    Save({"at-exit-2", "h", "u", "second", "1", ""});
+    ASSERT_EQ(PendingPasswordStores(), 2);
+    FinishPasswordStores();
+    EXPECT_EQ(PendingPasswordStores(), 0);
+    EXPECT_EQ(KeyringPassword("at-exit-1"), "first");
+    EXPECT_EQ(KeyringPassword("at-exit-2"), "second");
+}
 
-        WriteFileBytes(dir.path + "/Orrery.ini",
-                       "<xml><Conf name=\"a\"/><Conf name=\"b\"/><Conf name=\"c\"/>"
-                       "<Conf name=\"d\" pwd=\"kept\"/><Conf name=\"e\"/></xml>");
-        wxStopWatch watch;
-        const ProfileList list = Load();
-        const long elapsed = watch.Time();
-        ASSERT_EQ(list.size(), 5u);
-        EXPECT_EQ(list[0]->pwd, "");
-        EXPECT_EQ(list[3]->pwd, "kept");
-        // One lookup waits its second; the others are not tried (four would take 4 s).
-        EXPECT_GE(elapsed, 900);
-        EXPECT_LT(elapsed, 3000);
+TEST_F(ProfileFileTest, AStoreThatNeverAnswersIsNamedAtTheEnd)
+{
+    RunInChildProcess(dir, [&] {
+        SilentBus bus(dir.path);
+        Save({"stuck", "h", "u", "never-stored", "1", ""});
+        ShownMessage box;
+        wxTEST_DIALOG(FinishPasswordStores(300), CaptureMessage(&box));
+        EXPECT_EQ(box.times, 1);
+        EXPECT_EQ(box.caption, "Save profile");
+        EXPECT_NE(box.message.find("\"stuck\""), wxString::npos) << box.message;
+        EXPECT_NE(box.message.find("did not answer"), wxString::npos) << box.message;
+        EXPECT_EQ(box.message.find("never-stored"), wxString::npos) << box.message;
+        EXPECT_EQ(PendingPasswordStores(), 0);
     });
 }
 

@@ -5,6 +5,9 @@
 #include <iterator>
 #include <string>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <wx/dir.h>
 #include <wx/filedlg.h>
@@ -15,6 +18,8 @@
 
 #include "editor/edit.h"
 #include "editor/language_table.h"
+#include "tests/support/expect_box.h"
+#include "tests/support/real_dialogs.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/wx_print.h"
 
@@ -110,13 +115,35 @@ TEST_F(EditFileTest, LoadingChoosesTheLanguageFromTheFileName)
     }
 }
 
-TEST_F(EditFileTest, UnreadableFileLeavesAnEmptyEditor)
+TEST_F(EditFileTest, UnreadableFileChangesNothing)
 {
-    edit->SetText("old text");
-    EXPECT_TRUE(edit->LoadFile(PathOf("missing.py")));
-    EXPECT_EQ(edit->GetText(), "");
-    EXPECT_EQ(edit->fileName, PathOf("missing.py"));
-    EXPECT_EQ(edit->GetLexer(), wxSTC_LEX_PYTHON);
+    ASSERT_EQ(::mkfifo(PathOf("pipe.sql").fn_str(), 0644), 0);
+    ASSERT_TRUE(wxFileName::Mkdir(PathOf("folder.py")));
+    struct Case {
+        const char* name;
+        const char* reason;
+    };
+    // A pipe would hold the window until someone writes to it.
+    const Case cases[] = {
+        {"missing.py", "No such file or directory"},
+        {"folder.py", "it is a folder"},
+        {"pipe.sql", "it is not a regular file"},
+    };
+    const wxString opened = PathOf("opened.sql");
+    WriteBytes(opened, "select 1;\n");
+    ASSERT_TRUE(edit->LoadFile(opened));
+    edit->AppendText("-- typed\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        wxString reason;
+        EXPECT_FALSE(edit->LoadFile(PathOf(c.name), &reason));
+        EXPECT_EQ(reason, c.reason);
+        EXPECT_EQ(edit->GetText(), "select 1;\n-- typed\n");
+        EXPECT_EQ(edit->fileName, opened);
+        EXPECT_TRUE(edit->Modified());
+        EXPECT_TRUE(edit->CanUndo());
+        EXPECT_EQ(edit->GetLexer(), wxSTC_LEX_SQL);
+    }
 }
 
 TEST_F(EditFileTest, UnchangedEditorWritesNothing)
@@ -152,40 +179,95 @@ TEST_F(EditFileTest, SaveDialogCancelledOrAnswered)
     EXPECT_FALSE(edit->Modified());
 }
 
+TEST_F(EditFileTest, SaveChooserTakesAFullPathTypedIntoIt)
+{
+    // The chooser opens in the working folder, which holds a file of the same
+    // name as the one typed with its full path.
+    const wxString here = PathOf("here");
+    const wxString there = PathOf("there");
+    ASSERT_TRUE(wxFileName::Mkdir(here));
+    ASSERT_TRUE(wxFileName::Mkdir(there));
+    WriteBytes(here + "/x.sql", "keep me\n");
+    const wxString oldFolder = wxGetCwd();
+    ASSERT_TRUE(wxSetWorkingDirectory(here));
+    edit->SetText("select 'typed';\n");
+    bool saved = false;
+    {
+        ChooserKeys keys("Save file", (there + "/x.sql").utf8_string(), ChooserKeys::NameField);
+        saved = edit->SaveFile();
+    }
+    wxSetWorkingDirectory(oldFolder);
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(edit->fileName, there + "/x.sql");
+    EXPECT_EQ(ReadBytes(there + "/x.sql"), "select 'typed';\n");
+    EXPECT_EQ(ReadBytes(here + "/x.sql"), "keep me\n");
+}
+
 TEST_F(EditFileTest, UnwritablePathFailsAndKeepsTheChange)
 {
     edit->SetText("select 2;\n");
-    EXPECT_FALSE(edit->SaveFile(dir + "/no/such/dir/x.sql"));
+    const wxString path = dir + "/no/such/dir/x.sql";
+    bool saved = true;
+    wxTEST_DIALOG(saved = edit->SaveFile(path),
+                  ExpectBox("\"" + path + "\" could not be saved: No such file or directory.",
+                            "Save file", wxID_OK));
+    EXPECT_FALSE(saved);
     EXPECT_TRUE(edit->Modified());
 }
 
-TEST_F(EditFileTest, FileInAnotherEncodingDoesNotOpenEmpty)
+TEST_F(EditFileTest, SavesThroughALinkAndRefusesAReadOnlyFile)
 {
-    // A Latin-1 file under a UTF-8 system: an editor that came up empty but
-    // kept the file name would let the next save wipe the file.
+    const wxString target = PathOf("target.sql");
+    WriteBytes(target, "select 'old';\n");
+    ASSERT_EQ(::symlink("target.sql", PathOf("link.sql").fn_str()), 0);
+    ASSERT_TRUE(edit->LoadFile(PathOf("link.sql")));
+    edit->SetText("select 'new';\n");
+    EXPECT_TRUE(edit->SaveFile());
+    EXPECT_EQ(ReadBytes(target), "select 'new';\n");
+    struct stat info {};
+    ASSERT_EQ(::lstat(PathOf("link.sql").fn_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+
+    ::chmod(target.fn_str(), 0444);
+    edit->SetText("select 'refused';\n");
+    bool saved = true;
+    wxTEST_DIALOG(saved = edit->SaveFile(),
+                  ExpectBox("\"" + PathOf("link.sql") + "\" could not be saved: the file is read-only.",
+                            "Save file", wxID_OK));
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(edit->Modified());
+    EXPECT_EQ(ReadBytes(target), "select 'new';\n");
+}
+
+TEST_F(EditFileTest, FileIsSavedInTheEncodingItWasReadIn)
+{
+    // A Latin-1 file under a UTF-8 system opens with its text and goes back
+    // as Latin-1; text Latin-1 cannot hold is saved as UTF-8 only on Yes.
     const wxString path = PathOf("latin1.sql");
     WriteBytes(path, "select 'caf\xe9';\n");
     ASSERT_TRUE(edit->LoadFile(path));
-    EXPECT_TRUE(edit->GetText().StartsWith("select 'caf")) << edit->GetText();
-}
+    EXPECT_EQ(edit->GetText(), wxString::FromUTF8("select 'café';\n"));
+    edit->AppendText(wxString::FromUTF8("-- über\n"));
+    EXPECT_TRUE(edit->SaveFile());
+    EXPECT_EQ(ReadBytes(path), "select 'caf\xe9';\n-- \xfc" "ber\n");
 
-TEST_F(EditFileTest, FailedSaveLeavesTheOldFileWhole)
-{
-    // Text the file encoding cannot hold fails the save; the file on disk must
-    // keep its old content rather than be emptied.
-    const wxString path = PathOf("keep.sql");
-    WriteBytes(path, "select 'old';\n");
-    ASSERT_TRUE(edit->LoadFile(path));
-    edit->SetText(wxString::FromUTF8("select '你好';\n"));
-    wxMBConv* const systemConv = wxConvCurrent;
-    wxConvCurrent = &wxConvISO8859_1;
-    const bool saved = edit->SaveFile();
-    wxConvCurrent = systemConv;
+    edit->AppendText(wxString::FromUTF8("-- 你好\n"));
+    const wxString question = "The text holds characters that ISO-8859-1 (Latin-1), the encoding of \"" +
+                              path + "\", cannot hold. Save it as UTF-8?";
+    bool saved = true;
+    wxTEST_DIALOG(saved = edit->SaveFile(), ExpectBox(question, "Save file", wxID_NO));
     EXPECT_FALSE(saved);
     EXPECT_TRUE(edit->Modified());
-    EXPECT_EQ(ReadBytes(path), "select 'old';\n");
+    EXPECT_EQ(ReadBytes(path), "select 'caf\xe9';\n-- \xfc" "ber\n");
     wxArrayString files;
     EXPECT_EQ(wxDir::GetAllFiles(dir, &files), 1u) << "no temporary file is left behind";
+
+    wxTEST_DIALOG(saved = edit->SaveFile(), ExpectBox(question, "Save file", wxID_YES));
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(ReadBytes(path), "select 'café';\n-- über\n-- 你好\n");
+    // From now on the file is UTF-8: no more questions.
+    edit->AppendText("-- more\n");
+    EXPECT_TRUE(edit->SaveFile());
 }
 
 TEST_F(EditFileTest, ReadOnlyEditorNeverCountsAsModified)

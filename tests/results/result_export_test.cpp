@@ -1,6 +1,9 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -10,6 +13,8 @@
 #include "results/result_export.h"
 #include "tests/results/result_page_builder.h"
 #include "tests/results/result_windows.h"
+#include "tests/support/expect_box.h"
+#include "tests/support/real_dialogs.h"
 #include "tests/support/wx_print.h"
 
 namespace {
@@ -156,6 +161,126 @@ TEST(ExportResultWithDialog, WritesToTheChosenFileAndNothingOnCancel)
 
     wxTEST_DIALOG(ExportResultWithDialog(w.frame, w.notebook), wxExpectModal<wxFileDialog>(file.path));
     EXPECT_EQ(ReadFile(file.path), "a\tb\n");
+}
+
+// Answers the file dialog with a path and one of its file types.
+class ChooseFile : public wxExpectModalBase<wxFileDialog, ChooseFile> {
+public:
+    ChooseFile(const wxString& path, int filterIndex) : path(path), filterIndex(filterIndex) {}
+
+protected:
+    int OnInvoked(wxFileDialog* dialog) const override
+    {
+        EXPECT_EQ(dialog->GetWildcard(),
+                  "Tab-separated text (*)|*|CSV, comma-separated values (*.csv)|*.csv");
+        dialog->SetPath(path);
+        dialog->SetFilterIndex(filterIndex);
+        return wxID_OK;
+    }
+
+private:
+    wxString path;
+    int filterIndex;
+};
+
+TEST(ExportResultWithDialog, EachFileTypeWritesItsFormat)
+{
+    ResultWindows w;
+    w.Run(wxString::FromUTF8(
+        "select 1 as id, NULL as v union all select 2, 'NULL' union all select 3, '' "
+        "union all select 4, 'a,\"quoted\",b' union all select 5, 'tab\there' "
+        "union all select 6, 'line\nbreak' union all select 7, 'caf\xc3\xa9'"));
+    struct Case {
+        int filterIndex;
+        std::string file;
+    };
+    const Case cases[] = {
+        {0, "1\tNULL\n2\tNULL\n3\t\n4\ta,\"quoted\",b\n5\ttab\there\n6\tline\nbreak\n7\tcaf\xc3\xa9\n"},
+        // NULL is an empty unquoted field; every value is quoted, so 'NULL'
+        // and '' stay apart from it and separators inside stay in the field.
+        {1, "\"id\",\"v\"\r\n\"1\",\r\n\"2\",\"NULL\"\r\n\"3\",\"\"\r\n"
+            "\"4\",\"a,\"\"quoted\"\",b\"\r\n\"5\",\"tab\there\"\r\n\"6\",\"line\nbreak\"\r\n"
+            "\"7\",\"caf\xc3\xa9\"\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filterIndex);
+        ExportFile file;
+        wxTEST_DIALOG(ExportResultWithDialog(w.frame, w.notebook), ChooseFile(file.path, c.filterIndex));
+        EXPECT_EQ(ReadFile(file.path), c.file);
+    }
+}
+
+TEST(ExportResultWithDialog, SaysWhyBeforeAskingForAFileWhenThereIsNothingToExport)
+{
+    struct Case {
+        const char* sql;  // null: no run at all
+        wxString message;
+    };
+    const Case cases[] = {
+        {nullptr, "There is no result to export: run a query into the grid first."},
+        {"select 1; select 2", "The last run gave 2 results; only the result of a run with exactly "
+                               "one result can be exported."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        ResultWindows w;
+        if (c.sql)
+            w.Run(c.sql);
+        // No file dialog: the test main fails the test if one shows.
+        wxTEST_DIALOG(ExportResultWithDialog(w.frame, w.notebook),
+                      ExpectBox(c.message, "Export Result", wxID_OK));
+    }
+}
+
+TEST(ExportResultWithDialog, ChooserTakesAFullPathTypedIntoIt)
+{
+    ResultWindows w;
+    w.Run("select 'typed' as x");
+    const wxString folder = wxFileName::CreateTempFileName("orrery-export-folders");
+    wxRemoveFile(folder);
+    const wxString here = folder + "/here", there = folder + "/there";
+    ASSERT_TRUE(wxFileName::Mkdir(here, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+    ASSERT_TRUE(wxFileName::Mkdir(there));
+    WriteFile(here + "/out.txt", oldContent);
+    const wxString oldFolder = wxGetCwd();
+    ASSERT_TRUE(wxSetWorkingDirectory(here));
+    {
+        ChooserKeys keys("Save file", (there + "/out.txt").utf8_string(), ChooserKeys::NameField);
+        ExportResultWithDialog(w.frame, w.notebook);
+    }
+    wxSetWorkingDirectory(oldFolder);
+    EXPECT_EQ(ReadFile(there + "/out.txt"), "typed\n");
+    EXPECT_EQ(ReadFile(here + "/out.txt"), oldContent);
+    wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE);
+}
+
+TEST(WriteResultFile, WritesThroughALinkAndRefusesAReadOnlyFile)
+{
+    ResultWindows w;
+    w.Run("select 'new' as x");
+    const wxString folder = wxFileName::CreateTempFileName("orrery-export-link");
+    wxRemoveFile(folder);
+    ASSERT_TRUE(wxFileName::Mkdir(folder));
+    WriteFile(folder + "/target.txt", oldContent);
+    ASSERT_EQ(::symlink("target.txt", (folder + "/link.txt").fn_str()), 0);
+    WriteResultFile(w.notebook, folder + "/link.txt");
+    EXPECT_EQ(ReadFile(folder + "/target.txt"), "new\n");
+    EXPECT_TRUE(wxFileName(folder + "/link.txt").Exists(wxFILE_EXISTS_SYMLINK | wxFILE_EXISTS_NO_FOLLOW));
+
+    ::chmod((folder + "/target.txt").fn_str(), 0444);
+    w.Run("select 'refused' as x");
+    wxString report;
+    {
+        wxLogBuffer* buffer = new wxLogBuffer;
+        wxLog* previous = wxLog::SetActiveTarget(buffer);
+        WriteResultFile(w.notebook, folder + "/link.txt");
+        report = buffer->GetBuffer();
+        wxLog::SetActiveTarget(previous);
+        delete buffer;
+    }
+    EXPECT_TRUE(report.Contains("the file is read-only")) << report;
+    EXPECT_EQ(ReadFile(folder + "/target.txt"), "new\n");
+    wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE);
 }
 
 TEST(ExportLine, CellsOfOneRow)

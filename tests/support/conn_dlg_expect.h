@@ -9,6 +9,9 @@
 //
 //   wxTEST_DIALOG(OpenNewConnection(...), wxExpectModal<ConnDlg>(ConnDlgAction::Close));
 //
+// A password that the profile file does not hold is looked up when the
+// profile is chosen; the answer is waited for before the button is pressed.
+//
 // Setters return a changed copy, so they chain: Saved(name) picks the item of
 // that name (its values fill the fields, as for a user); Host, Port, User,
 // Pwd, Db and SaveAs then type over a field; TestServer() types the test
@@ -38,6 +41,7 @@
 
 #include "app/window_ids.h"
 #include "connect/conn_dlg.h"
+#include "tests/support/screenshot.h"
 #include "tests/support/test_server.h"
 
 enum class ConnDlgAction { Connect, SaveAndConnect, Close };
@@ -85,6 +89,11 @@ protected:
                 chosen.SetInt(index);
                 chosen.SetString(*m_saved);
                 dlg->savedChoice->GetEventHandler()->ProcessEvent(chosen);
+                // A password not in the file comes from the credential store
+                // later; the connect buttons wait for it.
+                auto* connect = dlg->FindWindow(ID_CONN_CONNECT);
+                if (connect && !WaitUntil([connect] { return connect->IsEnabled(); }))
+                    ADD_FAILURE() << "the password lookup never answered";
             }
         }
         Type(dlg->hostText, m_host);

@@ -11,6 +11,8 @@
 #include <wx/log.h>
 #include <wx/modalhook.h>
 
+#include "tests/support/real_dialogs.h"
+
 namespace {
 
 class TestApp : public wxApp {
@@ -29,6 +31,10 @@ class UnexpectedDialogHook : public wxModalDialogHook {
 protected:
     int Enter(wxDialog* dialog) override
     {
+        if (RealDialogsAllowed::Active()) {
+            RealDialogsAllowed::SetCurrent(dialog);
+            return wxID_NONE;
+        }
         ADD_FAILURE() << "unexpected modal dialog: " << dialog->GetTitle().utf8_string()
                       << " (class " << dialog->GetClassInfo()->GetClassName() << ")";
         return wxID_CANCEL;

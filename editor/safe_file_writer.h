@@ -1,0 +1,57 @@
+#pragma once
+
+// Writing a file of ours (an editor page's text, the profile file, an export)
+// so that a failure never leaves it half written, and so that the file the
+// user meant is the one that changes:
+// - a symbolic link is followed and its target written;
+// - a file the user may not write (no write permission, or read-only for
+//   everyone) is refused with the reason, never replaced;
+// - the new content goes to a temporary file beside the target, which takes
+//   the old file's mode and owner and is then renamed over it;
+// - where no such temporary file can be made (a folder the user may not
+//   write, an owner that cannot be kept) or renaming would split hard links,
+//   the file is written in place instead;
+// - a new file gets the usual permissions (read and write for everyone less
+//   the process's file-creation mask, which is never changed).
+
+#include <cstddef>
+#include <string>
+
+#include <wx/string.h>
+
+class SafeFileWriter {
+public:
+    SafeFileWriter() = default;
+    ~SafeFileWriter();
+    SafeFileWriter(const SafeFileWriter&) = delete;
+    SafeFileWriter& operator=(const SafeFileWriter&) = delete;
+
+    // Gets ready to replace the file at path. False, with Error(), when it may
+    // not be written or nothing can be written there.
+    bool Open(const wxString& path);
+    // Appends bytes. After a failure, further writes do nothing and Commit fails.
+    bool Write(const void* data, std::size_t size);
+    // Puts the new content in place of the old. False, with Error(), when
+    // anything failed; the old content is then kept (unless written in place).
+    bool Commit();
+    // Drops what was written; the old file stays as it was.
+    void Discard();
+
+    // Why the last operation failed, as a short phrase ("Permission denied",
+    // "the file is read-only", ...).
+    const wxString& Error() const { return error; }
+
+private:
+    bool Fail(const wxString& reason);
+    bool FailWithErrno();
+
+    std::string target;     // the file written, symbolic links resolved
+    std::string temporary;  // the temporary file beside it; empty when writing in place
+    int fd = -1;
+    std::size_t written = 0;
+    bool failed = false;
+    wxString error;
+};
+
+// The whole content at once. Empty on success, else why it failed.
+wxString WriteFileSafely(const wxString& path, const std::string& bytes);
