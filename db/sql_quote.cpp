@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include <mysql.h>
-
 #include "db/active_conv.h"
 
 wxString QuoteIdentifier(const wxString& name)
@@ -13,12 +11,37 @@ wxString QuoteIdentifier(const wxString& name)
     return "`" + quoted + "`";
 }
 
-wxString QuoteStringLiteral(MYSQL* handle, const wxString& text)
+wxString QuoteStringLiteral(MYSQL*, const wxString& text)
 {
-    const std::string bytes = ToServerBytes(text);
-    std::string escaped(bytes.size() * 2 + 1, '\0');
-    const unsigned long length =
-        mysql_real_escape_string(handle, escaped.data(), bytes.data(), bytes.size());
-    escaped.resize(length);
-    return "'" + FromServerBytes(escaped.c_str()) + "'";
+    // Escaped character by character, before the statement becomes bytes:
+    // the escapes then sit between whole characters of the encoding the bytes
+    // are really in. Escaping the bytes by the connection's character set
+    // instead misreads a multi-byte character whose last byte is a backslash
+    // (as in GBK) and can leave the literal open.
+    wxString quoted = "'";
+    for (wxUniChar c : text) {
+        switch (c.GetValue()) {
+        case 0:
+            quoted += "\\0";
+            break;
+        case '\n':
+            quoted += "\\n";
+            break;
+        case '\r':
+            quoted += "\\r";
+            break;
+        case 0x1A:
+            quoted += "\\Z";
+            break;
+        case '\\':
+        case '\'':
+        case '"':
+            quoted += '\\';
+            quoted += c;
+            break;
+        default:
+            quoted += c;
+        }
+    }
+    return quoted + "'";
 }

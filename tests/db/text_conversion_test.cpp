@@ -74,4 +74,19 @@ TEST(QuoteStringLiteral, SurvivesTheServerUnchanged)
     CloseHandle(handle);
 }
 
+TEST(QuoteStringLiteral, AMultiByteCharacterEndingInABackslashByteStaysClosed)
+{
+    // In GBK the last byte of this character is 0x5C, a backslash.
+    MYSQL* handle = ConnectTestHandle();
+    ASSERT_NE(handle, nullptr);
+    SetActiveConv(std::make_unique<wxCSConv>("GBK"), "GBK");
+    ExecSql(handle, "set names gbk");
+    const wxString value = wxString::FromUTF8("\xe4\xb9\x97' or '1'='1");
+    const wxString literal = QuoteStringLiteral(handle, value);
+    EXPECT_EQ(QueryValue(handle, "select " + ToServerBytes(literal) + " as v"),
+              std::string(ToServerBytes(value)));
+    SetActiveConv(std::make_unique<wxCSConv>(wxFONTENCODING_SYSTEM));
+    CloseHandle(handle);
+}
+
 }  // namespace
