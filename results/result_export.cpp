@@ -17,6 +17,18 @@ void AppendUtf8(std::string& line, const wxString& text)
     line.append(bytes.data(), bytes.length());
 }
 
+// A value's text in UTF-8; a value that does not convert goes out as its
+// bytes, as they are.
+void AppendValue(std::string& line, const ResultPage& page, std::size_t slot)
+{
+    if (!page.CellConverts(slot)) {
+        const CellBytes bytes = page.cells->Bytes(slot);
+        line.append(bytes.data, bytes.size);
+        return;
+    }
+    AppendUtf8(line, page.Cell(slot));
+}
+
 bool IsNull(const ResultPage& page, std::size_t slot)
 {
     return page.cells && slot < page.cells->SlotCount() && page.cells->At(slot) == nullptr;
@@ -29,7 +41,7 @@ std::string ExportLine(const ResultPage& page, int row)
     std::string line;
     const std::size_t first = static_cast<std::size_t>(row) * page.cols;
     for (int c = 0; c < page.cols; ++c) {
-        AppendUtf8(line, page.Cell(first + c));
+        AppendValue(line, page, first + c);
         line += c + 1 < page.cols ? '\t' : '\n';
     }
     return line;
@@ -45,7 +57,7 @@ std::string CsvLine(const ResultPage& page, int row)
         if (IsNull(page, first + c))
             continue;
         std::string field;
-        AppendUtf8(field, page.Cell(first + c));
+        AppendValue(field, page, first + c);
         line += '"';
         for (char ch : field) {
             if (ch == '"')

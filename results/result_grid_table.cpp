@@ -42,7 +42,7 @@ wxString ResultGridTable::GetValue(int row, int col)
     if (!page || row < 0 || col < 0 || row >= rows || col >= cols)
         return wxString();
     // Data rows follow the row of column names.
-    return page->Cell(static_cast<std::size_t>(row + 1) * cols + col);
+    return page->CellPreview(static_cast<std::size_t>(row + 1) * cols + col);
 }
 
 void ResultGridTable::SetValue(int, int, const wxString&)

@@ -7,14 +7,71 @@ std::size_t ResultPage::CellCount() const
     return cells ? cells->SlotCount() : 0;
 }
 
+namespace {
+
+// The text of size bytes through conv; false when they do not convert.
+bool ConvertBytes(const char* data, std::size_t size, const wxMBConv& conv, wxString* text)
+{
+    if (size == 0) {
+        text->clear();
+        return true;
+    }
+    *text = wxString(data, conv, size);
+    return !text->empty();
+}
+
+wxString HexText(const char* data, std::size_t size)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    wxString text = "0x";
+    text.reserve(2 + size * 2);
+    for (std::size_t i = 0; i < size; ++i) {
+        const auto byte = static_cast<unsigned char>(data[i]);
+        text += digits[byte >> 4];
+        text += digits[byte & 0xF];
+    }
+    return text;
+}
+
+}  // namespace
+
+bool ResultPage::CellConverts(std::size_t slot) const
+{
+    if (!cells || slot >= cells->SlotCount())
+        return true;
+    const CellBytes bytes = cells->Bytes(slot);
+    wxString text;
+    return bytes.IsNull() || ConvertBytes(bytes.data, bytes.size, conv ? *conv : ActiveConv(), &text);
+}
+
 wxString ResultPage::Cell(std::size_t slot) const
 {
     if (!cells || slot >= cells->SlotCount())
         return wxString();
-    const char* bytes = cells->At(slot);
-    if (!bytes)
+    const CellBytes bytes = cells->Bytes(slot);
+    if (bytes.IsNull())
         return "NULL";
-    return FromServerBytes(bytes, conv ? *conv : ActiveConv());
+    // Every byte counts, zero bytes too; what does not convert shows as hexadecimal.
+    wxString text;
+    if (ConvertBytes(bytes.data, bytes.size, conv ? *conv : ActiveConv(), &text))
+        return text;
+    return HexText(bytes.data, bytes.size);
+}
+
+wxString ResultPage::CellPreview(std::size_t slot, std::size_t maxBytes) const
+{
+    if (!cells || slot >= cells->SlotCount())
+        return wxString();
+    const CellBytes bytes = cells->Bytes(slot);
+    if (bytes.IsNull() || bytes.size <= maxBytes)
+        return Cell(slot);
+    const wxMBConv& converter = conv ? *conv : ActiveConv();
+    // The cut may split a character: step back a few bytes until the prefix converts.
+    wxString text;
+    for (std::size_t cut = maxBytes; cut + 4 > maxBytes && cut > 0; --cut)
+        if (ConvertBytes(bytes.data, cut, converter, &text))
+            return text + wxString::FromUTF8("\xe2\x80\xa6");
+    return HexText(bytes.data, maxBytes / 2) + wxString::FromUTF8("\xe2\x80\xa6");
 }
 
 wxString RowSetMessage(int rows)

@@ -23,7 +23,13 @@ struct ResultPage {
 
     // Slot index = row x cols + column, row 0 holding the column names.
     std::size_t CellCount() const;
+    // A value that does not convert reads as "0x" and its bytes in hexadecimal.
     wxString Cell(std::size_t slot) const;
+    bool CellConverts(std::size_t slot) const;
+    // At most the first maxBytes of the value, followed by an ellipsis when cut:
+    // a grid paints this, so a value of many megabytes costs no time.
+    wxString CellPreview(std::size_t slot, std::size_t maxBytes = previewBytes) const;
+    static constexpr std::size_t previewBytes = 4000;
 };
 
 // A run's pages; copies share the pages, which never change once built.

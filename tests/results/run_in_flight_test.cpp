@@ -10,6 +10,7 @@
 
 #include "db/active_conv.h"
 #include "db/query_batch.h"
+#include "results/result_export.h"
 #include "tests/results/result_windows.h"
 #include "tests/support/wx_print.h"
 
@@ -194,6 +195,39 @@ TEST(RunInFlight, TextTheEncodingCannotHoldIsNotSent)
     EXPECT_EQ(UnwritableCharacter(wxString::FromUTF8("ok \xe2\x82\xac"), wxCSConv("ISO-8859-1")),
               wxString::FromUTF8("\"\xe2\x82\xac\" (U+20AC)"));
     EXPECT_EQ(UnwritableCharacter("plain", wxCSConv("ISO-8859-1")), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CellValues, BytesThatDoNotConvertShowAsHexadecimalAndLongValuesAreCut)
+{
+    ResultWindows w;
+    w.Run("select x'FF00FE' as raw, concat('a', char(0), 'b') as zero, repeat('x', 100000) as long_one, "
+          "'plain' as p");
+    ASSERT_EQ(w.notebook->GetGrids().size(), 1u);
+    wxGrid* grid = w.notebook->GetGrids()[0];
+    const struct {
+        int col;
+        wxString shown;
+    } cases[] = {
+        {0, "0xFF00FE"},
+        {1, wxString("a") + wxUniChar(0) + "b"},
+        {2, wxString('x', ResultPage::previewBytes) + wxString::FromUTF8("\xe2\x80\xa6")},
+        {3, "plain"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(grid->GetTable()->GetValue(0, c.col), c.shown) << c.col;
+    const ResultPageArray pages = w.notebook->GetPages();
+    ASSERT_FALSE(pages.empty());
+    // The whole value stays for the transcript and the export; bytes that do
+    // not convert are exported as they are.
+    EXPECT_EQ(pages[0]->Cell(6).length(), 100000u);
+    const std::string line = ExportLine(*pages[0], 1);
+    EXPECT_EQ(line.substr(0, 4), std::string("\xFF\x00\xFE\t", 4));
+    w.Run("select x'FF00FE' as raw", true);
+    EXPECT_TRUE(w.notebook->GetTextCtrl()->GetText().Contains("raw: 0xFF00FE\n"));
 }
 
 }  // namespace

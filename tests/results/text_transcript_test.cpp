@@ -37,8 +37,8 @@ TEST(TranscriptText, WritesOneRecordPerRow)
          wxString(row1) + wxString::FromUTF8("v: " + utf8Text + "\n")},
         {"non-ASCII under GBK", {RowSetPage({"v"}, {{gbkText}}, GbkConv())},
          wxString(row1) + wxString::FromUTF8("v: " + utf8Text + "\n")},
-        {"bytes the page's converter cannot read become empty",
-         {RowSetPage({"v"}, {{"\xff\xfe"}}, Utf8Conv())}, wxString(row1) + "v: \n"},
+        {"bytes the page's converter cannot read show as hexadecimal, as in the grid",
+         {RowSetPage({"v"}, {{"\xff\xfe"}}, Utf8Conv())}, wxString(row1) + "v: 0xFFFE\n"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TranscriptText(c.pages), c.text) << c.title;
