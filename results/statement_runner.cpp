@@ -77,10 +77,13 @@ public:
 
     void Begin()
     {
-        if (asText)
+        if (asText) {
+            ClearTranscript(resultNotebook->GetTextCtrl());
             resultNotebook->BeginTextRun();
-        else
+            transcript = std::make_unique<TranscriptWriter>(resultNotebook->GetTextCtrl());
+        } else {
             resultNotebook->BeginGridRun();
+        }
     }
 
     void ShowProgress()
@@ -99,20 +102,24 @@ public:
         ++rowSetCount;
         ++results;
         resultNotebook->AddRowSet(current, asText);
+        if (transcript)
+            transcript->BeginRowSet(*current);
     }
 
     void RowsArrive(std::shared_ptr<const RowChunk> chunk)
     {
         if (!current)
             return;
-        const int first = current->rows + 1;
         rowsRead += chunk->Rows();
+        if (transcript) {
+            // A text run keeps no rows: they are written and dropped.
+            current->rows += chunk->Rows();
+            transcript->RowsArrive(*chunk);
+            return;
+        }
         store->Append(std::move(chunk));
         current->rows = store->Rows();
-        if (asText)
-            AppendTranscriptRecords(resultNotebook->GetTextCtrl(), *current, first, current->rows);
-        else
-            resultNotebook->RowsArrived(current.get());
+        resultNotebook->RowsArrived(current.get());
     }
 
     void RowSetEnds()
@@ -120,6 +127,8 @@ public:
         if (!current)
             return;
         current->message = RowSetMessage(current->rows);
+        if (transcript)
+            transcript->EndRowSet(current->rows);
         resultNotebook->EndRowSet(*current, asText);
         current.reset();
         store.reset();
@@ -207,6 +216,7 @@ private:
 
     std::shared_ptr<ResultPage> current;
     std::shared_ptr<CellStore> store;
+    std::unique_ptr<TranscriptWriter> transcript;  // text runs
     int rowSetCount = 0;
     int results = 0;
     long long rowsRead = 0;
