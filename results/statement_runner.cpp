@@ -62,7 +62,7 @@ void ShowCurrentDb(const wxString& name, wxStatusBar* statusBar, wxChoice* dbCho
 
 // One run on the window's thread: takes the results the connection's thread
 // delivers, in order, and writes them to the widgets.
-class StatementRun {
+class StatementRun : public std::enable_shared_from_this<StatementRun> {
 public:
     StatementRun(Connection* connection, wxString sql, ResultNotebook* resultNotebook,
                  wxStatusBar* statusBar, wxChoice* dbChoice, Edit* queryLog, bool asText,
@@ -80,7 +80,8 @@ public:
         if (asText) {
             ClearTranscript(resultNotebook->GetTextCtrl());
             resultNotebook->BeginTextRun();
-            transcript = std::make_unique<TranscriptWriter>(resultNotebook->GetTextCtrl());
+            transcript = std::make_unique<TranscriptWriter>(resultNotebook->GetTextCtrl(),
+                                                            [c = connection] { return c->StopRequested(); });
         } else {
             resultNotebook->BeginGridRun();
         }
@@ -114,7 +115,7 @@ public:
         if (transcript) {
             // A text run keeps no rows: they are written and dropped.
             current->rows += chunk->Rows();
-            transcript->RowsArrive(*chunk);
+            transcript->RowsArrive(std::move(chunk));
             return;
         }
         store->Append(std::move(chunk));
@@ -157,6 +158,15 @@ public:
 
     void Finish(const RunEnd& end)
     {
+        // Rows may still wait for the Text page: the run ends once they are
+        // written (or dropped by Stop).
+        if (transcript && transcript->Writing()) {
+            transcript->WhenWritten([run = weak_from_this(), end] {
+                if (auto alive = run.lock())
+                    alive->Finish(end);
+            });
+            return;
+        }
         connection->StopTicker();
         resultNotebook->EndRun(rowSetCount);
         if (end.summary.outOfMemory)

@@ -1,6 +1,11 @@
 #include "results/text_transcript.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
+
+#include <wx/app.h>
+#include <wx/time.h>
 
 #include "db/active_conv.h"
 #include "db/row_chunk.h"
@@ -18,6 +23,18 @@ const char nullText[] = "NULL";
 constexpr int cutIndicator = wxSTC_INDIC_CONTAINER;
 
 std::size_t transcriptLimit = static_cast<std::size_t>(200) * 1024 * 1024;
+
+// Transcripts longer than this get their whole room in the control at once;
+// the red lines of cut row sets need a little more.
+constexpr std::size_t reserveAfterBytes = 1024 * 1024;
+constexpr std::size_t cutLineRoom = 64 * 1024;
+
+// The records of a chunk are appended this many bytes or so at a time.
+constexpr std::size_t sliceBytes = 256 * 1024;
+
+// The longest the window's thread writes records before it lets the window
+// paint and answer again.
+constexpr double sliceSeconds = 0.03;
 
 void AppendNumber(std::string& out, long long number)
 {
@@ -262,9 +279,21 @@ void ClearTranscript(Edit* textCtrl)
 {
     OutputScope scope(textCtrl);
     textCtrl->ClearAll();
+    // A transcript is no SQL to fold, and with folding on every paint of a
+    // long text walks the whole of it (about half a second for 100,000
+    // records): the page keeps its lexer's colours but not its folds.
+    textCtrl->SetProperty("fold", "0");
 }
 
-TranscriptWriter::TranscriptWriter(Edit* textCtrl) : textCtrl(textCtrl) {}
+TranscriptWriter::TranscriptWriter(Edit* textCtrl, std::function<bool()> stopRequested)
+    : textCtrl(textCtrl), stopRequested(std::move(stopRequested))
+{
+}
+
+TranscriptWriter::~TranscriptWriter()
+{
+    timer.Stop();
+}
 
 std::size_t TranscriptWriter::Limit()
 {
@@ -278,56 +307,153 @@ void TranscriptWriter::SetLimit(std::size_t bytes)
 
 void TranscriptWriter::BeginRowSet(const ResultPage& page)
 {
-    records = std::make_unique<TranscriptRecords>(page);
-    rowsWritten = 0;
-    rowsSeen = 0;
-    cut = runFull;
+    Step step{Step::Begin};
+    step.records = std::make_shared<TranscriptRecords>(page);
+    Add(std::move(step));
 }
 
-void TranscriptWriter::RowsArrive(const RowChunk& chunk)
+void TranscriptWriter::RowsArrive(std::shared_ptr<const RowChunk> chunk)
 {
-    if (!records)
+    if (!chunk || chunk->Rows() == 0)
         return;
-    const long long first = rowsSeen + 1;
-    rowsSeen += chunk.Rows();
-    if (cut)
+    Step step{Step::Rows};
+    step.chunk = std::move(chunk);
+    Add(std::move(step));
+}
+
+void TranscriptWriter::EndRowSet(long long rows)
+{
+    Step step{Step::End};
+    step.rows = rows;
+    Add(std::move(step));
+}
+
+void TranscriptWriter::Add(Step step)
+{
+    const bool waiting = !queue.empty();
+    queue.push_back(std::move(step));
+    // Behind already: the timer goes on in order. Otherwise a slice now.
+    if (waiting || writing)
         return;
-    buffer.clear();
-    records->Append(chunk, 0, chunk.Rows(), first, buffer);
-    if (written + buffer.size() <= Limit()) {
-        rowsWritten += chunk.Rows();
-        Write(buffer);
-        return;
+    if (!WriteFor(sliceSeconds))
+        timer.StartOnce(1);
+}
+
+void TranscriptWriter::Continue()
+{
+    if (!WriteFor(sliceSeconds))
+        timer.StartOnce(1);
+}
+
+void TranscriptWriter::Flush()
+{
+    timer.Stop();
+    WriteFor(-1);
+}
+
+void TranscriptWriter::WhenWritten(std::function<void()> done)
+{
+    whenWritten = std::move(done);
+    if (queue.empty() && whenWritten) {
+        wxTheApp->CallAfter(std::move(whenWritten));
+        whenWritten = nullptr;
     }
-    // The chunk that reaches the limit: as many whole rows as still fit.
+}
+
+bool TranscriptWriter::WriteFor(double seconds)
+{
+    writing = true;
+    const wxLongLong start = wxGetLocalTimeMillis();
+    while (!queue.empty()) {
+        if (!dropping && stopRequested && stopRequested())
+            dropping = true;
+        Step& step = queue.front();
+        switch (step.kind) {
+        case Step::Begin:
+            records = step.records;
+            nextNumber = 1;
+            rowsWritten = 0;
+            cut = runFull;
+            queue.pop_front();
+            break;
+        case Step::Rows:
+            if (WriteRows(step))
+                queue.pop_front();
+            break;
+        case Step::End:
+            if (cut && step.rows > rowsWritten)
+                WriteCutLine(step.rows);
+            records.reset();
+            queue.pop_front();
+            break;
+        }
+        if (seconds >= 0 && !queue.empty() && (wxGetLocalTimeMillis() - start).ToDouble() >= seconds * 1000) {
+            writing = false;
+            return false;
+        }
+    }
+    writing = false;
+    if (whenWritten) {
+        // From the event loop: the caller may be about to go away.
+        wxTheApp->CallAfter(std::move(whenWritten));
+        whenWritten = nullptr;
+    }
+    return true;
+}
+
+bool TranscriptWriter::WriteRows(Step& step)
+{
+    const RowChunk& chunk = *step.chunk;
+    const int rows = chunk.Rows();
+    if (!records || cut || dropping) {
+        if (dropping && records && step.nextRow < rows)
+            cut = true;
+        nextNumber += rows - step.nextRow;
+        return true;
+    }
+    // About sliceBytes of records at a time, so that the text waiting to be
+    // appended stays small.
+    const std::size_t rowBytes = std::max<std::size_t>(1, chunk.Bytes() / static_cast<std::size_t>(rows));
+    const int count = static_cast<int>(std::max<std::size_t>(1, sliceBytes / (2 * rowBytes)));
+    const int first = step.nextRow;
+    const int end = std::min(rows, first + count);
     buffer.clear();
-    int rows = 0;
-    for (; rows < chunk.Rows(); ++rows) {
+    records->Append(chunk, first, end, nextNumber, buffer);
+    if (written + buffer.size() <= Limit()) {
+        rowsWritten += end - first;
+        nextNumber += end - first;
+        Write(buffer);
+        step.nextRow = end;
+        return end == rows;
+    }
+    // The slice that reaches the limit: as many whole rows as still fit.
+    buffer.clear();
+    int fits = first;
+    for (; fits < end; ++fits) {
         const std::size_t before = buffer.size();
-        records->Append(chunk, rows, rows + 1, first + rows, buffer);
+        records->Append(chunk, fits, fits + 1, nextNumber + (fits - first), buffer);
         if (written + buffer.size() > Limit()) {
             buffer.resize(before);
             break;
         }
     }
-    rowsWritten += rows;
+    rowsWritten += fits - first;
     Write(buffer);
+    nextNumber += rows - first;
     cut = runFull = true;
+    return true;
 }
 
-void TranscriptWriter::EndRowSet(long long rows)
+void TranscriptWriter::WriteCutLine(long long rows)
 {
-    if (cut && rows > rowsWritten) {
-        OutputScope scope(textCtrl);
-        const int start = textCtrl->GetLength();
-        const std::string line = TranscriptCutLine(rowsWritten, rows).utf8_string() + "\n";
-        textCtrl->AppendTextRaw(line.data(), static_cast<int>(line.size()));
-        textCtrl->IndicatorSetStyle(cutIndicator, wxSTC_INDIC_TEXTFORE);
-        textCtrl->IndicatorSetForeground(cutIndicator, *wxRED);
-        textCtrl->SetIndicatorCurrent(cutIndicator);
-        textCtrl->IndicatorFillRange(start, textCtrl->GetLength() - start);
-    }
-    records.reset();
+    OutputScope scope(textCtrl);
+    const int start = textCtrl->GetLength();
+    const std::string line = TranscriptCutLine(rowsWritten, rows).utf8_string() + "\n";
+    textCtrl->AppendTextRaw(line.data(), static_cast<int>(line.size()));
+    textCtrl->IndicatorSetStyle(cutIndicator, wxSTC_INDIC_TEXTFORE);
+    textCtrl->IndicatorSetForeground(cutIndicator, *wxRED);
+    textCtrl->SetIndicatorCurrent(cutIndicator);
+    textCtrl->IndicatorFillRange(start, textCtrl->GetLength() - start);
 }
 
 void TranscriptWriter::Write(const std::string& bytes)
@@ -335,6 +461,13 @@ void TranscriptWriter::Write(const std::string& bytes)
     if (bytes.empty())
         return;
     OutputScope scope(textCtrl);
+    // The control's buffers would grow by a sixth at a time, copying the
+    // whole text each time. Room for a whole transcript is taken at once
+    // instead; pages it never fills cost address space only.
+    if (!reserved && static_cast<std::size_t>(textCtrl->GetLength()) + bytes.size() > reserveAfterBytes) {
+        textCtrl->Allocate(static_cast<int>(std::min<std::size_t>(Limit() + cutLineRoom, INT_MAX / 2)));
+        reserved = true;
+    }
     textCtrl->AppendTextRaw(bytes.data(), static_cast<int>(bytes.size()));
     written += bytes.size();
 }
@@ -350,8 +483,9 @@ void ShowResultsAsText(ResultNotebook* resultNotebook, const ResultPageArray& pa
             writer.BeginRowSet(*page);
             if (page->cells)
                 for (const auto& chunk : page->cells->Chunks())
-                    writer.RowsArrive(*chunk);
+                    writer.RowsArrive(chunk);
             writer.EndRowSet(page->rows);
+            writer.Flush();
             resultNotebook->EndRowSet(*page, true);
         } else {
             resultNotebook->AddStatus(page, true);

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <wx/timer.h>
 
 #include "results/result_page.h"
 
@@ -49,18 +53,32 @@ wxString TranscriptText(const ResultPageArray& pages);
 // Output is appended as bytes with the control's change notifications and
 // undo collection off, and is not undoable: undo history starts after it.
 // A run's output stops before it would pass Limit() bytes; the row set that
-// reaches the limit ends with a red line telling how many of its rows were
-// written.
+// reaches the limit, and one whose rows Stop dropped, ends with a red line
+// telling how many of its rows were written.
+//
+// Rows can arrive faster than the control takes text. They wait in order
+// and are written a slice of time at a time, the rest going on from a timer,
+// so that the window paints and answers between slices.
 class TranscriptWriter {
 public:
-    explicit TranscriptWriter(Edit* textCtrl);
+    // stopRequested: asked between slices; once true, rows still waiting are dropped.
+    explicit TranscriptWriter(Edit* textCtrl, std::function<bool()> stopRequested = {});
+    ~TranscriptWriter();
+    TranscriptWriter(const TranscriptWriter&) = delete;
+    TranscriptWriter& operator=(const TranscriptWriter&) = delete;
 
     void BeginRowSet(const ResultPage& page);
-    void RowsArrive(const RowChunk& chunk);
+    void RowsArrive(std::shared_ptr<const RowChunk> chunk);
     // rows: the row set's final count.
     void EndRowSet(long long rows);
 
-    bool Cut() const { return cut; }
+    // Whether output is still waiting to be written.
+    bool Writing() const { return !queue.empty(); }
+    // done is called, from the event loop, once nothing waits any more.
+    void WhenWritten(std::function<void()> done);
+    // Writes everything waiting now.
+    void Flush();
+
     std::size_t BytesWritten() const { return written; }
 
     // The most bytes of records a run writes (200 MB unless set otherwise).
@@ -68,15 +86,46 @@ public:
     static void SetLimit(std::size_t bytes);
 
 private:
+    struct Step {
+        enum Kind { Begin, Rows, End } kind;
+        std::shared_ptr<const TranscriptRecords> records;  // Begin
+        std::shared_ptr<const RowChunk> chunk;             // Rows
+        int nextRow = 0;                                    // Rows: the first row not yet handled
+        long long rows = 0;                                 // End: the row set's count
+    };
+    class SliceTimer : public wxTimer {
+    public:
+        explicit SliceTimer(TranscriptWriter* writer) : writer(writer) {}
+        void Notify() override { writer->Continue(); }
+
+    private:
+        TranscriptWriter* writer;
+    };
+
+    void Add(Step step);
+    void Continue();
+    // Works through the queue for about `seconds`; false when steps remain.
+    bool WriteFor(double seconds);
+    // Handles some rows of the first step; true when the step is done.
+    bool WriteRows(Step& step);
+    void WriteCutLine(long long rows);
     void Write(const std::string& bytes);
 
     Edit* textCtrl;
-    std::unique_ptr<TranscriptRecords> records;
+    std::function<bool()> stopRequested;
+    std::deque<Step> queue;
+    SliceTimer timer{this};
+    std::function<void()> whenWritten;
+    bool writing = false;
+    bool dropping = false;  // Stop was asked for: waiting rows are dropped
+
+    std::shared_ptr<const TranscriptRecords> records;
+    long long nextNumber = 1;
     long long rowsWritten = 0;
-    long long rowsSeen = 0;
     std::size_t written = 0;
-    bool cut = false;       // this row set stopped at the limit
+    bool cut = false;       // this row set stopped short
     bool runFull = false;   // some row set of the run reached the limit
+    bool reserved = false;  // the control has room for the whole transcript
     std::string buffer;
 };
 

@@ -148,4 +148,72 @@ TEST_F(TranscriptLimit, TextRunOutputIsNotUndoneAndStopsAtTheLimitWithARedLine)
     EXPECT_EQ(text->GetText(), wxString(row1) + "one: 1\n");
 }
 
+TEST(TranscriptWriter, StopDropsTheRowsStillWaitingAndEndsWithTheRedLine)
+{
+    ResultWindows w;
+    Edit* text = w.notebook->GetTextCtrl();
+    ClearTranscript(text);
+    std::vector<ByteRow> rows;
+    for (int i = 1; i <= 6; ++i)
+        rows.push_back({std::to_string(i)});
+    const auto page = RowSetPage({"n"}, rows, Utf8Conv());  // three chunks of two rows
+    const auto& chunks = page->cells->Chunks();
+    ASSERT_EQ(chunks.size(), 3u);
+
+    bool stop = false;
+    TranscriptWriter writer(text, [&stop] { return stop; });
+    writer.BeginRowSet(*page);
+    writer.RowsArrive(chunks[0]);
+    stop = true;
+    writer.RowsArrive(chunks[1]);
+    writer.RowsArrive(chunks[2]);
+    writer.EndRowSet(6);
+    writer.Flush();
+    EXPECT_FALSE(writer.Writing());
+    EXPECT_EQ(text->GetText(), wxString(row1) + "n: 1\n" + row2 + "n: 2\n" +
+                                   "Transcript cut at 2 rows of 6; run the query in a grid or export it for the rest.\n");
+}
+
+TEST(TranscriptWriter, RowsWaitingForTheControlAreWrittenInOrder)
+{
+    ResultWindows w;
+    Edit* text = w.notebook->GetTextCtrl();
+    ClearTranscript(text);
+    // One chunk of 100,000 rows takes the control longer than a slice of
+    // time, so the rest of it, and what follows, waits.
+    auto store = std::make_shared<CellStore>(std::vector<std::string>{"id", "v"});
+    auto chunk = std::make_shared<RowChunk>(2, 8 << 20);
+    for (int i = 0; i < 100000; ++i) {
+        const std::string id = std::to_string(i);
+        const std::string value(40, static_cast<char>('a' + i % 26));
+        const char* values[] = {id.c_str(), value.c_str()};
+        const unsigned long lengths[] = {id.size(), value.size()};
+        ASSERT_TRUE(chunk->AddRow(values, lengths));
+    }
+    store->Append(chunk);
+    auto big = std::make_shared<ResultPage>();
+    big->cols = 2;
+    big->rows = store->Rows();
+    big->cells = store;
+    big->conv = Utf8Conv();
+    const std::shared_ptr<const ResultPage> first = big;
+    const auto second = RowSetPage({"b"}, {{"x"}}, GbkConv());
+
+    // Everything arrives at once, as results the toolkit hands on together.
+    TranscriptWriter writer(text);
+    bool written = false;
+    for (const auto& page : {first, second}) {
+        writer.BeginRowSet(*page);
+        for (const auto& chunk : page->cells->Chunks())
+            writer.RowsArrive(chunk);
+        writer.EndRowSet(page->rows);
+    }
+    EXPECT_TRUE(writer.Writing());
+    writer.WhenWritten([&written] { written = true; });
+    EXPECT_TRUE(WaitUntil([&] { return written; }, 60000));
+    EXPECT_FALSE(writer.Writing());
+    EXPECT_EQ(text->GetTextRaw().data(), TranscriptBytes({first, second}));
+    EXPECT_EQ(writer.BytesWritten(), TranscriptBytes({first, second}).size());
+}
+
 }  // namespace
