@@ -106,13 +106,16 @@ public:
     void Notify() override
     {
         const double now = Now();
-        if (recording && last > 0 && now - last > maxGap)
+        if (recording && last > 0 && now - last > maxGap) {
             maxGap = now - last;
+            maxGapEnd = now;
+        }
         last = now;
     }
     bool recording = false;
     double last = -1;
     double maxGap = 0;
+    double maxGapEnd = 0;
 };
 
 // Walks through one run on the real frame as the real main loop delivers its
@@ -281,7 +284,7 @@ private:
                         frame->resultNotebook->GetMessageCtrl()->GetValue().Find("Error 1317") != wxNOT_FOUND);
         }
         if (spec.kind == FrameCase::Gap)
-            std::printf("max_gap_ms %.1f\n", gap.maxGap * 1000);
+            std::printf("max_gap_ms %.1f\nmax_gap_end %.4f\n", gap.maxGap * 1000, gap.maxGapEnd - keyAt);
         if (spec.expectRows >= 0 && spec.kind != FrameCase::Text && GridRows() != spec.expectRows) {
             std::fprintf(stderr, "the grid shows %lld rows, not %lld\n", GridRows(), spec.expectRows);
             Finish(3);

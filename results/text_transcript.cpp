@@ -330,12 +330,11 @@ void TranscriptWriter::EndRowSet(long long rows)
 
 void TranscriptWriter::Add(Step step)
 {
-    const bool waiting = !queue.empty();
     queue.push_back(std::move(step));
-    // Behind already: the timer goes on in order. Otherwise a slice now.
-    if (waiting || writing)
-        return;
-    if (!WriteFor(sliceSeconds))
+    // Written from the timer, not here: the toolkit hands on every result
+    // that has arrived before it paints again, and writing each one at once
+    // would keep the window from painting and answering until all are done.
+    if (!writing && !timer.IsRunning())
         timer.StartOnce(1);
 }
 

@@ -27,8 +27,9 @@ public:
 
     // Appends to out the records of the chunk's rows first to end - 1,
     // numbered from `number`. A UTF-8 converter's bytes are copied as they
-    // are; other converters convert the rows in one call. Only a value the
-    // converter cannot read (which shows as an empty text) goes alone.
+    // are, but for a value that is no UTF-8; other converters convert the
+    // rows in one call, and value by value only when that call fails. A value
+    // the converter cannot read shows as an empty text, as in the grid.
     void Append(const RowChunk& chunk, int first, int end, long long number, std::string& out) const;
 
 private:
@@ -57,8 +58,8 @@ wxString TranscriptText(const ResultPageArray& pages);
 // telling how many of its rows were written.
 //
 // Rows can arrive faster than the control takes text. They wait in order
-// and are written a slice of time at a time, the rest going on from a timer,
-// so that the window paints and answers between slices.
+// and are written from a timer a slice of time at a time, so that the window
+// paints and answers between slices.
 class TranscriptWriter {
 public:
     // stopRequested: asked between slices; once true, rows still waiting are dropped.

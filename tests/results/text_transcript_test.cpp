@@ -164,6 +164,7 @@ TEST(TranscriptWriter, StopDropsTheRowsStillWaitingAndEndsWithTheRedLine)
     TranscriptWriter writer(text, [&stop] { return stop; });
     writer.BeginRowSet(*page);
     writer.RowsArrive(chunks[0]);
+    EXPECT_TRUE(WaitUntil([&] { return !writer.Writing(); }));
     stop = true;
     writer.RowsArrive(chunks[1]);
     writer.RowsArrive(chunks[2]);
