@@ -1,11 +1,25 @@
 #include "resources/app_pictures.h"
 
+#include <wx/image.h>
+#include <wx/mstream.h>
+
 #include "resources/app_icon.xpm"
-#include "resources/conn_banner.xpm"
+
+namespace {
+
+// resources/conn_banner.png: decoding it takes a fraction of the time the
+// same picture took as XPM text, on the way to the connection dialog.
+const unsigned char bannerPng[] = {
+#include "resources/conn_banner_png.inc"
+};
+
+}  // namespace
 
 wxBitmap BannerBitmap()
 {
-    return wxBitmap(conn_banner_xpm);
+    wxMemoryInputStream stream(bannerPng, sizeof bannerPng);
+    const wxImage image(stream, wxBITMAP_TYPE_PNG);
+    return image.IsOk() ? wxBitmap(image) : wxBitmap(500, 60);
 }
 
 wxIcon AppIcon()

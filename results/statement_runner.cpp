@@ -63,7 +63,7 @@ void ShowCurrentDb(const wxString& name, wxStatusBar* statusBar, wxChoice* dbCho
 
 // One run on the window's thread: takes the results the connection's thread
 // delivers, in order, and writes them to the widgets.
-class StatementRun {
+class StatementRun : public std::enable_shared_from_this<StatementRun> {
 public:
     StatementRun(Connection* connection, wxString sql, ResultNotebook* resultNotebook,
                  wxStatusBar* statusBar, wxChoice* dbChoice, Edit* queryLog, bool asText,
@@ -78,10 +78,14 @@ public:
 
     void Begin()
     {
-        if (asText)
+        if (asText) {
+            ClearTranscript(resultNotebook->GetTextCtrl());
             resultNotebook->BeginTextRun();
-        else
+            transcript = std::make_unique<TranscriptWriter>(resultNotebook->GetTextCtrl(),
+                                                            [c = connection] { return c->StopRequested(); });
+        } else {
             resultNotebook->BeginGridRun();
+        }
     }
 
     void ShowProgress()
@@ -100,20 +104,24 @@ public:
         ++rowSetCount;
         ++results;
         resultNotebook->AddRowSet(current, asText);
+        if (transcript)
+            transcript->BeginRowSet(*current);
     }
 
     void RowsArrive(std::shared_ptr<const RowChunk> chunk)
     {
         if (!current)
             return;
-        const int first = current->rows + 1;
         rowsRead += chunk->Rows();
+        if (transcript) {
+            // A text run keeps no rows: they are written and dropped.
+            current->rows += chunk->Rows();
+            transcript->RowsArrive(std::move(chunk));
+            return;
+        }
         store->Append(std::move(chunk));
         current->rows = store->Rows();
-        if (asText)
-            AppendTranscriptRecords(resultNotebook->GetTextCtrl(), *current, first, current->rows);
-        else
-            resultNotebook->RowsArrived(current.get());
+        resultNotebook->RowsArrived(current.get());
     }
 
     void RowSetEnds()
@@ -121,6 +129,8 @@ public:
         if (!current)
             return;
         current->message = RowSetMessage(current->rows);
+        if (transcript)
+            transcript->EndRowSet(current->rows);
         resultNotebook->EndRowSet(*current, asText);
         current.reset();
         store.reset();
@@ -149,6 +159,15 @@ public:
 
     void Finish(const RunEnd& end)
     {
+        // Rows may still wait for the Text page: the run ends once they are
+        // written (or dropped by Stop).
+        if (transcript && transcript->Writing()) {
+            transcript->WhenWritten([run = weak_from_this(), end] {
+                if (auto alive = run.lock())
+                    alive->Finish(end);
+            });
+            return;
+        }
         connection->StopTicker();
         resultNotebook->EndRun(rowSetCount);
         if (end.summary.outOfMemory)
@@ -210,6 +229,7 @@ private:
 
     std::shared_ptr<ResultPage> current;
     std::shared_ptr<CellStore> store;
+    std::unique_ptr<TranscriptWriter> transcript;  // text runs
     int rowSetCount = 0;
     int results = 0;
     long long rowsRead = 0;

@@ -1,50 +1,490 @@
 #include "results/text_transcript.h"
 
-#include <wx/textctrl.h>
+#include <algorithm>
+#include <climits>
+#include <cstring>
 
+#include <wx/app.h>
+#include <wx/time.h>
+
+#include "db/active_conv.h"
+#include "db/row_chunk.h"
 #include "editor/edit.h"
 #include "results/result_notebook.h"
 
-wxString TranscriptRecords(const ResultPage& page, int first, int last)
+namespace {
+
+const char headStart[] = "***************************** ";
+const char headEnd[] = ". row *****************************\n";
+const char nullText[] = "NULL";
+
+// The red of the line that ends a cut transcript; an indicator, so the
+// lexer's styling of the page leaves it alone.
+constexpr int cutIndicator = wxSTC_INDIC_CONTAINER;
+
+std::size_t transcriptLimit = static_cast<std::size_t>(200) * 1024 * 1024;
+
+// Transcripts longer than this get their whole room in the control at once;
+// the red lines of cut row sets need a little more.
+constexpr std::size_t reserveAfterBytes = 1024 * 1024;
+constexpr std::size_t cutLineRoom = 64 * 1024;
+
+// The records of a chunk are appended this many bytes or so at a time.
+constexpr std::size_t sliceBytes = 256 * 1024;
+
+// The longest the window's thread writes records before it lets the window
+// paint and answer again.
+constexpr double sliceSeconds = 0.03;
+
+void AppendNumber(std::string& out, long long number)
 {
-    wxString text;
-    const std::size_t cols = static_cast<std::size_t>(page.cols);
-    std::vector<wxString> names;
-    names.reserve(cols);
-    for (std::size_t c = 0; c < cols; ++c)
-        names.push_back(page.Cell(c) + ": ");
-    for (int r = first; r <= last && r <= page.rows; ++r) {
-        text << "***************************** " << r << ". row *****************************\n";
-        const std::size_t firstSlot = static_cast<std::size_t>(r) * cols;
-        for (std::size_t c = 0; c < cols; ++c)
-            text << names[c] << page.Cell(firstSlot + c) << '\n';
-    }
-    return text;
+    char digits[24];
+    char* end = digits + sizeof digits;
+    char* p = end;
+    unsigned long long n = number < 0 ? 0ULL - static_cast<unsigned long long>(number)
+                                      : static_cast<unsigned long long>(number);
+    do {
+        *--p = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n);
+    if (number < 0)
+        *--p = '-';
+    out.append(p, static_cast<std::size_t>(end - p));
 }
 
-void AppendTranscriptRecords(Edit* textCtrl, const ResultPage& page, int first, int last)
+void AppendHeader(std::string& out, long long number)
 {
-    // Appending a block of records at once is several times faster than
-    // appending them line by line to the styled text control.
-    textCtrl->AppendText(TranscriptRecords(page, first, last));
+    out.append(headStart, sizeof headStart - 1);
+    AppendNumber(out, number);
+    out.append(headEnd, sizeof headEnd - 1);
+}
+
+// The value as a C string: the text shown stops at a zero byte inside it.
+std::size_t ShownLength(const CellBytes& cell)
+{
+    const void* zero = std::memchr(cell.data, 0, cell.size);
+    return zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - cell.data) : cell.size;
+}
+
+// Whether bytes are well-formed UTF-8 (no overlong forms, surrogates or code
+// points past U+10FFFF): exactly what the toolkit's UTF-8 converters accept.
+bool IsUtf8(const unsigned char* p, std::size_t length)
+{
+    const unsigned char* end = p + length;
+    while (p < end) {
+        if (*p < 0x80) {
+            ++p;
+            continue;
+        }
+        const unsigned char c = *p;
+        std::size_t extra;
+        unsigned char low = 0x80, high = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            if (c == 0xE0)
+                low = 0xA0;
+            else if (c == 0xED)
+                high = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            if (c == 0xF0)
+                low = 0x90;
+            else if (c == 0xF4)
+                high = 0x8F;
+        } else {
+            return false;
+        }
+        if (static_cast<std::size_t>(end - p) <= extra || p[1] < low || p[1] > high)
+            return false;
+        for (std::size_t i = 2; i <= extra; ++i)
+            if (p[i] < 0x80 || p[i] > 0xBF)
+                return false;
+        p += extra + 1;
+    }
+    return true;
+}
+
+// One value through the converter, as the grid shows it, in UTF-8.
+void AppendConverted(std::string& out, const char* value, const wxMBConv& conv)
+{
+    out += FromServerBytes(value, conv).utf8_string();
+}
+
+}  // namespace
+
+TranscriptRecords::TranscriptRecords(const ResultPage& page)
+    : conv(page.conv ? page.conv : ActiveConvShared())
+{
+    utf8 = conv->IsUTF8();
+    const int cols = page.cells ? page.cells->Cols() : 0;
+    names.reserve(static_cast<std::size_t>(cols));
+    sourceNames.reserve(static_cast<std::size_t>(cols));
+    for (int c = 0; c < cols; ++c) {
+        const CellBytes name = page.cells->Bytes(static_cast<std::size_t>(c));
+        std::string shown;
+        AppendConverted(shown, name.data, *conv);
+        names.push_back(shown + ": ");
+        sourceNames.push_back(std::string(name.data ? name.data : "", name.data ? ShownLength(name) : 0) + ": ");
+    }
+}
+
+void TranscriptRecords::Append(const RowChunk& chunk, int first, int end, long long number,
+                               std::string& out) const
+{
+    if (end > chunk.Rows())
+        end = chunk.Rows();
+    if (first >= end)
+        return;
+    if (utf8) {
+        AppendRowsUtf8(chunk, first, end, number, out);
+        return;
+    }
+    // The rows in the converter's own bytes, converted in one call. The fixed
+    // parts are ASCII, which every encoding the page can have shares, and a
+    // line break or blank never continues a multi-byte character; so the
+    // text converts exactly as its pieces would one by one, unless a piece
+    // cannot be converted at all, which fails the whole call.
+    std::string source;
+    AppendRowsSource(chunk, first, end, number, source);
+    std::size_t wideLength = 0;
+    const wxWCharBuffer wide = conv->cMB2WC(source.data(), source.size(), &wideLength);
+    if (wide.data() && (wideLength > 0 || source.empty())) {
+        const wxScopedCharBuffer bytes = wxConvUTF8.cWC2MB(wide.data(), wideLength, &wideLength);
+        if (bytes.data()) {
+            out.append(bytes.data(), wideLength);
+            return;
+        }
+    }
+    AppendRowsByCell(chunk, first, end, number, out);
+}
+
+void TranscriptRecords::AppendRowsUtf8(const RowChunk& chunk, int first, int end, long long number,
+                                       std::string& out) const
+{
+    const int cols = chunk.Cols();
+    for (int r = first; r < end; ++r, ++number) {
+        AppendHeader(out, number);
+        for (int c = 0; c < cols && static_cast<std::size_t>(c) < names.size(); ++c) {
+            out += names[static_cast<std::size_t>(c)];
+            const CellBytes cell = chunk.Cell(r, c);
+            if (cell.IsNull()) {
+                out.append(nullText, sizeof nullText - 1);
+            } else {
+                const std::size_t length = ShownLength(cell);
+                if (IsUtf8(reinterpret_cast<const unsigned char*>(cell.data), length))
+                    out.append(cell.data, length);
+                else
+                    AppendConverted(out, cell.data, *conv);
+            }
+            out += '\n';
+        }
+    }
+}
+
+void TranscriptRecords::AppendRowsSource(const RowChunk& chunk, int first, int end, long long number,
+                                         std::string& out) const
+{
+    const int cols = chunk.Cols();
+    for (int r = first; r < end; ++r, ++number) {
+        AppendHeader(out, number);
+        for (int c = 0; c < cols && static_cast<std::size_t>(c) < sourceNames.size(); ++c) {
+            out += sourceNames[static_cast<std::size_t>(c)];
+            const CellBytes cell = chunk.Cell(r, c);
+            if (cell.IsNull())
+                out.append(nullText, sizeof nullText - 1);
+            else
+                out.append(cell.data, ShownLength(cell));
+            out += '\n';
+        }
+    }
+}
+
+void TranscriptRecords::AppendRowsByCell(const RowChunk& chunk, int first, int end, long long number,
+                                         std::string& out) const
+{
+    const int cols = chunk.Cols();
+    for (int r = first; r < end; ++r, ++number) {
+        AppendHeader(out, number);
+        for (int c = 0; c < cols && static_cast<std::size_t>(c) < names.size(); ++c) {
+            out += names[static_cast<std::size_t>(c)];
+            const CellBytes cell = chunk.Cell(r, c);
+            if (cell.IsNull())
+                out.append(nullText, sizeof nullText - 1);
+            else
+                AppendConverted(out, cell.data, *conv);
+            out += '\n';
+        }
+    }
+}
+
+std::string TranscriptBytes(const ResultPageArray& pages)
+{
+    std::string bytes;
+    for (const auto& page : pages) {
+        if (page->kind != ResultRowSet || !page->cells)
+            continue;
+        const TranscriptRecords records(*page);
+        long long number = 1;
+        for (const auto& chunk : page->cells->Chunks()) {
+            records.Append(*chunk, 0, chunk->Rows(), number, bytes);
+            number += chunk->Rows();
+        }
+    }
+    return bytes;
 }
 
 wxString TranscriptText(const ResultPageArray& pages)
 {
-    wxString text;
-    for (const auto& page : pages)
-        if (page->kind == ResultRowSet)
-            text << TranscriptRecords(*page, 1, page->rows);
-    return text;
+    return wxString::FromUTF8(TranscriptBytes(pages));
+}
+
+wxString TranscriptCutLine(long long written, long long rows)
+{
+    return wxString::Format("Transcript cut at %lld rows of %lld; run the query in a grid or export it for the rest.",
+                            written, rows);
+}
+
+namespace {
+
+// Output is no edit of the user's: while it is written the control neither
+// reports the change (its notification would copy the whole text into a
+// string) nor records it for undo, and undo history starts after it.
+class OutputScope {
+public:
+    explicit OutputScope(Edit* textCtrl) : textCtrl(textCtrl), eventMask(textCtrl->GetModEventMask())
+    {
+        textCtrl->SetModEventMask(0);
+        textCtrl->SetUndoCollection(false);
+    }
+    ~OutputScope()
+    {
+        textCtrl->SetUndoCollection(true);
+        textCtrl->EmptyUndoBuffer();
+        textCtrl->SetSavePoint();
+        textCtrl->SetModEventMask(eventMask);
+    }
+    OutputScope(const OutputScope&) = delete;
+    OutputScope& operator=(const OutputScope&) = delete;
+
+private:
+    Edit* textCtrl;
+    int eventMask;
+};
+
+}  // namespace
+
+void ClearTranscript(Edit* textCtrl)
+{
+    OutputScope scope(textCtrl);
+    textCtrl->ClearAll();
+    // A transcript is no SQL to fold, and with folding on every paint of a
+    // long text walks the whole of it (about half a second for 100,000
+    // records): the page keeps its lexer's colours but not its folds.
+    textCtrl->SetProperty("fold", "0");
+}
+
+TranscriptWriter::TranscriptWriter(Edit* textCtrl, std::function<bool()> stopRequested)
+    : textCtrl(textCtrl), stopRequested(std::move(stopRequested))
+{
+}
+
+TranscriptWriter::~TranscriptWriter()
+{
+    timer.Stop();
+}
+
+std::size_t TranscriptWriter::Limit()
+{
+    return transcriptLimit;
+}
+
+void TranscriptWriter::SetLimit(std::size_t bytes)
+{
+    transcriptLimit = bytes;
+}
+
+void TranscriptWriter::BeginRowSet(const ResultPage& page)
+{
+    Step step{Step::Begin};
+    step.records = std::make_shared<TranscriptRecords>(page);
+    Add(std::move(step));
+}
+
+void TranscriptWriter::RowsArrive(std::shared_ptr<const RowChunk> chunk)
+{
+    if (!chunk || chunk->Rows() == 0)
+        return;
+    Step step{Step::Rows};
+    step.chunk = std::move(chunk);
+    Add(std::move(step));
+}
+
+void TranscriptWriter::EndRowSet(long long rows)
+{
+    Step step{Step::End};
+    step.rows = rows;
+    Add(std::move(step));
+}
+
+void TranscriptWriter::Add(Step step)
+{
+    queue.push_back(std::move(step));
+    // Written from the timer, not here: the toolkit hands on every result
+    // that has arrived before it paints again, and writing each one at once
+    // would keep the window from painting and answering until all are done.
+    if (!writing && !timer.IsRunning())
+        timer.StartOnce(1);
+}
+
+void TranscriptWriter::Continue()
+{
+    if (!WriteFor(sliceSeconds))
+        timer.StartOnce(1);
+}
+
+void TranscriptWriter::Flush()
+{
+    timer.Stop();
+    WriteFor(-1);
+}
+
+void TranscriptWriter::WhenWritten(std::function<void()> done)
+{
+    whenWritten = std::move(done);
+    if (queue.empty() && whenWritten) {
+        wxTheApp->CallAfter(std::move(whenWritten));
+        whenWritten = nullptr;
+    }
+}
+
+bool TranscriptWriter::WriteFor(double seconds)
+{
+    writing = true;
+    const wxLongLong start = wxGetLocalTimeMillis();
+    while (!queue.empty()) {
+        if (!dropping && stopRequested && stopRequested())
+            dropping = true;
+        Step& step = queue.front();
+        switch (step.kind) {
+        case Step::Begin:
+            records = step.records;
+            nextNumber = 1;
+            rowsWritten = 0;
+            cut = runFull;
+            queue.pop_front();
+            break;
+        case Step::Rows:
+            if (WriteRows(step))
+                queue.pop_front();
+            break;
+        case Step::End:
+            if (cut && step.rows > rowsWritten)
+                WriteCutLine(step.rows);
+            records.reset();
+            queue.pop_front();
+            break;
+        }
+        if (seconds >= 0 && !queue.empty() && (wxGetLocalTimeMillis() - start).ToDouble() >= seconds * 1000) {
+            writing = false;
+            return false;
+        }
+    }
+    writing = false;
+    if (whenWritten) {
+        // From the event loop: the caller may be about to go away.
+        wxTheApp->CallAfter(std::move(whenWritten));
+        whenWritten = nullptr;
+    }
+    return true;
+}
+
+bool TranscriptWriter::WriteRows(Step& step)
+{
+    const RowChunk& chunk = *step.chunk;
+    const int rows = chunk.Rows();
+    if (!records || cut || dropping) {
+        if (dropping && records && step.nextRow < rows)
+            cut = true;
+        nextNumber += rows - step.nextRow;
+        return true;
+    }
+    // About sliceBytes of records at a time, so that the text waiting to be
+    // appended stays small.
+    const std::size_t rowBytes = std::max<std::size_t>(1, chunk.Bytes() / static_cast<std::size_t>(rows));
+    const int count = static_cast<int>(std::max<std::size_t>(1, sliceBytes / (2 * rowBytes)));
+    const int first = step.nextRow;
+    const int end = std::min(rows, first + count);
+    buffer.clear();
+    records->Append(chunk, first, end, nextNumber, buffer);
+    if (written + buffer.size() <= Limit()) {
+        rowsWritten += end - first;
+        nextNumber += end - first;
+        Write(buffer);
+        step.nextRow = end;
+        return end == rows;
+    }
+    // The slice that reaches the limit: as many whole rows as still fit.
+    buffer.clear();
+    int fits = first;
+    for (; fits < end; ++fits) {
+        const std::size_t before = buffer.size();
+        records->Append(chunk, fits, fits + 1, nextNumber + (fits - first), buffer);
+        if (written + buffer.size() > Limit()) {
+            buffer.resize(before);
+            break;
+        }
+    }
+    rowsWritten += fits - first;
+    Write(buffer);
+    nextNumber += rows - first;
+    cut = runFull = true;
+    return true;
+}
+
+void TranscriptWriter::WriteCutLine(long long rows)
+{
+    OutputScope scope(textCtrl);
+    const int start = textCtrl->GetLength();
+    const std::string line = TranscriptCutLine(rowsWritten, rows).utf8_string() + "\n";
+    textCtrl->AppendTextRaw(line.data(), static_cast<int>(line.size()));
+    textCtrl->IndicatorSetStyle(cutIndicator, wxSTC_INDIC_TEXTFORE);
+    textCtrl->IndicatorSetForeground(cutIndicator, *wxRED);
+    textCtrl->SetIndicatorCurrent(cutIndicator);
+    textCtrl->IndicatorFillRange(start, textCtrl->GetLength() - start);
+}
+
+void TranscriptWriter::Write(const std::string& bytes)
+{
+    if (bytes.empty())
+        return;
+    OutputScope scope(textCtrl);
+    // The control's buffers would grow by a sixth at a time, copying the
+    // whole text each time. Room for a whole transcript is taken at once
+    // instead; pages it never fills cost address space only.
+    if (!reserved && static_cast<std::size_t>(textCtrl->GetLength()) + bytes.size() > reserveAfterBytes) {
+        textCtrl->Allocate(static_cast<int>(std::min<std::size_t>(Limit() + cutLineRoom, INT_MAX / 2)));
+        reserved = true;
+    }
+    textCtrl->AppendTextRaw(bytes.data(), static_cast<int>(bytes.size()));
+    written += bytes.size();
 }
 
 void ShowResultsAsText(ResultNotebook* resultNotebook, const ResultPageArray& pages, int rowSetCount)
 {
+    ClearTranscript(resultNotebook->GetTextCtrl());
     resultNotebook->BeginTextRun();
-    resultNotebook->GetTextCtrl()->AppendText(TranscriptText(pages));
+    TranscriptWriter writer(resultNotebook->GetTextCtrl());
     for (const auto& page : pages) {
         if (page->kind == ResultRowSet) {
             resultNotebook->AddRowSet(page, true);
+            writer.BeginRowSet(*page);
+            if (page->cells)
+                for (const auto& chunk : page->cells->Chunks())
+                    writer.RowsArrive(chunk);
+            writer.EndRowSet(page->rows);
+            writer.Flush();
             resultNotebook->EndRowSet(*page, true);
         } else {
             resultNotebook->AddStatus(page, true);

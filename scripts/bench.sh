@@ -1,34 +1,40 @@
 #!/usr/bin/env bash
-# Builds and runs a benchmark against a private MariaDB server on an Xvfb
-# display; stops both by pid, whatever happens.
-# Usage: scripts/bench.sh grid [--runs N] [ROWS...]   result grid (default rows: 100000 1000000)
-#        scripts/bench.sh schema                      schema tree on 5,000 tables and 200 routines
-#        scripts/bench.sh conn                        connection dialog on 10,000 saved profiles
+# Builds the program and its benchmark and prints the benchmark table: the real
+# main frame against the command-line client, start-up against a bare toolkit
+# dialog, the schema tree against its bare queries. Runs against a private
+# MariaDB server on an Xvfb display with a private session bus and keyring;
+# stops them all by pid, whatever happens.
+# Usage: scripts/bench.sh [--pairs N] [CASE...]    (default: 5 pairs, every case)
+#   cases: grid-100k grid-1m wide-200k text-10k text-100k text-1m startup
+#          startup-empty schema stop-sleep stop-stream gap
+#        scripts/bench.sh conn    the connection dialog on 10,000 saved profiles
 set -euo pipefail
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 ORRERY_ROOT=$(cd "$(dirname "$0")/.." && pwd)
 source "$ORRERY_ROOT/scripts/lib/packages.sh"
 source "$ORRERY_ROOT/scripts/lib/services.sh"
 
-case "${1:-}" in
-    grid) target=result_grid_bench ;;
-    schema) target=schema_bench ;;
-    conn) target=conn_dlg_bench ;;
-    *) sed -n '4,6p' "$0" >&2; exit 2 ;;
-esac
-shift
+# The connection dialog's own benchmark.
+target=orrery_bench
+if [ "${1:-}" = conn ]; then
+    target=conn_dlg_bench
+    shift
+fi
 
 ensure_packages $ORRERY_PACKAGES $ORRERY_TEST_PACKAGES
 BUILD="$ORRERY_ROOT/build"
 cmake -S "$ORRERY_ROOT" -B "$BUILD" >/dev/null
-cmake --build "$BUILD" -j "$(nproc)" --target "$target"
+cmake --build "$BUILD" -j "$(nproc)" --target orrery "$target" bare_dialog
 
 use_env_dir orrery-bench
 start_test_server
 start_display
-# A session bus of our own: GTK's accessibility bus starts on it and ends with it.
+# A session bus of our own: GTK's accessibility bus starts on it and ends with
+# it, and the keyring holds the passwords of the start-up case's profiles.
 # (With the accessibility bridge switched off instead, every GTK process on the
 # display loads the GL driver again, which would distort the memory figures.)
 start_keyring "$ORRERY_ENV_DIR/keyring"
+export ORRERY_BENCH_DIR="$ORRERY_ENV_DIR/bench"
+mkdir -p "$ORRERY_BENCH_DIR"
 
 "$BUILD/bench/$target" "$@"

@@ -3,6 +3,7 @@
 // Row-set pages made directly from byte values, as the connection layer would
 // hold them, for the plain text functions' tables of cases.
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,10 +28,11 @@ inline std::shared_ptr<const ResultPage> RowSetPage(const std::vector<std::strin
             values.push_back(value ? value->data() : nullptr);
             lengths.push_back(value ? static_cast<unsigned long>(value->size()) : 0);
         }
-        if (!chunk || chunk->Rows() == 2) {
+        const std::size_t rowBytes = RowChunk::RowBytes(cols, values.data(), lengths.data());
+        if (!chunk || chunk->Rows() == 2 || !chunk->Fits(rowBytes)) {
             if (chunk)
                 store->Append(chunk);
-            chunk = std::make_shared<RowChunk>(cols, 1 << 16);
+            chunk = std::make_shared<RowChunk>(cols, std::max<std::size_t>(1 << 16, rowBytes));
         }
         chunk->AddRow(values.data(), lengths.data());
     }

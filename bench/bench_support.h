@@ -1,0 +1,58 @@
+#pragma once
+
+// What the benchmark's parent and its measured child processes share.
+
+#include <sys/types.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "db/mysql_fwd.h"
+
+namespace bench {
+
+// The server scripts/bench.sh started, from ORRERY_TEST_HOST/PORT/USER/PASSWORD.
+struct Server {
+    std::string host = "127.0.0.1";
+    unsigned int port = 3306;
+    std::string user = "orrery";
+    std::string password;
+};
+Server ServerFromEnvironment();
+MYSQL* Connect(const Server& server, const char* db);
+// Runs SQL to its end; false (with the error on stderr) when a result failed.
+bool Exec(MYSQL* handle, const std::string& sql);
+
+// Seconds of a monotonic clock.
+double Now();
+
+// A field of /proc/<pid>/status in kilobytes ("VmRSS", "VmHWM"); 0 when
+// unknown. pid 0 is this process.
+long StatusKb(const char* field, pid_t pid = 0);
+
+// The machine's load as `uptime` prints it ("load average: 1.00, 0.80, 0.70").
+std::string LoadAverage();
+// The one-minute load.
+double LoadNow();
+
+// One finished child process.
+struct ChildRun {
+    bool ok = false;
+    double seconds = 0;   // wall time from spawn to exit
+    double peakMb = 0;    // the kernel's peak resident size of the process
+    std::map<std::string, std::string> report;  // "key value" lines it printed
+
+    double Number(const std::string& key, double fallback = -1) const;
+};
+
+// Runs args as a child with a clean address space (posix_spawn), its output
+// to /dev/null or, with capture, read as "key value" lines; env holds extra
+// "NAME=value" entries.
+ChildRun RunChild(const std::vector<std::string>& args, bool capture,
+                  const std::vector<std::string>& env = {});
+
+// This program's own path, to run it again as a measured child.
+std::string SelfPath();
+
+}  // namespace bench

@@ -1,0 +1,457 @@
+#include "bench/frame_case.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+#include <wx/app.h>
+#include <wx/grid.h>
+#include <wx/image.h>
+#include <wx/init.h>
+#include <wx/log.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+#include <wx/treectrl.h>
+#include <wx/uiaction.h>
+
+#include "app/main_frame.h"
+#include "app/orrery_frame.h"
+#include "app/window_ids.h"
+#include "bench/bench_support.h"
+#include "connect/profile_file.h"
+#include "db/active_conv.h"
+#include "db/connect_server.h"
+#include "db/connection.h"
+#include "db/db_session.h"
+#include "db/query_batch.h"
+#include "editor/edit.h"
+#include "editor/edit_notebook.h"
+#include "results/result_notebook.h"
+#include "schema/schema_statements.h"
+#include "schema/schema_tree.h"
+
+namespace bench {
+namespace {
+
+// The toolkit set up as the program's own application object does it; every
+// paint goes past onPaint first.
+class BenchApp : public wxApp {
+public:
+    bool OnInit() override
+    {
+        wxImage::AddHandler(new wxXPMHandler);
+        wxImage::AddHandler(new wxPNGHandler);
+        wxImage::AddHandler(new wxJPEGHandler);
+        wxImage::AddHandler(new wxGIFHandler);
+        // The toolkit's debug messages (menu accelerators it does not know)
+        // would only clutter the table.
+        wxLog::SetLogLevel(wxLOG_Info);
+        return !onInit || onInit();
+    }
+    int FilterEvent(wxEvent& event) override
+    {
+        if (onPaint && event.GetEventType() == wxEVT_PAINT)
+            if (auto* window = wxDynamicCast(event.GetEventObject(), wxWindow))
+                onPaint(window);
+        return Event_Skip;
+    }
+    std::function<bool()> onInit;
+    std::function<void(wxWindow*)> onPaint;
+};
+
+BenchApp* StartToolkit()
+{
+    auto* app = new BenchApp;
+    wxApp::SetInstance(app);
+    static char name[] = "orrery_bench";
+    static char* argv[] = {name, nullptr};
+    int argc = 1;
+    if (!wxEntryStart(argc, argv)) {
+        std::fprintf(stderr, "cannot start the toolkit (no display?)\n");
+        return nullptr;
+    }
+    delete wxLog::SetActiveTarget(new wxLogStderr);
+    return app;
+}
+
+// The main frame as start-up builds it after the connection dialog.
+Orrery* OpenMainFrame(const Server& server, const std::string& db)
+{
+    auto* session = new DbSession;
+    if (!ConnectServer(session->handle, wxString::FromUTF8(server.host), wxString::FromUTF8(server.user),
+                       wxString::FromUTF8(server.password), wxString::FromUTF8(db),
+                       wxString::Format("%u", server.port))) {
+        std::fprintf(stderr, "cannot connect: %s\n", StatusText(session->handle).utf8_string().c_str());
+        return nullptr;
+    }
+    session->name = "bench";
+    return static_cast<Orrery*>(CreateMainFrame(session));
+}
+
+[[noreturn]] void Finish(int status)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    // The figures are taken: the toolkit's orderly teardown of a frame with a
+    // million-row grid would only cost time.
+    _exit(status);
+}
+
+// Fires every 10 ms from the key on and keeps the longest gap between two
+// firings while the run is in flight.
+class GapTimer : public wxTimer {
+public:
+    void Notify() override
+    {
+        const double now = Now();
+        if (recording && last > 0 && now - last > maxGap) {
+            maxGap = now - last;
+            maxGapEnd = now;
+        }
+        last = now;
+    }
+    bool recording = false;
+    double last = -1;
+    double maxGap = 0;
+    double maxGapEnd = 0;
+};
+
+// Walks through one run on the real frame as the real main loop delivers its
+// events: settle, focus the editor, press the run key, follow the run, wait
+// for the last rows to be painted and the loop to be idle.
+class CaseDriver : public wxTimer {
+public:
+    CaseDriver(const FrameCase& spec, Orrery* frame) : spec(spec), frame(frame)
+    {
+        connection = frame->editNotebook->CurrentConnection();
+        editor = frame->editNotebook->CurrentEditor();
+        shownAt = Now();
+        wxTheApp->Bind(wxEVT_IDLE, &CaseDriver::OnIdle, this);
+        Start(10);
+    }
+
+    void Notify() override { Step(); }
+
+    void OnIdle(wxIdleEvent& event)
+    {
+        event.Skip();
+        idleSeen = true;
+        Step();
+    }
+
+    void OnPaint(wxWindow* window)
+    {
+        if (phase == Painting && window == shown) {
+            // The loop's next idle time after this paint ends the case.
+            painted = true;
+            idleSeen = false;
+        }
+        if (firstRows < 0 && keyAt > 0 && ShowsRows(window))
+            firstRows = Now() - keyAt;
+    }
+
+private:
+    enum Phase { Settling, Focusing, Starting, Running, Painting, Done };
+
+    bool ShowsRows(wxWindow* window) const
+    {
+        if (TextRun())
+            return window == frame->resultNotebook->GetTextCtrl() &&
+                   frame->resultNotebook->GetTextCtrl()->GetLength() > 0;
+        auto* grid = wxDynamicCast(window->GetParent(), wxGrid);
+        return grid && window == grid->GetGridWindow() && grid->GetNumberRows() > 0;
+    }
+
+    bool TextRun() const { return spec.kind == FrameCase::Text || spec.textRun; }
+
+    long long GridRows() const
+    {
+        long long rows = 0;
+        for (wxGrid* grid : frame->resultNotebook->GetGrids())
+            rows += grid->GetNumberRows();
+        return rows;
+    }
+
+    void Fail(const char* what)
+    {
+        std::fprintf(stderr, "bench case failed: %s\n", what);
+        Finish(3);
+    }
+
+    void Step()
+    {
+        const double now = Now();
+        switch (phase) {
+        case Settling:
+            // The frame's first layout, the tree's fill and the first paints.
+            if (now - shownAt < 1.5 || !idleSeen)
+                return;
+            editor->SetText(wxString::FromUTF8(spec.sql));
+            editor->GotoPos(0);
+            editor->SetFocus();
+            phase = Focusing;
+            focusAt = now;
+            return;
+        case Focusing:
+            if (wxWindow::FindFocus() != editor) {
+                if (now - focusAt > 10)
+                    Fail("the editor did not get the focus");
+                return;
+            }
+            rssBeforeKb = StatusKb("VmRSS");
+            keyAt = Now();
+            if (spec.kind == FrameCase::Gap) {
+                gap.recording = true;
+                gap.Start(10);
+            }
+            // The key goes through the X server to the focused editor, as a
+            // person's would.
+            simulator.Char(TextRun() ? WXK_F7 : WXK_F5);
+            phase = Starting;
+            return;
+        case Starting:
+            if (!connection->Busy()) {
+                if (now - keyAt > 10)
+                    Fail("the run key started no run");
+                return;
+            }
+            phase = Running;
+            runSeenAt = now;
+            [[fallthrough]];
+        case Running:
+            if (spec.kind == FrameCase::Stop && stopAt < 0 && now - runSeenAt >= spec.stopAfter &&
+                (!spec.stopOnRows || GridRows() > 0)) {
+                stopAt = Now();
+                wxCommandEvent stop(wxEVT_MENU, ID_MENU_STOP);
+                frame->GetEventHandler()->ProcessEvent(stop);
+            }
+            if (connection->Busy())
+                return;
+            runEndAt = now;
+            gap.Stop();
+            gap.recording = false;
+            if (spec.kind == FrameCase::Stop) {
+                // Idle again: this step runs from the loop's idle time or
+                // its next timer.
+                Report(now);
+                return;
+            }
+            shown = TextRun() ? static_cast<wxWindow*>(frame->resultNotebook->GetTextCtrl())
+                    : frame->resultNotebook->GetGrids().empty()
+                        ? nullptr
+                        : frame->resultNotebook->GetGrids().back()->GetGridWindow();
+            if (!shown)
+                Fail("the run showed no grid");
+            // Whatever the run left to paint is painted with the next frame;
+            // asking for a whole repaint makes sure the last rows are in it.
+            shown->Refresh();
+            painted = false;
+            idleSeen = false;
+            phase = Painting;
+            return;
+        case Painting:
+            if (painted && idleSeen)
+                Report(now);
+            else if (now - runEndAt > 30)
+                Fail("the result was not painted");
+            return;
+        case Done:
+            return;
+        }
+    }
+
+    void Report(double doneAt)
+    {
+        phase = Done;
+        Stop();
+        std::printf("seconds %.4f\n", doneAt - keyAt);
+        std::printf("run_seconds %.4f\n", runEndAt - keyAt);
+        std::printf("first_rows %.4f\n", firstRows);
+        std::printf("rss_before_kb %ld\n", rssBeforeKb);
+        std::printf("peak_kb %ld\n", StatusKb("VmHWM"));
+        if (TextRun()) {
+            Edit* text = frame->resultNotebook->GetTextCtrl();
+            std::printf("text_bytes %d\n", text->GetLength());
+            std::printf("text_lines %d\n", text->GetLineCount());
+        } else {
+            std::printf("rows %lld\n", GridRows());
+        }
+        if (spec.kind == FrameCase::Stop) {
+            std::printf("stop_seconds %.4f\n", doneAt - stopAt);
+            std::printf("stopped_1317 %d\n",
+                        frame->resultNotebook->GetMessageCtrl()->GetValue().Find("Error 1317") != wxNOT_FOUND);
+        }
+        if (spec.kind == FrameCase::Gap)
+            std::printf("max_gap_ms %.1f\nmax_gap_end %.4f\n", gap.maxGap * 1000, gap.maxGapEnd - keyAt);
+        if (spec.expectRows >= 0 && spec.kind != FrameCase::Text && GridRows() != spec.expectRows) {
+            std::fprintf(stderr, "the grid shows %lld rows, not %lld\n", GridRows(), spec.expectRows);
+            Finish(3);
+        }
+        Finish(0);
+    }
+
+    FrameCase spec;
+    Orrery* frame;
+    Connection* connection = nullptr;
+    Edit* editor = nullptr;
+    wxUIActionSimulator simulator;
+    GapTimer gap;
+    Phase phase = Settling;
+    bool idleSeen = false;
+    bool painted = false;
+    wxWindow* shown = nullptr;
+    double shownAt = 0, focusAt = 0, keyAt = -1, runSeenAt = 0, runEndAt = 0, stopAt = -1;
+    double firstRows = -1;
+    long rssBeforeKb = 0;
+};
+
+// Lets the toolkit run (events, paints, idle time) until done() or the time is up.
+bool Pump(const std::function<bool()>& done, double seconds)
+{
+    const double limit = Now() + seconds;
+    while (!done()) {
+        if (Now() > limit)
+            return false;
+        wxTheApp->ProcessPendingEvents();
+        wxYield();
+        wxTheApp->ProcessIdle();
+        if (!done())
+            usleep(500);
+    }
+    return true;
+}
+
+}  // namespace
+
+int RunFrameCase(const FrameCase& spec)
+{
+    BenchApp* app = nullptr;
+    std::unique_ptr<CaseDriver> driver;
+    const Server server = ServerFromEnvironment();
+    wxApp::SetInstance(app = new BenchApp);
+    app->onInit = [&] {
+        Orrery* frame = OpenMainFrame(server, spec.db);
+        if (!frame)
+            return false;
+        driver = std::make_unique<CaseDriver>(spec, frame);
+        app->onPaint = [&driver](wxWindow* window) { driver->OnPaint(window); };
+        return true;
+    };
+    static char name[] = "orrery_bench";
+    static char* argv[] = {name, nullptr};
+    int argc = 1;
+    // The real main loop runs the case; the driver ends the process.
+    wxEntry(argc, argv);
+    std::fprintf(stderr, "the main loop ended before the case did\n");
+    return 3;
+}
+
+int RunSchemaCase(const std::string& db, int pairs)
+{
+    const Server server = ServerFromEnvironment();
+    BenchApp* app = StartToolkit();
+    if (!app || !wxTheApp->CallOnInit())
+        return 1;
+    Orrery* frame = OpenMainFrame(server, "");
+    MYSQL* bare = Connect(server, nullptr);
+    if (!frame || !bare)
+        return 1;
+    wxTreeCtrl* tree = frame->schemaTree;
+    Connection* connection = frame->editNotebook->CurrentConnection();
+    wxWindow* painting = nullptr;
+    bool painted = false;
+    app->onPaint = [&](wxWindow* window) {
+        if (window == painting)
+            painted = true;
+    };
+    Pump([] { return false; }, 1.5);
+
+    wxTreeItemIdValue cookie;
+    const wxTreeItemId serverItem = tree->GetFirstChild(tree->GetRootItem(), cookie);
+    wxTreeItemId dbItem;
+    for (wxTreeItemId item = tree->GetFirstChild(serverItem, cookie); item.IsOk();
+         item = tree->GetNextChild(serverItem, cookie))
+        if (tree->GetItemText(item) == wxString::FromUTF8(db))
+            dbItem = item;
+    if (!dbItem.IsOk()) {
+        std::fprintf(stderr, "the bench database is not in the tree\n");
+        return 1;
+    }
+    const wxString dbName = wxString::FromUTF8(db);
+
+    // Activates the item as a double click does, and times it to the tree
+    // painted with its new children and the loop idle.
+    auto activate = [&](wxTreeItemId item) {
+        const double start = Now();
+        wxTreeEvent event(wxEVT_TREE_ITEM_ACTIVATED, tree, item);
+        tree->GetEventHandler()->ProcessEvent(event);
+        tree->Expand(item);
+        Pump([&] { return !connection->Busy() && tree->GetChildrenCount(item, false) > 0; }, 60);
+        painting = tree;
+        painted = false;
+        tree->Refresh();
+        Pump([&] { return painted; }, 30);
+        return Now() - start;
+    };
+    auto bareDatabase = [&] {
+        const double start = Now();
+        FreeBatch(RunBatch(bare, ToServerBytes(UseStatement(dbName)).c_str()));
+        FreeBatch(RunBatch(bare, ToServerBytes(TableListQuery(bare, dbName)).c_str()));
+        FreeBatch(RunBatch(bare, "select database()"));
+        return Now() - start;
+    };
+    auto bareFolder = [&] {
+        const double start = Now();
+        FreeBatch(RunBatch(bare, ToServerBytes(UseStatement(dbName)).c_str()));
+        FreeBatch(RunBatch(bare, ToServerBytes(GroupQuery(bare, KindProcedureGroup, dbName)).c_str()));
+        return Now() - start;
+    };
+
+    for (int pair = 0; pair < pairs; ++pair) {
+        tree->Collapse(dbItem);
+        tree->DeleteChildren(dbItem);
+        Pump([] { return false; }, 0.2);
+        // The order within a pair alternates, so that neither side always
+        // meets the server's caches warmer.
+        double bareDb = 0, open = 0;
+        if (pair % 2 == 0) {
+            bareDb = bareDatabase();
+            open = activate(dbItem);
+        } else {
+            open = activate(dbItem);
+            bareDb = bareDatabase();
+        }
+        const std::size_t tables = tree->GetChildrenCount(dbItem, false);
+        const wxTreeItemId folder = tree->GetFirstChild(dbItem, cookie);
+        double bareF = 0, fill = 0;
+        if (pair % 2 == 0) {
+            bareF = bareFolder();
+            fill = activate(folder);
+        } else {
+            fill = activate(folder);
+            bareF = bareFolder();
+        }
+        std::printf("pair%d %.4f %.4f %.4f %.4f %zu %zu %.2f\n", pair, bareDb, open, bareF, fill, tables,
+                    tree->GetChildrenCount(folder, false), LoadNow());
+        std::fflush(stdout);
+        tree->Collapse(folder);
+    }
+    CloseHandle(bare);
+    Finish(0);
+}
+
+int SaveBenchProfiles(int count)
+{
+    const Server server = ServerFromEnvironment();
+    if (!StartToolkit() || !wxTheApp->CallOnInit())
+        return 1;
+    for (int i = count; i >= 1; --i)
+        SaveProfile(wxString::Format("bench%d", i), wxString::FromUTF8(server.host),
+                    wxString::FromUTF8(server.user), wxString::FromUTF8(server.password),
+                    wxString::Format("%u", server.port), "");
+    Finish(0);
+}
+
+}  // namespace bench

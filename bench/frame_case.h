@@ -1,0 +1,41 @@
+#pragma once
+
+// The measured side of a benchmark case, run in a child process of its own:
+// the program's real main frame on a connection to the bench server.
+
+#include <string>
+
+namespace bench {
+
+struct FrameCase {
+    enum Kind {
+        Grid,     // the run key F5 on the SQL: results as grids
+        Text,     // the run key F7 on the SQL's line: the record transcript
+        Stop,     // F5, then the Build menu's Stop once rows arrived / after a while
+        Gap,      // F5 with a timer of 10 ms on the window's thread
+    };
+    Kind kind = Grid;
+    std::string sql;
+    std::string db;
+    long long expectRows = -1;  // a grid's rows at the end, checked when >= 0
+    double stopAfter = 1.0;     // Stop: seconds of running (and rows shown, if any)
+    bool stopOnRows = false;    // Stop only once rows are shown
+    bool textRun = false;       // Stop and Gap: F7 (the transcript) instead of F5
+};
+
+// Runs the case in this process (which must be a fresh one) and prints
+// "key value" lines on stdout: seconds (key to the idle window with the last
+// rows painted), first_rows, rss_before_kb, peak_kb, rows, text_bytes,
+// stop_seconds, max_gap_ms, stopped_1317. Returns the exit status.
+int RunFrameCase(const FrameCase& spec);
+
+// The schema case in this process: activation of a big database in the
+// frame's tree and the fill of its "Stored Procedure" folder, each beside
+// the bare catalogue queries, `pairs` times. Prints pair lines.
+int RunSchemaCase(const std::string& db, int pairs);
+
+// Saves profiles in ./Orrery.ini and the credential store, as the
+// connection dialog's "Save & Connect" would.
+int SaveBenchProfiles(int count);
+
+}  // namespace bench

@@ -1,0 +1,580 @@
+// The program end to end beside the references a skeptic would pick, in the
+// same run, side by side: the real main frame on a connection to a private
+// server, driven by its run keys, against the command-line client; start-up
+// against a bare toolkit program showing a dialog of the same size; the
+// schema tree against its bare catalogue queries.
+//
+// Usage: orrery_bench [--pairs N] [CASE...]      (scripts/bench.sh runs it)
+//   cases: grid-100k grid-1m wide-200k text-10k text-100k text-1m startup
+//          startup-empty schema stop-sleep stop-stream gap gap-text   (default: all)
+//
+// Every measured run is a process of its own, so its peak resident size is
+// its own: the program's side is this program again in a child mode, which
+// builds the real frame; the references are the client and bench/bare_dialog.
+// Each pair runs both sides back to back, in alternating order; a case
+// reports every pair with the machine's load, the median of the pairs'
+// ratios and their spread, and `uptime` before and after.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bench/bench_support.h"
+#include "bench/frame_case.h"
+#include "bench/startup_case.h"
+#include "db/connect_server.h"
+#include "db/query_batch.h"
+
+namespace bench {
+namespace {
+
+const char* const benchDb = "orrery_bench";
+const char* const schemaDb = "orrery_schema_bench";
+constexpr int schemaTables = 5000;
+constexpr int schemaRoutines = 200;
+
+std::string RowsTable(long long rows)
+{
+    return std::string(benchDb) + ".rows_" + std::to_string(rows);
+}
+
+std::string WideTable(long long rows)
+{
+    return std::string(benchDb) + ".wide_" + std::to_string(rows);
+}
+
+long long CountRows(MYSQL* handle, const std::string& table)
+{
+    BatchPtr count(RunBatch(handle, ("select count(*) from " + table).c_str()));
+    if (count->head->kind == ResultRowSet && count->head->Cell(1))
+        return std::atoll(count->head->Cell(1));
+    return -1;
+}
+
+// rows x 10 columns of 10 characters: about 100 bytes of text a row.
+bool EnsureRowsTable(MYSQL* handle, long long rows)
+{
+    const std::string table = RowsTable(rows);
+    if (CountRows(handle, table) == rows)
+        return true;
+    std::printf("creating %s...\n", table.c_str());
+    std::fflush(stdout);
+    std::string columns, values;
+    for (int c = 0; c < 10; ++c) {
+        columns += (c ? ", c" : "c") + std::to_string(c) + " varchar(16) not null";
+        values += std::string(c ? ", " : "") + "concat('" + char('a' + c) + "', lpad(seq, 9, '0'))";
+    }
+    return Exec(handle, "drop table if exists " + table) &&
+           Exec(handle, "create table " + table + " (" + columns + ")") &&
+           Exec(handle, "insert into " + table + " select " + values + " from " + std::string(benchDb) + ".seq_1_to_" + std::to_string(rows));
+}
+
+// rows of an id and a 400-byte text.
+bool EnsureWideTable(MYSQL* handle, long long rows)
+{
+    const std::string table = WideTable(rows);
+    if (CountRows(handle, table) == rows)
+        return true;
+    std::printf("creating %s...\n", table.c_str());
+    std::fflush(stdout);
+    return Exec(handle, "drop table if exists " + table) &&
+           Exec(handle, "create table " + table + " (id int primary key, t text not null)") &&
+           Exec(handle, "insert into " + table +
+                            " select seq, concat(lpad(seq, 10, '0'), repeat('abcdefghij', 39)) from " + std::string(benchDb) + ".seq_1_to_" +
+                            std::to_string(rows));
+}
+
+bool CreateSchemaDatabase(MYSQL* handle)
+{
+    const std::string db = std::string("`") + schemaDb + "`";
+    if (!Exec(handle, "DROP DATABASE IF EXISTS " + db + "; CREATE DATABASE " + db + "; USE " + db))
+        return false;
+    std::string batch;
+    for (int i = 0; i < schemaTables; ++i) {
+        batch += "CREATE TABLE t" + std::to_string(i) + " (id INT PRIMARY KEY, label VARCHAR(20));";
+        if ((i + 1) % 250 == 0) {
+            if (!Exec(handle, batch))
+                return false;
+            batch.clear();
+        }
+    }
+    for (int i = 0; i < schemaRoutines; ++i)
+        if (!Exec(handle, "CREATE PROCEDURE p" + std::to_string(i) + "(IN a INT, OUT b INT) SET b = a"))
+            return false;
+    return true;
+}
+
+struct Spread {
+    double median = 0, low = 0, high = 0;
+};
+
+Spread SpreadOf(std::vector<double> values)
+{
+    Spread s;
+    if (values.empty())
+        return s;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    s.median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    s.low = values.front();
+    s.high = values.back();
+    return s;
+}
+
+std::string Ratio(const Spread& s)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2fx [%.2f-%.2f]", s.median, s.low, s.high);
+    return text;
+}
+
+std::string Figure(const Spread& s, const char* unit)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3g %s [%.3g-%.3g]", s.median, unit, s.low, s.high);
+    return text;
+}
+
+// One line of the closing table.
+struct Summary {
+    std::string name, against, time, memory, other, target, load;
+};
+std::vector<Summary> summaries;
+
+const char* Verdict(bool met)
+{
+    return met ? "met" : "MISSED";
+}
+
+struct ClientRef {
+    std::string label;
+    std::vector<std::string> options;
+};
+
+ChildRun RunClient(const Server& server, const ClientRef& ref, const std::string& sql)
+{
+    std::vector<std::string> args = {"mariadb", "--no-defaults"};
+    args.insert(args.end(), ref.options.begin(), ref.options.end());
+    args.insert(args.end(), {"-h", server.host, "-P", std::to_string(server.port), "-u", server.user, "-e", sql});
+    // The password goes through the environment, not the command line.
+    return RunChild(args, false, {"MYSQL_PWD=" + server.password});
+}
+
+ChildRun RunFrame(const char* kind, const std::string& sql, long long expectRows = -1,
+                  double stopAfter = 1.0, bool stopOnRows = false)
+{
+    return RunChild({SelfPath(), "--child", kind, sql, std::to_string(expectRows), std::to_string(stopAfter),
+                     stopOnRows ? "1" : "0"},
+                    true);
+}
+
+void CaseHeader(const std::string& title)
+{
+    std::printf("\n== %s\n   at start: %s\n", title.c_str(), LoadAverage().c_str());
+    std::fflush(stdout);
+}
+
+std::string CaseEnd()
+{
+    const std::string load = LoadAverage();
+    std::printf("   at end: %s\n", load.c_str());
+    std::fflush(stdout);
+    return load;
+}
+
+// A grid or transcript case: the real frame beside the client, pair by pair.
+bool ResultCase(const Server& server, const std::string& name, const std::string& title, bool text,
+                const std::string& sql, long long rows, int pairs)
+{
+    const std::vector<ClientRef> refs =
+        text ? std::vector<ClientRef>{{"--vertical", {"--vertical"}}}
+             : std::vector<ClientRef>{{"--batch", {"--batch"}}, {"--batch --quick", {"--batch", "--quick"}}};
+    CaseHeader(title);
+    std::printf("   %-4s %5s", "pair", "load");
+    for (const ClientRef& ref : refs)
+        std::printf("  %20s", ("client " + ref.label).c_str());
+    std::printf("  %20s %9s %9s %8s %8s %8s\n", "Orrery", "own MB", "1st rows", "time x", "peak x",
+                text ? "growth/B" : "own x");
+
+    std::vector<double> timeRatio, peakRatio, ownRatio, quickPeakRatio, firstRows, peaks, growthPerByte, bytes;
+    for (int pair = -1; pair < pairs; ++pair) {
+        const double load = LoadNow();
+        std::vector<ChildRun> client(refs.size());
+        ChildRun frame;
+        auto runClients = [&] {
+            for (std::size_t i = 0; i < refs.size(); ++i)
+                client[i] = RunClient(server, refs[i], sql);
+        };
+        auto runFrame = [&] { frame = RunFrame(text ? "text" : "grid", sql, text ? -1 : rows); };
+        if (pair % 2 == 0) {
+            runClients();
+            runFrame();
+        } else {
+            runFrame();
+            runClients();
+        }
+        bool ok = frame.ok;
+        for (const ChildRun& c : client)
+            ok = ok && c.ok;
+        if (!ok) {
+            std::printf("   a run failed (Orrery %s)\n", frame.ok ? "ok" : "failed");
+            return false;
+        }
+        const double seconds = frame.Number("seconds");
+        const double ownMb = (frame.Number("peak_kb") - frame.Number("rss_before_kb")) / 1024.0;
+        const double transcript = frame.Number("text_bytes", 0);
+        std::printf("   %-4s %5.2f", pair < 0 ? "warm" : std::to_string(pair + 1).c_str(), load);
+        for (const ChildRun& c : client)
+            std::printf("  %8.3f s %7.1f MB", c.seconds, c.peakMb);
+        std::printf("  %8.3f s %7.1f MB %9.1f %9.3f %7.2fx %7.2fx", seconds, frame.peakMb, ownMb,
+                    frame.Number("first_rows"), seconds / client[0].seconds, frame.peakMb / client[0].peakMb);
+        if (text)
+            std::printf(" %7.2f  (%.1f MB of text)\n", ownMb * 1024 * 1024 / transcript, transcript / 1048576.0);
+        else
+            std::printf(" %7.2fx\n", ownMb / client[0].peakMb);
+        std::fflush(stdout);
+        if (pair < 0)
+            continue;  // warm-up: caches and the display's first GL load
+        timeRatio.push_back(seconds / client[0].seconds);
+        peakRatio.push_back(frame.peakMb / client[0].peakMb);
+        ownRatio.push_back(ownMb / client[0].peakMb);
+        if (!text)
+            quickPeakRatio.push_back(frame.peakMb / client[1].peakMb);
+        firstRows.push_back(frame.Number("first_rows"));
+        peaks.push_back(frame.peakMb);
+        growthPerByte.push_back(ownMb * 1024 * 1024 / std::max(transcript, 1.0));
+        bytes.push_back(transcript);
+    }
+    const std::string load = CaseEnd();
+    Summary s;
+    s.name = name;
+    s.load = load;
+    s.time = Ratio(SpreadOf(timeRatio));
+    s.memory = Ratio(SpreadOf(peakRatio));
+    const Spread time = SpreadOf(timeRatio), peak = SpreadOf(peakRatio), own = SpreadOf(ownRatio);
+    std::printf("   median of %d pairs: time %s, whole-process peak %s", pairs, Ratio(time).c_str(),
+                Ratio(peak).c_str());
+    if (text) {
+        const Spread growth = SpreadOf(growthPerByte);
+        s.against = "mariadb --vertical";
+        s.other = "growth " + Figure(growth, "x text") + ", peak " + Figure(SpreadOf(peaks), "MB");
+        std::printf(", memory growth %.2fx the transcript's %.1f MB [%.2f-%.2f], peak %.0f MB\n", growth.median,
+                    SpreadOf(bytes).median / 1048576.0, growth.low, growth.high, SpreadOf(peaks).median);
+        if (rows >= 1000000)
+            s.target = std::string("completes, peak < 1 GB: ") + Verdict(SpreadOf(peaks).high < 1024);
+        else
+            s.target = std::string("time <= 3x: ") + Verdict(time.median <= 3) +
+                       "; growth <= 3x: " + Verdict(growth.median <= 3);
+    } else {
+        s.against = "mariadb --batch";
+        s.other = "own " + Ratio(own) + ", peak vs --quick " + Ratio(SpreadOf(quickPeakRatio)) + ", 1st rows " +
+                  Figure(SpreadOf(firstRows), "s");
+        std::printf(", result's own cost %s of the client's peak; vs --quick peak %s; first rows painted %s\n",
+                    Ratio(own).c_str(), Ratio(SpreadOf(quickPeakRatio)).c_str(),
+                    Figure(SpreadOf(firstRows), "s").c_str());
+        if (rows >= 1000000 && !text)
+            s.target = std::string("peak <= 1.0x: ") + Verdict(peak.median <= 1.0) + "; own <= 0.7x: " +
+                       Verdict(own.median <= 0.7) + "; time <= 1.2x: " + Verdict(time.median <= 1.2) +
+                       "; 1st rows <= 0.1 s: " + Verdict(SpreadOf(firstRows).median <= 0.1);
+        else if (name == "wide-200k")
+            s.target = std::string("own <= 1.0x: ") + Verdict(own.median <= 1.0);
+    }
+    summaries.push_back(s);
+    return true;
+}
+
+std::string BenchDir()
+{
+    const char* dir = std::getenv("ORRERY_BENCH_DIR");
+    return dir && *dir ? dir : "/tmp";
+}
+
+bool StartupCase(const std::string& name, bool withProfiles, int pairs)
+{
+    const std::string dir = BenchDir() + "/" + name;
+    if (std::system(("mkdir -p '" + dir + "'").c_str()) != 0)
+        return false;
+    if (withProfiles) {
+        const ChildRun saved = RunChild({SelfPath(), "--save-profiles", dir, "3"}, true);
+        if (!saved.ok) {
+            std::printf("   the profiles could not be saved\n");
+            return false;
+        }
+    }
+    const std::string binDir = SelfPath().substr(0, SelfPath().rfind('/'));
+    const std::vector<std::string> bare = {binDir + "/bare_dialog"};
+    const std::vector<std::string> orrery = {binDir + "/../orrery"};
+    CaseHeader(withProfiles ? "start-up to the mapped connection dialog, 3 saved profiles with stored passwords"
+                            : "start-up to the mapped connection dialog, no profile file");
+    std::printf("   %-4s %5s  %26s  %26s %8s %8s\n", "pair", "load", "bare toolkit dialog", "Orrery", "time x",
+                "peak x");
+    std::vector<double> timeRatio, peakRatio;
+    for (int pair = -1; pair < pairs; ++pair) {
+        const double load = LoadNow();
+        StartupRun b, o;
+        if (pair % 2 == 0) {
+            b = RunUntilMapped(bare, dir);
+            o = RunUntilMapped(orrery, dir);
+        } else {
+            o = RunUntilMapped(orrery, dir);
+            b = RunUntilMapped(bare, dir);
+        }
+        if (!b.ok || !o.ok) {
+            std::printf("   a start failed (bare %d, Orrery %d)\n", b.ok, o.ok);
+            return false;
+        }
+        std::printf("   %-4s %5.2f  %7.3f s %6.1f MB %4dx%-4d  %7.3f s %6.1f MB %4dx%-4d %7.2fx %7.2fx\n",
+                    pair < 0 ? "warm" : std::to_string(pair + 1).c_str(), load, b.seconds, b.peakMb, b.width,
+                    b.height, o.seconds, o.peakMb, o.width, o.height, o.seconds / b.seconds, o.peakMb / b.peakMb);
+        std::fflush(stdout);
+        if (pair < 0)
+            continue;
+        timeRatio.push_back(o.seconds / b.seconds);
+        peakRatio.push_back(o.peakMb / b.peakMb);
+    }
+    Summary s;
+    s.name = name;
+    s.load = CaseEnd();
+    s.against = "bare wx dialog";
+    const Spread time = SpreadOf(timeRatio);
+    s.time = Ratio(time);
+    s.memory = Ratio(SpreadOf(peakRatio));
+    s.target = std::string("time <= 1.2x: ") + Verdict(time.median <= 1.2);
+    std::printf("   median of %d pairs: time %s, peak %s\n", pairs, s.time.c_str(), s.memory.c_str());
+    summaries.push_back(s);
+    return true;
+}
+
+bool SchemaCase(const Server& server, int pairs)
+{
+    MYSQL* handle = Connect(server, nullptr);
+    if (!handle)
+        return false;
+    std::printf("\ncreating %s: %d tables, %d procedures...\n", schemaDb, schemaTables, schemaRoutines);
+    std::fflush(stdout);
+    const bool created = CreateSchemaDatabase(handle);
+    if (!created) {
+        CloseHandle(handle);
+        return false;
+    }
+    CaseHeader("schema tree: open a database of 5,000 tables, fill its \"Stored Procedure\" folder (200)");
+    const ChildRun run = RunChild({SelfPath(), "--child-schema", schemaDb, std::to_string(pairs + 1)}, true);
+    Exec(handle, std::string("DROP DATABASE `") + schemaDb + "`");
+    CloseHandle(handle);
+    if (!run.ok) {
+        std::printf("   the schema case failed\n");
+        return false;
+    }
+    std::printf("   %-4s %5s  %12s %12s %8s   %12s %12s %8s\n", "pair", "load", "bare queries", "open db",
+                "ratio", "bare queries", "fill folder", "ratio");
+    std::vector<double> openRatio, fillRatio, openMs, bareMs;
+    for (int pair = 0; pair <= pairs; ++pair) {
+        const auto found = run.report.find("pair" + std::to_string(pair));
+        if (found == run.report.end())
+            return false;
+        double bareDb = 0, open = 0, bareF = 0, fill = 0, load = 0;
+        std::size_t tables = 0, procedures = 0;
+        std::sscanf(found->second.c_str(), "%lf %lf %lf %lf %zu %zu %lf", &bareDb, &open, &bareF, &fill, &tables,
+                    &procedures, &load);
+        std::printf("   %-4s %5.2f  %9.1f ms %9.1f ms %7.2fx   %9.1f ms %9.1f ms %7.2fx   (%zu items, %zu procedures)\n",
+                    pair == 0 ? "warm" : std::to_string(pair).c_str(), load, bareDb * 1000, open * 1000,
+                    open / bareDb, bareF * 1000, fill * 1000, fill / bareF, tables, procedures);
+        if (pair == 0)
+            continue;
+        openRatio.push_back(open / bareDb);
+        fillRatio.push_back(fill / bareF);
+        openMs.push_back(open * 1000);
+        bareMs.push_back(bareDb * 1000);
+    }
+    Summary s;
+    s.name = "schema";
+    s.load = CaseEnd();
+    s.against = "bare catalogue queries";
+    s.time = "open " + Ratio(SpreadOf(openRatio)) + "; folder " + Ratio(SpreadOf(fillRatio));
+    const double open = SpreadOf(openMs).median, bare = SpreadOf(bareMs).median;
+    s.other = "open " + Figure(SpreadOf(openMs), "ms");
+    s.target = std::string("open <= 2x bare + 100 ms: ") + Verdict(open <= 2 * bare + 100);
+    std::printf("   median of %d pairs: open %s, fill %s\n", pairs, Ratio(SpreadOf(openRatio)).c_str(),
+                Ratio(SpreadOf(fillRatio)).c_str());
+    summaries.push_back(s);
+    return true;
+}
+
+// Cases without a reference: the figure itself, run by run.
+bool FigureCase(const std::string& name, const std::string& title, const char* kind, const std::string& sql,
+                double stopAfter, bool stopOnRows, const char* key, const char* unit, double scale, double limit,
+                int runs)
+{
+    CaseHeader(title);
+    std::vector<double> values;
+    for (int run = -1; run < runs; ++run) {
+        const double load = LoadNow();
+        const ChildRun frame = RunFrame(kind, sql, -1, stopAfter, stopOnRows);
+        if (!frame.ok) {
+            std::printf("   run %d failed\n", run + 1);
+            return false;
+        }
+        const double value = frame.Number(key) * scale;
+        std::printf("   %-4s load %5.2f: %s %.1f %s (run %.3f s, %s rows shown, peak %.1f MB%s)\n",
+                    run < 0 ? "warm" : std::to_string(run + 1).c_str(), load, key, value, unit,
+                    frame.Number("run_seconds"), frame.report.count("rows") ? frame.report.at("rows").c_str() : "-",
+                    frame.peakMb,
+                    frame.report.count("stopped_1317") ? (frame.Number("stopped_1317") > 0 ? ", error 1317 shown"
+                                                                                          : ", NO error 1317")
+                                                       : "");
+        std::fflush(stdout);
+        if (run >= 0)
+            values.push_back(value);
+    }
+    Summary s;
+    s.name = name;
+    s.load = CaseEnd();
+    s.against = "-";
+    const Spread spread = SpreadOf(values);
+    s.other = Figure(spread, unit);
+    char target[64];
+    std::snprintf(target, sizeof target, "<= %g %s: ", limit, unit);
+    s.target = target + std::string(Verdict(spread.high <= limit));
+    std::printf("   median of %d runs: %s\n", runs, s.other.c_str());
+    summaries.push_back(s);
+    return true;
+}
+
+void PrintTable()
+{
+    std::printf("\n== summary (ratios: Orrery / reference, median of the pairs [lowest-highest])\n");
+    std::printf("%-14s %-22s %-26s %-26s %s\n", "case", "reference", "time", "whole-process peak", "");
+    for (const Summary& s : summaries) {
+        std::printf("%-14s %-22s %-26s %-26s %s\n", s.name.c_str(), s.against.c_str(), s.time.c_str(),
+                    s.memory.c_str(), s.other.c_str());
+        std::printf("%-14s target: %s; %s\n", "", s.target.empty() ? "(none set)" : s.target.c_str(),
+                    s.load.c_str());
+    }
+}
+
+int Compare(int pairs, std::vector<std::string> cases)
+{
+    const std::vector<std::string> all = {"grid-100k", "grid-1m",     "wide-200k",     "text-10k",
+                                          "text-100k", "text-1m",     "startup",       "startup-empty",
+                                          "schema",    "stop-sleep",  "stop-stream",   "gap",
+                                          "gap-text"};
+    if (cases.empty())
+        cases = all;
+    for (const std::string& c : cases)
+        if (std::find(all.begin(), all.end(), c) == all.end()) {
+            std::fprintf(stderr, "unknown case %s\n", c.c_str());
+            return 1;
+        }
+    const Server server = ServerFromEnvironment();
+    MYSQL* handle = Connect(server, nullptr);
+    if (!handle || !Exec(handle, std::string("create database if not exists ") + benchDb))
+        return 1;
+    auto wants = [&](const char* c) { return std::find(cases.begin(), cases.end(), c) != cases.end(); };
+    bool ready = true;
+    if (wants("grid-100k") || wants("text-100k") || wants("gap-text"))
+        ready = ready && EnsureRowsTable(handle, 100000);
+    if (wants("grid-1m") || wants("text-1m"))
+        ready = ready && EnsureRowsTable(handle, 1000000);
+    if (wants("text-10k"))
+        ready = ready && EnsureRowsTable(handle, 10000);
+    if (wants("wide-200k"))
+        ready = ready && EnsureWideTable(handle, 200000);
+    CloseHandle(handle);
+    if (!ready)
+        return 1;
+    std::printf("%d pairs a case, after one warm-up pair that is shown but not counted; %ld cores\n", pairs,
+                sysconf(_SC_NPROCESSORS_ONLN));
+
+    bool ok = true;
+    auto select = [](const std::string& table) { return "select * from " + table; };
+    for (const std::string& c : cases) {
+        if (c == "grid-100k")
+            ok &= ResultCase(server, c, "grid: SELECT * of 100,000 rows x 10 short columns (F5)", false,
+                             select(RowsTable(100000)), 100000, pairs);
+        else if (c == "grid-1m")
+            ok &= ResultCase(server, c, "grid: SELECT * of 1,000,000 rows x 10 short columns (F5)", false,
+                             select(RowsTable(1000000)), 1000000, pairs);
+        else if (c == "wide-200k")
+            ok &= ResultCase(server, c, "grid: SELECT * of 200,000 rows with a 400-byte text column (F5)", false,
+                             select(WideTable(200000)), 200000, pairs);
+        else if (c == "text-10k")
+            ok &= ResultCase(server, c, "record transcript: 10,000 rows x 10 columns (F7)", true,
+                             select(RowsTable(10000)), 10000, pairs);
+        else if (c == "text-100k")
+            ok &= ResultCase(server, c, "record transcript: 100,000 rows x 10 columns (F7)", true,
+                             select(RowsTable(100000)), 100000, pairs);
+        else if (c == "text-1m")
+            ok &= ResultCase(server, c, "record transcript: 1,000,000 rows x 10 columns (F7)", true,
+                             select(RowsTable(1000000)), 1000000, pairs);
+        else if (c == "startup")
+            ok &= StartupCase(c, true, pairs);
+        else if (c == "startup-empty")
+            ok &= StartupCase(c, false, pairs);
+        else if (c == "schema")
+            ok &= SchemaCase(server, pairs);
+        else if (c == "stop-sleep")
+            ok &= FigureCase(c, "Stop during SELECT SLEEP(30), 1 s after F5: Stop to the idle window", "stop",
+                             "select sleep(30)", 1.0, false, "stop_seconds", "ms", 1000, 1000, pairs);
+        else if (c == "stop-stream")
+            ok &= FigureCase(c, "Stop while 10,000,000 rows stream into the grid, 1 s after F5: Stop to the idle window",
+                             "stop", "select seq, concat('row ', seq) as label from orrery_bench.seq_1_to_10000000", 1.0, true,
+                             "stop_seconds", "ms", 1000, 1000, pairs);
+        else if (c == "gap")
+            ok &= FigureCase(c, "window-thread timer of 10 ms during SELECT SLEEP(3): the longest gap", "gap",
+                             "select sleep(3)", 0, false, "max_gap_ms", "ms", 1, 100, pairs);
+        else if (c == "gap-text")
+            ok &= FigureCase(c, "window-thread timer of 10 ms during the transcript of 100,000 rows (F7): the longest gap",
+                             "gap-text", select(RowsTable(100000)), 0, false, "max_gap_ms", "ms", 1, 100, pairs);
+    }
+    PrintTable();
+    return ok ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace bench
+
+int main(int argc, char** argv)
+{
+    using namespace bench;
+    if (argc == 7 && std::strcmp(argv[1], "--child") == 0) {
+        FrameCase spec;
+        const std::string kind = argv[2];
+        spec.kind = kind == "text"                       ? FrameCase::Text
+                    : kind == "stop" || kind == "stop-text" ? FrameCase::Stop
+                    : kind == "gap" || kind == "gap-text"   ? FrameCase::Gap
+                                                            : FrameCase::Grid;
+        spec.textRun = kind == "stop-text" || kind == "gap-text";
+        spec.sql = argv[3];
+        spec.expectRows = std::atoll(argv[4]);
+        spec.stopAfter = std::atof(argv[5]);
+        spec.stopOnRows = std::strcmp(argv[6], "1") == 0;
+        spec.db = benchDb;
+        return RunFrameCase(spec);
+    }
+    if (argc == 4 && std::strcmp(argv[1], "--child-schema") == 0)
+        return RunSchemaCase(argv[2], std::atoi(argv[3]));
+    if (argc == 4 && std::strcmp(argv[1], "--save-profiles") == 0) {
+        if (chdir(argv[2]) != 0)
+            return 1;
+        return SaveBenchProfiles(std::atoi(argv[3]));
+    }
+
+    int pairs = 5;
+    std::vector<std::string> cases;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--pairs") == 0 && i + 1 < argc)
+            pairs = std::max(1, std::atoi(argv[++i]));
+        else if (argv[i][0] != '-')
+            cases.push_back(argv[i]);
+        else {
+            std::fprintf(stderr, "usage: %s [--pairs N] [CASE...]\n", argv[0]);
+            return 1;
+        }
+    }
+    return Compare(pairs, cases);
+}
