@@ -8,10 +8,13 @@
 
 void Orrery::OnTreeItemActivated(wxTreeEvent& event)
 {
-    ActivateSchemaItem(editNotebook, event.GetItem(), schemaTree, statusBar, dbChoice, queryLog,
+    const wxTreeItemId item = event.GetItem();
+    ActivateSchemaItem(editNotebook, item, schemaTree, statusBar, dbChoice, queryLog,
                        resultNotebook);
-    // The tree's own handling of the double click or Enter expands the item.
-    event.Skip();
+    // The tree toggles an item itself on a double click it was left, but not
+    // on Return: toggled here, both load and expand (or collapse) alike.
+    if (item.IsOk() && schemaTree->ItemHasChildren(item))
+        schemaTree->Toggle(item);
 }
 
 void Orrery::OnTreeItemMenu(wxTreeEvent& event)
@@ -27,6 +30,7 @@ void Orrery::OnSchemaCommand(wxCommandEvent& event)
 {
     RunSchemaCommand(event.GetId(), editNotebook, schemaTree->GetSelection(), schemaTree, statusBar,
                      dbChoice, queryLog, resultNotebook);
+    FocusCurrentEditor();
 }
 
 void Orrery::OnTreeBeginDrag(wxTreeEvent& event)
