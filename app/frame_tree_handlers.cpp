@@ -11,8 +11,8 @@ void Orrery::OnTreeItemActivated(wxTreeEvent& event)
     const wxTreeItemId item = event.GetItem();
     ActivateSchemaItem(editNotebook, item, schemaTree, statusBar, dbChoice, queryLog,
                        resultNotebook);
-    // The tree toggles an item itself on a double click it was left, but not
-    // on Return: toggled here, both load and expand (or collapse) alike.
+    // The tree toggles an item on a double click that nobody handled, but
+    // never on Return; toggled here, both load and then expand (or collapse).
     if (item.IsOk() && schemaTree->ItemHasChildren(item))
         schemaTree->Toggle(item);
 }
