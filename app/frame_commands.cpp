@@ -225,13 +225,16 @@ void Orrery::SaveText()
 
 void Orrery::OnEditorEscape(wxKeyEvent& event)
 {
-    // The styled text controls take Escape for themselves before the menu's
-    // Escape accelerator can see it, so in them Exit is run from here. The
-    // frame sees keys meant for an open menu too; those are left alone.
-    if (event.GetKeyCode() == WXK_ESCAPE && event.GetModifiers() == wxMOD_NONE && openMenus == 0 &&
-        wxDynamicCast(event.GetEventObject(), wxStyledTextCtrl)) {
-        ProcessCommand(ID_MENU_EXIT);
-        return;
+    // Some controls take Escape for themselves before the menu's Escape
+    // accelerator can see it (the styled text controls, the result grids), so
+    // Exit is run from here for every part of the frame. Left to the control:
+    // keys meant for an open menu, and Escape closing an open keyword list.
+    if (event.GetKeyCode() == WXK_ESCAPE && event.GetModifiers() == wxMOD_NONE && openMenus == 0) {
+        auto* text = wxDynamicCast(event.GetEventObject(), wxStyledTextCtrl);
+        if (!text || !text->AutoCompActive()) {
+            ProcessCommand(ID_MENU_EXIT);
+            return;
+        }
     }
     event.Skip();
 }

@@ -10,10 +10,13 @@
 
 void Orrery::OnTreeItemActivated(wxTreeEvent& event)
 {
-    ActivateSchemaItem(editNotebook, event.GetItem(), schemaTree, statusBar, dbChoice, queryLog,
+    const wxTreeItemId item = event.GetItem();
+    ActivateSchemaItem(editNotebook, item, schemaTree, statusBar, dbChoice, queryLog,
                        resultNotebook);
-    // The tree's own handling of the double click or Enter expands the item.
-    event.Skip();
+    // The tree toggles an item on a double click that nobody handled, but
+    // never on Return; toggled here, both load and then expand (or collapse).
+    if (item.IsOk() && schemaTree->ItemHasChildren(item))
+        schemaTree->Toggle(item);
 }
 
 void Orrery::OnTreeItemMenu(wxTreeEvent& event)
@@ -29,6 +32,7 @@ void Orrery::OnSchemaCommand(wxCommandEvent& event)
 {
     RunSchemaCommand(event.GetId(), editNotebook, schemaTree->GetSelection(), schemaTree, statusBar,
                      dbChoice, queryLog, resultNotebook);
+    FocusCurrentEditor();
 }
 
 void Orrery::OnTreeBeginDrag(wxTreeEvent& event)

@@ -3,9 +3,15 @@
 #include <algorithm>
 
 #include <wx/display.h>
+#include <wx/menu.h>
+
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
 
 #include "app/orrery_frame.h"
 #include "app/window_ids.h"
+#include "editor/edit.h"
 #include "editor/edit_notebook.h"
 
 namespace {
@@ -30,6 +36,32 @@ void GiveEditorPaneItsHeight(Orrery* frame)
     frame->auiManager.Update();
 }
 
+// The Build items' texts after the tab ("Run All\t...F5") are no accelerators
+// (the run keys belong to the editors), and GTK shows only accelerators. There
+// the key is drawn as the item's accelerator label, without being bound.
+void ShowBuildKeyHints(wxMenuBar* menuBar)
+{
+#ifdef __WXGTK__
+    struct Hint {
+        int id;
+        guint key;
+    };
+    const Hint hints[] = {{ID_MENU_RUN_ALL, GDK_KEY_F5},
+                          {ID_MENU_RUN_SELECTED, GDK_KEY_F5},
+                          {ID_MENU_RUN_LINE, GDK_KEY_F6},
+                          {ID_MENU_RUN_LINE_IN_TEXT, GDK_KEY_F7}};
+    for (const Hint& hint : hints) {
+        wxMenuItem* item = menuBar->FindItem(hint.id);
+        GtkWidget* widget = item ? item->GetMenuItem() : nullptr;
+        GtkWidget* label = widget && GTK_IS_BIN(widget) ? gtk_bin_get_child(GTK_BIN(widget)) : nullptr;
+        if (label && GTK_IS_ACCEL_LABEL(label))
+            gtk_accel_label_set_accel(GTK_ACCEL_LABEL(label), hint.key, static_cast<GdkModifierType>(0));
+    }
+#else
+    (void)menuBar;
+#endif
+}
+
 }  // namespace
 
 wxFrame* CreateMainFrame(DbSession* dbSession)
@@ -49,5 +81,10 @@ wxFrame* CreateMainFrame(DbSession* dbSession)
     if (!frame->GetScreenRect().Contains(display))
         frame->Move(display.GetPosition());
     GiveEditorPaneItsHeight(frame);
+    ShowBuildKeyHints(frame->GetMenuBar());
+    // Every editor takes the focus when it is made, the query log last; typing
+    // and the run keys belong in the editor page.
+    if (Edit* editor = frame->editNotebook->CurrentEditor())
+        editor->SetFocus();
     return frame;
 }

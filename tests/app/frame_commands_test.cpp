@@ -1,4 +1,6 @@
 // The frame's commands on a real frame and the real test server.
+#include <sys/stat.h>
+
 #include <wx/aui/framemanager.h>
 #include <wx/ffile.h>
 #include <wx/filefn.h>
@@ -7,6 +9,7 @@
 #include "app/about_box.h"
 #include "app/window_ids.h"
 #include "tests/app/frame_fixture.h"
+#include "tests/support/real_dialogs.h"
 
 namespace {
 
@@ -244,24 +247,62 @@ TEST_F(FrameFileTest, NewKeepsTheTextWhenSavingIsCancelled)
     EXPECT_TRUE(Editor()->Modified());
 }
 
-TEST_F(FrameFileTest, OpenReplacesTheTextAndMovesTheWorkingFolder)
+TEST_F(FrameFileTest, OpenAsksBeforeReplacingUnsavedTextAndMovesTheWorkingFolder)
 {
     const wxString path = WriteFile("query.sql", "select 'opened'");
-    Modify("modified text, replaced after the question");
-    wxTEST_DIALOG(Menu(ID_MENU_OPEN),
-                  ExpectBox("Text is not saved, replace it with another file?", "Open", wxID_YES),
+    const wxString question = "Text is not saved, replace it with another file?";
+    // Answered No: no file is asked for, nothing changes.
+    Modify("modified text");
+    wxTEST_DIALOG(Menu(ID_MENU_OPEN), ExpectBox(question, "Open", wxID_NO));
+    EXPECT_EQ(Editor()->GetText(), "modified text");
+    EXPECT_EQ(frame->GetTitle(), "Orrery 0.1.6 ");
+
+    wxTEST_DIALOG(Menu(ID_MENU_OPEN), ExpectBox(question, "Open", wxID_YES),
                   wxExpectModal<wxFileDialog>(path));
     EXPECT_EQ(Editor()->GetText(), "select 'opened'");
     EXPECT_EQ(frame->GetTitle(), "Orrery 0.1.6 " + path);
     EXPECT_EQ(wxFileName::DirName(wxGetCwd()), wxFileName::DirName(folder));
 
-    // Cancelled: nothing changes.
-    Modify("kept");
-    wxTEST_DIALOG(Tool(ID_TOOL_OPEN),
-                  ExpectBox("Text is not saved, replace it with another file?", "Open", wxID_YES),
-                  wxExpectModal<wxFileDialog>(wxString(), wxID_CANCEL));
-    EXPECT_EQ(Editor()->GetText(), "kept");
+    // Not modified: no question. Cancelled: nothing changes.
+    wxTEST_DIALOG(Tool(ID_TOOL_OPEN), wxExpectModal<wxFileDialog>(wxString(), wxID_CANCEL));
+    EXPECT_EQ(Editor()->GetText(), "select 'opened'");
     EXPECT_EQ(frame->GetTitle(), "Orrery 0.1.6 " + path);
+}
+
+TEST_F(FrameFileTest, OpenOfWhatCannotBeReadChangesNothingAndSaysWhy)
+{
+    const wxString pipe = wxFileName(folder, "pipe.sql").GetFullPath();
+    ASSERT_EQ(::mkfifo(pipe.fn_str(), 0644), 0);
+    Editor()->SetText("kept text");
+    Editor()->SetSavePoint();
+    Editor()->fileName = "kept.sql";
+    frame->SetTitle("Orrery 0.1.6 kept.sql");
+    // A pipe would hold the window until someone writes to it.
+    wxTEST_DIALOG(Menu(ID_MENU_OPEN), wxExpectModal<wxFileDialog>(pipe),
+                  ExpectBox("\"" + pipe + "\" could not be opened: it is not a regular file.", "Open",
+                            wxID_OK));
+    EXPECT_EQ(Editor()->GetText(), "kept text");
+    EXPECT_EQ(Editor()->fileName, "kept.sql");
+    EXPECT_EQ(frame->GetTitle(), "Orrery 0.1.6 kept.sql");
+}
+
+TEST_F(FrameFileTest, OpenChooserTakesAFullPathTypedIntoIt)
+{
+    const wxString here = wxFileName(folder, "here").GetFullPath();
+    const wxString there = wxFileName(folder, "there").GetFullPath();
+    ASSERT_TRUE(wxFileName::Mkdir(here));
+    ASSERT_TRUE(wxFileName::Mkdir(there));
+    wxFFile(here + "/x.sql", "w").Write("select 'here'");
+    wxFFile(there + "/x.sql", "w").Write("select 'there'");
+    ASSERT_TRUE(wxSetWorkingDirectory(here));
+    {
+        ChooserKeys keys("Open file", (there + "/x.sql").utf8_string(), ChooserKeys::LocationField);
+        Menu(ID_MENU_OPEN);
+    }
+    EXPECT_EQ(Editor()->GetText(), "select 'there'");
+    EXPECT_EQ(Editor()->fileName, there + "/x.sql");
+    EXPECT_EQ(frame->GetTitle(), "Orrery 0.1.6 " + there + "/x.sql");
+    EXPECT_EQ(wxFileName::DirName(wxGetCwd()), wxFileName::DirName(there));
 }
 
 TEST_F(FrameFileTest, SaveWritesOrSaysThereIsNothingToSave)

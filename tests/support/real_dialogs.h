@@ -21,9 +21,11 @@ public:
     RealDialogsAllowed& operator=(const RealDialogsAllowed&) = delete;
 
     static bool Active();
-    // The dialog shown last while allowed, or null.
+    // The topmost dialog shown while allowed and not closed yet, or null.
     static wxDialog* Current();
-    static void SetCurrent(wxDialog* dialog);
+    // Kept by the test main's modal hook.
+    static void Shown(wxDialog* dialog);
+    static void Closed(wxDialog* dialog);
 };
 
 class ChooserKeys {

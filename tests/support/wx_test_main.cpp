@@ -32,14 +32,17 @@ protected:
     int Enter(wxDialog* dialog) override
     {
         if (RealDialogsAllowed::Active()) {
-            RealDialogsAllowed::SetCurrent(dialog);
+            RealDialogsAllowed::Shown(dialog);
             return wxID_NONE;
         }
         ADD_FAILURE() << "unexpected modal dialog: " << dialog->GetTitle().utf8_string()
                       << " (class " << dialog->GetClassInfo()->GetClassName() << ")";
         return wxID_CANCEL;
     }
-    void Exit(wxDialog*) override {}
+    void Exit(wxDialog* dialog) override
+    {
+        RealDialogsAllowed::Closed(dialog);
+    }
 };
 
 void AssertAsFailure(const wxString& file, int line, const wxString& func, const wxString& cond,
