@@ -118,10 +118,19 @@ struct SchemaWindow {
         return wxTreeItemId();
     }
 
+    // The tree's statements and runs go on after the call that started them.
+    void WaitForAnswers()
+    {
+        EXPECT_TRUE(WaitUntil([this] { return !editNotebook->AnyRunInFlight(); }, 60000))
+            << "an answer did not arrive";
+        RunPendingEvents(20);
+    }
+
     void Activate(wxTreeItemId item)
     {
         ActivateSchemaItem(editNotebook, item, tree, statusBar, dbChoice, queryLog, resultNotebook);
         RunPendingEvents(20);
+        WaitForAnswers();
     }
 
     void Command(int id, wxTreeItemId item)
@@ -130,6 +139,7 @@ struct SchemaWindow {
         RunSchemaCommand(id, editNotebook, tree->GetSelection(), tree, statusBar, dbChoice, queryLog,
                          resultNotebook);
         RunPendingEvents(20);
+        WaitForAnswers();
     }
 
     // A database item with its folders and tables loaded.
