@@ -124,14 +124,6 @@ struct SchemaWindow {
         return wxTreeItemId();
     }
 
-    // The tree's statements and runs go on after the call that started them.
-    void WaitForAnswers()
-    {
-        EXPECT_TRUE(WaitUntil([this] { return !editNotebook->AnyRunInFlight(); }, 60000))
-            << "an answer did not arrive";
-        RunPendingEvents(20);
-    }
-
     void Activate(wxTreeItemId item)
     {
         ActivateSchemaItem(editNotebook, item, tree, statusBar, dbChoice, queryLog, resultNotebook);
