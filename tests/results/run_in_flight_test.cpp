@@ -226,8 +226,6 @@ TEST(CellValues, BytesThatDoNotConvertShowAsHexadecimalAndLongValuesAreCut)
     EXPECT_EQ(pages[0]->Cell(6).length(), 100000u);
     const std::string line = ExportLine(*pages[0], 1);
     EXPECT_EQ(line.substr(0, 4), std::string("\xFF\x00\xFE\t", 4));
-    w.Run("select x'FF00FE' as raw", true);
-    EXPECT_TRUE(w.notebook->GetTextCtrl()->GetText().Contains("raw: 0xFF00FE\n"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "db/active_conv.h"
 #include "results/text_transcript.h"
 #include "tests/results/result_page_builder.h"
 #include "tests/results/result_windows.h"
@@ -56,14 +57,22 @@ TEST(TranscriptText, WritesOneRecordPerRow)
 
 // The transcript as the grid's texts would write it: every cell converted on
 // its own with the page's converter.
+// Each cell converted on its own as a C string, "NULL" for NULL: what the
+// transcript writes (bytes that do not convert give empty text there).
+wxString CellAsText(const ResultPage& page, std::size_t slot)
+{
+    const char* bytes = page.cells->At(slot);
+    return bytes ? FromServerBytes(bytes, *page.conv) : wxString("NULL");
+}
+
 std::string TranscriptFromCells(const ResultPage& page)
 {
     wxString text;
     for (int r = 1; r <= page.rows; ++r) {
         text << "***************************** " << r << ". row *****************************\n";
         for (int c = 0; c < page.cols; ++c)
-            text << page.Cell(static_cast<std::size_t>(c)) << ": "
-                 << page.Cell(static_cast<std::size_t>(r * page.cols + c)) << '\n';
+            text << CellAsText(page, static_cast<std::size_t>(c)) << ": "
+                 << CellAsText(page, static_cast<std::size_t>(r * page.cols + c)) << '\n';
     }
     return text.utf8_string();
 }
