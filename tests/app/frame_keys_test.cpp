@@ -97,6 +97,8 @@ TEST_F(FrameKeysTest, TheEditorPageHasTheFocusAfterATreeCommand)
     ASSERT_TRUE(db.IsOk());
     wxTreeEvent activate(wxEVT_TREE_ITEM_ACTIVATED, frame->schemaTree, db);
     frame->schemaTree->HandleWindowEvent(activate);
+    // The tree's answer arrives after the event.
+    WaitForRuns();
     const wxTreeItemId customers = Child(db, "customers");
     ASSERT_TRUE(customers.IsOk());
 
@@ -107,6 +109,7 @@ TEST_F(FrameKeysTest, TheEditorPageHasTheFocusAfterATreeCommand)
     wxTreeEvent menu(wxEVT_TREE_ITEM_MENU, frame->schemaTree, customers);
     frame->schemaTree->HandleWindowEvent(menu);
     ASSERT_TRUE(picker.opened);
+    WaitForRuns();
     ASSERT_FALSE(frame->resultNotebook->GetPages().empty());
     EXPECT_TRUE(Focused(Editor()));
 
