@@ -123,7 +123,7 @@ public:
 // for the last rows to be painted and the loop to be idle.
 class CaseDriver : public wxTimer {
 public:
-    CaseDriver(const FrameCase& spec, Orrery* frame) : spec(spec), frame(frame)
+    CaseDriver(const FrameCase& plan, Orrery* frame) : plan(plan), frame(frame)
     {
         connection = frame->editNotebook->CurrentConnection();
         editor = frame->editNotebook->CurrentEditor();
@@ -164,7 +164,7 @@ private:
         return grid && window == grid->GetGridWindow() && grid->GetNumberRows() > 0;
     }
 
-    bool TextRun() const { return spec.kind == FrameCase::Text || spec.textRun; }
+    bool TextRun() const { return plan.kind == FrameCase::Text || plan.textRun; }
 
     long long GridRows() const
     {
@@ -188,7 +188,7 @@ private:
             // The frame's first layout, the tree's fill and the first paints.
             if (now - shownAt < 1.5 || !idleSeen)
                 return;
-            editor->SetText(wxString::FromUTF8(spec.sql));
+            editor->SetText(wxString::FromUTF8(plan.sql));
             editor->GotoPos(0);
             editor->SetFocus();
             phase = Focusing;
@@ -202,7 +202,7 @@ private:
             }
             rssBeforeKb = StatusKb("VmRSS");
             keyAt = Now();
-            if (spec.kind == FrameCase::Gap) {
+            if (plan.kind == FrameCase::Gap) {
                 gap.recording = true;
                 gap.Start(10);
             }
@@ -221,8 +221,8 @@ private:
             runSeenAt = now;
             [[fallthrough]];
         case Running:
-            if (spec.kind == FrameCase::Stop && stopAt < 0 && now - runSeenAt >= spec.stopAfter &&
-                (!spec.stopOnRows || GridRows() > 0)) {
+            if (plan.kind == FrameCase::Stop && stopAt < 0 && now - runSeenAt >= plan.stopAfter &&
+                (!plan.stopOnRows || GridRows() > 0)) {
                 stopAt = Now();
                 wxCommandEvent stop(wxEVT_MENU, ID_MENU_STOP);
                 frame->GetEventHandler()->ProcessEvent(stop);
@@ -232,7 +232,7 @@ private:
             runEndAt = now;
             gap.Stop();
             gap.recording = false;
-            if (spec.kind == FrameCase::Stop) {
+            if (plan.kind == FrameCase::Stop) {
                 // Idle again: this step runs from the loop's idle time or
                 // its next timer.
                 Report(now);
@@ -278,21 +278,21 @@ private:
         } else {
             std::printf("rows %lld\n", GridRows());
         }
-        if (spec.kind == FrameCase::Stop) {
+        if (plan.kind == FrameCase::Stop) {
             std::printf("stop_seconds %.4f\n", doneAt - stopAt);
             std::printf("stopped_1317 %d\n",
                         frame->resultNotebook->GetMessageCtrl()->GetValue().Find("Error 1317") != wxNOT_FOUND);
         }
-        if (spec.kind == FrameCase::Gap)
+        if (plan.kind == FrameCase::Gap)
             std::printf("max_gap_ms %.1f\nmax_gap_end %.4f\n", gap.maxGap * 1000, gap.maxGapEnd - keyAt);
-        if (spec.expectRows >= 0 && spec.kind != FrameCase::Text && GridRows() != spec.expectRows) {
-            std::fprintf(stderr, "the grid shows %lld rows, not %lld\n", GridRows(), spec.expectRows);
+        if (plan.expectRows >= 0 && plan.kind != FrameCase::Text && GridRows() != plan.expectRows) {
+            std::fprintf(stderr, "the grid shows %lld rows, not %lld\n", GridRows(), plan.expectRows);
             Finish(3);
         }
         Finish(0);
     }
 
-    FrameCase spec;
+    FrameCase plan;
     Orrery* frame;
     Connection* connection = nullptr;
     Edit* editor = nullptr;
@@ -325,17 +325,17 @@ bool Pump(const std::function<bool()>& done, double seconds)
 
 }  // namespace
 
-int RunFrameCase(const FrameCase& spec)
+int RunFrameCase(const FrameCase& plan)
 {
     BenchApp* app = nullptr;
     std::unique_ptr<CaseDriver> driver;
     const Server server = ServerFromEnvironment();
     wxApp::SetInstance(app = new BenchApp);
     app->onInit = [&] {
-        Orrery* frame = OpenMainFrame(server, spec.db);
+        Orrery* frame = OpenMainFrame(server, plan.db);
         if (!frame)
             return false;
-        driver = std::make_unique<CaseDriver>(spec, frame);
+        driver = std::make_unique<CaseDriver>(plan, frame);
         app->onPaint = [&driver](wxWindow* window) { driver->OnPaint(window); };
         return true;
     };

@@ -160,63 +160,55 @@ void TranscriptRecords::Append(const RowChunk& chunk, int first, int end, long l
     AppendRowsByCell(chunk, first, end, number, out);
 }
 
-void TranscriptRecords::AppendRowsUtf8(const RowChunk& chunk, int first, int end, long long number,
-                                       std::string& out) const
+namespace {
+
+// The records of rows first to end-1 of a chunk, numbered from number: each
+// column's name, then its value written by appendValue (NULL as "NULL").
+template <typename AppendValue>
+void AppendRecordsOf(const RowChunk& chunk, int first, int end, long long number,
+                     const std::vector<std::string>& columnNames, std::string& out, AppendValue appendValue)
 {
     const int cols = chunk.Cols();
     for (int r = first; r < end; ++r, ++number) {
         AppendHeader(out, number);
-        for (int c = 0; c < cols && static_cast<std::size_t>(c) < names.size(); ++c) {
-            out += names[static_cast<std::size_t>(c)];
+        for (int c = 0; c < cols && static_cast<std::size_t>(c) < columnNames.size(); ++c) {
+            out += columnNames[static_cast<std::size_t>(c)];
             const CellBytes cell = chunk.Cell(r, c);
-            if (cell.IsNull()) {
+            if (cell.IsNull())
                 out.append(nullText, sizeof nullText - 1);
-            } else {
-                const std::size_t length = ShownLength(cell);
-                if (IsUtf8(reinterpret_cast<const unsigned char*>(cell.data), length))
-                    out.append(cell.data, length);
-                else
-                    AppendConverted(out, cell.data, *conv);
-            }
+            else
+                appendValue(cell);
             out += '\n';
         }
     }
+}
+
+}  // namespace
+
+void TranscriptRecords::AppendRowsUtf8(const RowChunk& chunk, int first, int end, long long number,
+                                       std::string& out) const
+{
+    AppendRecordsOf(chunk, first, end, number, names, out, [&](const CellBytes& cell) {
+        const std::size_t length = ShownLength(cell);
+        if (IsUtf8(reinterpret_cast<const unsigned char*>(cell.data), length))
+            out.append(cell.data, length);
+        else
+            AppendConverted(out, cell.data, *conv);
+    });
 }
 
 void TranscriptRecords::AppendRowsSource(const RowChunk& chunk, int first, int end, long long number,
                                          std::string& out) const
 {
-    const int cols = chunk.Cols();
-    for (int r = first; r < end; ++r, ++number) {
-        AppendHeader(out, number);
-        for (int c = 0; c < cols && static_cast<std::size_t>(c) < sourceNames.size(); ++c) {
-            out += sourceNames[static_cast<std::size_t>(c)];
-            const CellBytes cell = chunk.Cell(r, c);
-            if (cell.IsNull())
-                out.append(nullText, sizeof nullText - 1);
-            else
-                out.append(cell.data, ShownLength(cell));
-            out += '\n';
-        }
-    }
+    AppendRecordsOf(chunk, first, end, number, sourceNames, out,
+                    [&](const CellBytes& cell) { out.append(cell.data, ShownLength(cell)); });
 }
 
 void TranscriptRecords::AppendRowsByCell(const RowChunk& chunk, int first, int end, long long number,
                                          std::string& out) const
 {
-    const int cols = chunk.Cols();
-    for (int r = first; r < end; ++r, ++number) {
-        AppendHeader(out, number);
-        for (int c = 0; c < cols && static_cast<std::size_t>(c) < names.size(); ++c) {
-            out += names[static_cast<std::size_t>(c)];
-            const CellBytes cell = chunk.Cell(r, c);
-            if (cell.IsNull())
-                out.append(nullText, sizeof nullText - 1);
-            else
-                AppendConverted(out, cell.data, *conv);
-            out += '\n';
-        }
-    }
+    AppendRecordsOf(chunk, first, end, number, names, out,
+                    [&](const CellBytes& cell) { AppendConverted(out, cell.data, *conv); });
 }
 
 std::string TranscriptBytes(const ResultPageArray& pages)
