@@ -6,7 +6,7 @@
 #include "app/main_frame.h"
 #include "connect/conn_dlg.h"
 #include "connect/credential_store.h"
-#include "db/connect_server.h"
+#include "db/connect_attempt.h"
 #include "db/db_session.h"
 
 wxIMPLEMENT_CLASS(OrreryApp, wxApp);
@@ -26,11 +26,8 @@ bool OrreryApp::OnInit()
     auto* session = new DbSession;
     ConnDlg dialog(session, wxID_ANY, "Orrery", wxDefaultPosition, wxSize(400, 300),
                    wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxTAB_TRAVERSAL);
-    if (dialog.ShowModal() == wxID_CANCEL) {
-        CloseHandle(session->handle);
-        session->handle = nullptr;
+    if (dialog.ShowModal() != wxID_OK || !session->handle)
         return OnExit() != 0;
-    }
     CreateMainFrame(session);
     return true;
 }
@@ -38,6 +35,7 @@ bool OrreryApp::OnInit()
 int OrreryApp::OnExit()
 {
     FinishPasswordStores();
+    FinishConnectAttempts();
     return wxApp::OnExit();
 }
 

@@ -10,7 +10,6 @@
 #include "app/window_ids.h"
 #include "connect/link_notice.h"
 #include "db/db_session.h"
-#include "db/handle_info.h"
 #include "editor/edit.h"
 #include "editor/edit_notebook.h"
 #include "results/result_notebook.h"
@@ -37,14 +36,14 @@ Orrery::Orrery(wxWindow* parent, DbSession* dbSession, wxWindowID id, const wxSt
                                 wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT,
                                 wxDefaultValidator, "treeCtrl");
     editNotebook = new EditNotebook(this, ID_EDIT_NOTEBOOK, wxDefaultPosition, wxSize(wxDefaultCoord, 600));
-    editNotebook->AddEditPage(dbSession->handle, dbSession->name);
+    editNotebook->AddEditPage(dbSession->handle, dbSession->facts, dbSession->name);
     FillServerNode(editNotebook->PageConnection(0), schemaTree, editNotebook, dbSession->name, dbChoice,
                    true, 0);
 
     resultNotebook = new ResultNotebook(this, wxID_ANY);
     queryLog = new Edit(this, wxID_ANY, wxDefaultPosition, wxSize(wxDefaultCoord, 120),
                         wxSUNKEN_BORDER | wxVSCROLL, false);
-    NoteUnencryptedLink(dbSession->handle, queryLog);
+    NoteUnencryptedLink(editNotebook->PageConnection(0), queryLog);
 
     // The side panes keep the toolkit's default pane look, minus the buttons
     // that would let them vanish without the View menu noticing.
@@ -77,10 +76,8 @@ Orrery::Orrery(wxWindow* parent, DbSession* dbSession, wxWindowID id, const wxSt
     // Field 4 is wide enough for a run's progress ("123456 rows, 12.3 sec").
     const int widths[] = {-1, 100, 100, 100, 160};
     statusBar->SetFieldsCount(5, widths);
-    statusBar->SetStatusText(HandleHost(dbSession->handle), 1);
-    statusBar->SetStatusText(HandleUser(dbSession->handle), 2);
-    statusBar->SetStatusText(HandleDb(dbSession->handle), 3);
     SetStatusBar(statusBar);
+    ShowConnectionStatus(editNotebook->PageConnection(0), statusBar);
 
     // Without a notification area the icon would never be seen, and closing the
     // window would hide it for good; so no icon is made there at all.

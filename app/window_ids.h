@@ -32,6 +32,8 @@ enum WindowId {
     ID_CONN_SAVED = 10022,
     ID_CONN_SAVE_AND_CONNECT = 10023,
     ID_CONN_TLS = 10024,
+    ID_CONN_CANCEL = 10025,
+    ID_CONN_STATUS = 10026,
 
     // TLS dialog.
     ID_TLS_MODE = 10025,

@@ -80,6 +80,7 @@ BenchApp* StartToolkit()
 Orrery* OpenMainFrame(const Server& server, const std::string& db)
 {
     auto* session = new DbSession;
+    session->handle = NewHandle();
     if (!ConnectServer(session->handle, wxString::FromUTF8(server.host), wxString::FromUTF8(server.user),
                        wxString::FromUTF8(server.password), wxString::FromUTF8(db),
                        wxString::Format("%u", server.port))) {
@@ -87,6 +88,7 @@ Orrery* OpenMainFrame(const Server& server, const std::string& db)
         return nullptr;
     }
     session->name = "bench";
+    session->facts = FactsOfHandle(session->handle);
     return static_cast<Orrery*>(CreateMainFrame(session));
 }
 

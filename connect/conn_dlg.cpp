@@ -16,7 +16,6 @@
 #include "connect/tls_dlg.h"
 #include "db/connect_server.h"
 #include "db/db_session.h"
-#include "db/query_batch.h"
 #include "resources/app_pictures.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(ConnDlg, wxDialog);
@@ -46,13 +45,15 @@ wxBEGIN_EVENT_TABLE(ConnDlg, wxDialog)
     EVT_BUTTON(ID_CONN_SAVE_AND_CONNECT, ConnDlg::OnSaveAndConnect)
     EVT_BUTTON(ID_CONN_CONNECT, ConnDlg::OnConnect)
     EVT_BUTTON(ID_CONN_TLS, ConnDlg::OnTls)
+    EVT_BUTTON(ID_CONN_CANCEL, ConnDlg::OnCancelConnect)
+    EVT_CLOSE(ConnDlg::OnClose)
 wxEND_EVENT_TABLE()
 
 ConnDlg::ConnDlg() = default;
 
 ConnDlg::ConnDlg(DbSession* session, wxWindowID id, const wxString& caption, const wxPoint& position,
                  const wxSize&, long style)
-    : clientHandle(session->handle), dbSession(session)
+    : dbSession(session)
 {
     SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
     Create(nullptr, id, caption, position, wxSize(500, 330), style, "dialog");
@@ -66,7 +67,11 @@ ConnDlg::ConnDlg(DbSession* session, wxWindowID id, const wxString& caption, con
     Bind(wxEVT_SHOW, &ConnDlg::OnShown, this);
 }
 
-ConnDlg::~ConnDlg() = default;
+ConnDlg::~ConnDlg()
+{
+    // Before the windows go: an attempt still in flight ends here.
+    attempt.reset();
+}
 
 void ConnDlg::CreateControls()
 {
@@ -134,7 +139,14 @@ void ConnDlg::CreateControls()
     buttons->Add(new wxButton(panel, ID_CONN_SAVE_AND_CONNECT, _("Save && Connect")), 0,
                  wxALIGN_CENTER_VERTICAL | wxALL, 5);
     buttons->Add(new wxButton(panel, ID_CONN_CONNECT, _("Connect!")), 0, wxEXPAND | wxALL, 5);
+    // Shown while a connect is in flight.
+    auto* cancel = new wxButton(panel, ID_CONN_CANCEL, _("Cancel"));
+    buttons->Add(cancel, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    cancel->Hide();
     buttons->Add(5, 5, 0);
+    auto* status = new wxStaticText(panel, ID_CONN_STATUS, wxEmptyString, wxDefaultPosition,
+                                    wxDefaultSize, wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END);
+    row1->Add(status, 1, itemFlags, 5);
 
     splitter->SplitHorizontally(bitmap, panel, 60);
     ShowTlsChoice();
@@ -218,35 +230,107 @@ void ConnDlg::OnShown(wxShowEvent& event)
     });
 }
 
-bool ConnDlg::ConnectFromFields()
+void ConnDlg::StartConnect(bool saveProfile)
 {
-    if (passwordLookup.Pending())
-        return false;
+    if (passwordLookup.Pending() || connecting)
+        return;
     const wxString port = portText->GetValue();
     if (!IsPortText(port)) {
         wxMessageBox(_("The port must be a number from 1 to 65535, or empty for the default port."),
                      "Message", wxOK | wxCENTRE);
-        return false;
+        return;
     }
-    const wxString host = hostText->GetValue();
-    if (ConnectServer(clientHandle, host, userText->GetValue(), pwdText->GetValue(),
-                      dbText->GetValue(), port, tlsMode, tlsCa))
-        return true;
-    wxMessageBox(StatusText(clientHandle), "Message", wxOK | wxCENTRE);
-    return false;
+    pending = PendingConnect();
+    pending.saveProfile = saveProfile;
+    pending.saveAs = saveAsText->GetValue();
+    pending.host = hostText->GetValue();
+    pending.user = userText->GetValue();
+    pending.password = pwdText->GetValue();
+    pending.port = port;
+    pending.database = dbText->GetValue();
+    pending.tlsMode = tlsMode;
+    pending.tlsCa = tlsCa;
+    if (saveProfile) {
+        pending.name = pending.saveAs.empty() ? pending.host : pending.saveAs;
+    } else {
+        pending.name = savedChoice->GetStringSelection();
+        if (pending.name.empty())
+            pending.name = pending.saveAs;
+        if (pending.name.empty())
+            pending.name = pending.host;
+    }
+
+    attempt.reset();
+    ShowConnecting(true);
+    attempt = std::make_unique<ConnectAttempt>(
+        *this,
+        TypedConnectParams(pending.host, pending.user, pending.password, pending.database, port,
+                           tlsMode, tlsCa),
+        [this](ConnectOutcome& outcome) { OnConnectEnded(outcome); });
+}
+
+void ConnDlg::OnConnectEnded(ConnectOutcome& outcome)
+{
+    ShowConnecting(false);
+    if (!outcome.handle) {
+        wxMessageBox(outcome.error, "Message", wxOK | wxCENTRE);
+        return;
+    }
+    dbSession->handle = outcome.handle;
+    outcome.handle = nullptr;
+    dbSession->facts = std::move(outcome.facts);
+    if (pending.saveProfile)
+        SaveProfile(pending.saveAs, pending.host, pending.user, pending.password, pending.port,
+                    pending.database, pending.tlsMode, pending.tlsCa);
+    dbSession->name = pending.name;
+    Finish();
+}
+
+void ConnDlg::ShowConnecting(bool inFlight)
+{
+    connecting = inFlight;
+    for (wxWindow* field : std::initializer_list<wxWindow*>{
+             savedChoice, hostText, portText, userText, pwdText, dbText, saveAsText,
+             FindWindow(ID_CONN_TLS), FindWindow(ID_CONN_SAVE_AND_CONNECT), FindWindow(ID_CONN_CONNECT)})
+        if (field)
+            field->Enable(!inFlight);
+    if (wxWindow* status = FindWindow(ID_CONN_STATUS)) {
+        const wxString host = pending.host.empty() ? wxString("localhost") : pending.host;
+        status->SetLabel(inFlight ? wxString::Format(_("Connecting to %s..."), host) : wxString());
+    }
+    if (wxWindow* cancel = FindWindow(ID_CONN_CANCEL)) {
+        cancel->Show(inFlight);
+        if (inFlight)
+            cancel->SetFocus();
+        cancel->GetParent()->Layout();
+    }
+    // Escape cancels the attempt rather than the dialog while it lasts.
+    SetEscapeId(inFlight ? static_cast<int>(ID_CONN_CANCEL) : static_cast<int>(wxID_ANY));
+    if (!inFlight && hostText->IsShownOnScreen())
+        hostText->SetFocus();
+}
+
+void ConnDlg::CancelConnect()
+{
+    attempt.reset();
+    if (connecting)
+        ShowConnecting(false);
+}
+
+void ConnDlg::OnCancelConnect(wxCommandEvent&)
+{
+    CancelConnect();
+}
+
+void ConnDlg::OnClose(wxCloseEvent& event)
+{
+    CancelConnect();
+    event.Skip();
 }
 
 void ConnDlg::OnConnect(wxCommandEvent&)
 {
-    if (!ConnectFromFields())
-        return;
-    wxString name = savedChoice->GetStringSelection();
-    if (name.empty())
-        name = saveAsText->GetValue();
-    if (name.empty())
-        name = hostText->GetValue();
-    dbSession->name = name;
-    Finish();
+    StartConnect(false);
 }
 
 void ConnDlg::OnSaveAndConnect(wxCommandEvent&)
@@ -260,12 +344,7 @@ void ConnDlg::OnSaveAndConnect(wxCommandEvent&)
         wxMessageBox(wxString::Format(_("A profile named %s exists. Replace it?"), profileName),
                      "Save profile", wxYES_NO | wxICON_QUESTION | wxCENTRE, this) != wxYES)
         return;
-    if (!ConnectFromFields())
-        return;
-    SaveProfile(saveAs, host, userText->GetValue(), pwdText->GetValue(), portText->GetValue(),
-                dbText->GetValue(), tlsMode, tlsCa);
-    dbSession->name = saveAs.empty() ? host : saveAs;
-    Finish();
+    StartConnect(true);
 }
 
 void ConnDlg::Finish()

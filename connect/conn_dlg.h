@@ -7,17 +7,23 @@
 
 #include "connect/credential_store.h"
 #include "connect/profile_file.h"
+#include "db/connect_attempt.h"
 #include "db/mysql_fwd.h"
 #include "db/tls_settings.h"
 
 struct DbSession;
 class wxChoice;
+class wxCloseEvent;
 class wxCommandEvent;
 class wxShowEvent;
 class wxTextCtrl;
 
 // The connection dialog: connects the DbSession's handle and names it. Ends
 // with wxID_OK after a successful connect, wxID_CANCEL when closed.
+//
+// Connecting happens on a thread of its own: while it lasts the dialog says
+// so, its fields wait, and its Cancel (or Escape, or the close box) ends the
+// attempt at once.
 class ConnDlg : public wxDialog {
 public:
     ConnDlg();
@@ -26,7 +32,6 @@ public:
             const wxSize& size, long style);
     ~ConnDlg() override;
 
-    MYSQL* clientHandle = nullptr;
     wxChoice* savedChoice = nullptr;
     wxTextCtrl* hostText = nullptr;
     wxTextCtrl* userText = nullptr;
@@ -44,10 +49,26 @@ public:
     void OnSaveAndConnect(wxCommandEvent& event);
     void OnConnect(wxCommandEvent& event);
     void OnTls(wxCommandEvent& event);
+    void OnCancelConnect(wxCommandEvent& event);
+
+    // A connect is in flight.
+    bool Connecting() const { return connecting; }
 
 private:
     void CreateControls();
-    bool ConnectFromFields();
+    // What a connect was started with, used when it succeeds.
+    struct PendingConnect {
+        bool saveProfile = false;
+        wxString name;
+        wxString saveAs, host, user, password, port, database;
+        TlsMode tlsMode = TlsMode::Off;
+        wxString tlsCa;
+    };
+    void StartConnect(bool saveProfile);
+    void OnConnectEnded(ConnectOutcome& outcome);
+    void ShowConnecting(bool inFlight);
+    void CancelConnect();
+    void OnClose(wxCloseEvent& event);
     void Finish();
     void ShowTlsChoice();
     void OnPwdTyped(wxCommandEvent& event);
@@ -58,6 +79,9 @@ private:
     PasswordLookup passwordLookup;
     // Why the profile file could not be read, told once the dialog shows.
     wxString loadFailure;
+    std::unique_ptr<ConnectAttempt> attempt;
+    PendingConnect pending;
+    bool connecting = false;
 
     wxDECLARE_DYNAMIC_CLASS(ConnDlg);
     wxDECLARE_EVENT_TABLE();

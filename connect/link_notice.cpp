@@ -1,7 +1,7 @@
 #include "connect/link_notice.h"
 
-#include "db/handle_info.h"
-#include "db/tls_settings.h"
+#include "db/active_conv.h"
+#include "db/connection.h"
 #include "editor/edit.h"
 
 wxString UnencryptedLinkNote(const wxString& host, bool throughSocket, bool encrypted)
@@ -14,12 +14,13 @@ wxString UnencryptedLinkNote(const wxString& host, bool throughSocket, bool encr
     return "# The connection to " + host + " is not encrypted (no TLS).";
 }
 
-void NoteUnencryptedLink(MYSQL* handle, Edit* queryLog)
+void NoteUnencryptedLink(const Connection* connection, Edit* queryLog)
 {
-    if (!handle || !queryLog)
+    if (!connection || !queryLog)
         return;
-    const wxString note =
-        UnencryptedLinkNote(HandleHost(handle), ConnectedThroughSocket(handle), !TlsCipher(handle).empty());
+    const wxString note = UnencryptedLinkNote(FromServerBytes(connection->HostBytes().c_str()),
+                                              connection->ThroughSocket(),
+                                              !connection->TlsCipherName().empty());
     if (note.empty())
         return;
     const bool readOnly = queryLog->GetReadOnly();

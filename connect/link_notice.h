@@ -2,8 +2,7 @@
 
 #include <wx/string.h>
 
-#include "db/mysql_fwd.h"
-
+class Connection;
 class Edit;
 
 // The query log's note on a connection that crosses a network in clear text;
@@ -11,6 +10,6 @@ class Edit;
 // 127.x.x.x, ::1).
 wxString UnencryptedLinkNote(const wxString& host, bool throughSocket, bool encrypted);
 
-// Writes the note for the handle's fresh connection into the query log, once:
-// callers call it right after the connection is opened.
-void NoteUnencryptedLink(MYSQL* handle, Edit* queryLog);
+// Writes the note for a fresh connection into the query log, once: callers
+// call it right after the connection is opened.
+void NoteUnencryptedLink(const Connection* connection, Edit* queryLog);

@@ -6,7 +6,6 @@
 
 #include "connect/conn_dlg.h"
 #include "connect/link_notice.h"
-#include "db/connect_server.h"
 #include "db/db_session.h"
 #include "editor/edit.h"
 #include "editor/edit_notebook.h"
@@ -18,12 +17,10 @@ void OpenNewConnection(wxTreeCtrl* schemaTree, EditNotebook* editNotebook, wxCho
     DbSession session;
     ConnDlg dialog(&session, wxID_ANY, "Orrery", wxDefaultPosition, wxSize(400, 300),
                    wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxTAB_TRAVERSAL);
-    if (dialog.ShowModal() == wxID_CANCEL) {
-        CloseHandle(session.handle);
+    if (dialog.ShowModal() != wxID_OK || !session.handle)
         return;
-    }
     // From here on the handle belongs to the new page.
-    editNotebook->AddEditPage(session.handle, session.name);
+    editNotebook->AddEditPage(session.handle, std::move(session.facts), session.name);
 
     // The notebook selects the page whose editor takes the focus; a window that
     // has no input focus of its own yet (no window manager) never gets the
@@ -34,8 +31,8 @@ void OpenNewConnection(wxTreeCtrl* schemaTree, EditNotebook* editNotebook, wxCho
     if (editNotebook->GetSelection() != newPage)
         editNotebook->SetSelection(newPage);
 
-    ShowConnectionStatus(session.handle, statusBar);
-    NoteUnencryptedLink(session.handle, queryLog);
+    ShowConnectionStatus(editNotebook->PageConnection(newPage), statusBar);
+    NoteUnencryptedLink(editNotebook->PageConnection(newPage), queryLog);
     FillServerNode(editNotebook->PageConnection(newPage), schemaTree, editNotebook, session.name, dbChoice,
                    true, newPage);
 }

@@ -3,6 +3,7 @@
 #include <mysql.h>
 
 #include "db/connect_server.h"
+#include "db/window_thread.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ const char* OrNull(const std::string& text)
 
 ConnectParams ParamsOfHandle(MYSQL* handle)
 {
+    CheckNotWindowThread("ParamsOfHandle");
     ConnectParams params;
     if (!handle)
         return params;
@@ -36,6 +38,7 @@ ConnectParams ParamsOfHandle(MYSQL* handle)
 
 MYSQL* ConnectWithParams(MYSQL* handle, const ConnectParams& params)
 {
+    CheckNotWindowThread("ConnectWithParams");
     ApplyTls(handle, params.tlsMode, params.tlsCa);
     return ConnectUnderTls(handle, [&params](MYSQL* h) {
         if (!params.unixSocket.empty())

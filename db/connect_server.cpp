@@ -4,6 +4,9 @@
 
 #include <mysql.h>
 
+#include "db/cancellable_wait.h"
+#include "db/window_thread.h"
+
 namespace {
 
 void SetHandleDefaults(MYSQL* handle)
@@ -12,12 +15,14 @@ void SetHandleDefaults(MYSQL* handle)
     // hold a connect for minutes.
     const unsigned int seconds = connectTimeoutSeconds;
     mysql_optionsv(handle, MYSQL_OPT_CONNECT_TIMEOUT, &seconds);
+    InstallCancellableWait(handle);
 }
 
 }  // namespace
 
 MYSQL* NewHandle()
 {
+    CheckNotWindowThread("NewHandle");
     MYSQL* handle = mysql_init(nullptr);
     if (handle)
         SetHandleDefaults(handle);
@@ -26,6 +31,7 @@ MYSQL* NewHandle()
 
 void ResetHandle(MYSQL* handle)
 {
+    CheckNotWindowThread("ResetHandle");
     if (!handle)
         return;
     // mysql_close frees a handle it allocated itself (free_me); told otherwise
@@ -40,6 +46,7 @@ void ResetHandle(MYSQL* handle)
 
 void CloseHandle(MYSQL* handle)
 {
+    CheckNotWindowThread("CloseHandle");
     if (handle)
         mysql_close(handle);
 }
@@ -47,34 +54,45 @@ void CloseHandle(MYSQL* handle)
 MYSQL* RealConnect(MYSQL* handle, const char* host, const char* user, const char* password,
                    const char* database, unsigned int port)
 {
+    CheckNotWindowThread("RealConnect");
     return mysql_real_connect(handle, host, user, password, database, port, nullptr,
                               CLIENT_MULTI_STATEMENTS);
+}
+
+ConnectParams TypedConnectParams(const wxString& host, const wxString& user, const wxString& password,
+                                 const wxString& database, const wxString& port, TlsMode tlsMode,
+                                 const wxString& tlsCa)
+{
+    auto bytes = [](const wxString& text) {
+        const wxScopedCharBuffer buffer = text.mb_str(wxConvLibc);
+        return std::string(buffer.data() ? buffer.data() : "");
+    };
+    ConnectParams params;
+    params.host = bytes(host);
+    params.user = bytes(user);
+    params.password = bytes(password);
+    params.database = bytes(database);
+    const int portNumber = std::atoi(bytes(port).c_str());
+    params.port = static_cast<unsigned int>(portNumber < 0 ? 0 : portNumber);
+    params.tlsMode = tlsMode;
+    // A CA name the system's encoding cannot hold must not turn into "" (the
+    // system's authorities); its UTF-8 bytes name no file and fail the connect.
+    params.tlsCa = bytes(tlsCa);
+    if (!tlsCa.empty() && params.tlsCa.empty())
+        params.tlsCa = tlsCa.utf8_string();
+    return params;
 }
 
 MYSQL* ConnectServer(MYSQL* handle, const wxString& host, wxString user, wxString password,
                      wxString database, wxString port, TlsMode tlsMode, const wxString& tlsCa)
 {
-    const wxScopedCharBuffer hostBytes = host.mb_str(wxConvLibc);
-    const wxScopedCharBuffer userBytes = user.mb_str(wxConvLibc);
-    const wxScopedCharBuffer passwordBytes = password.mb_str(wxConvLibc);
-    const wxScopedCharBuffer databaseBytes = database.mb_str(wxConvLibc);
-    const wxScopedCharBuffer portBytes = port.mb_str(wxConvLibc);
-    const int portNumber = std::atoi(portBytes.data() ? portBytes.data() : "");
-    // A CA name the system's encoding cannot hold must not turn into "" (the
-    // system's authorities); its UTF-8 bytes name no file and fail the connect.
-    wxScopedCharBuffer caBytes = tlsCa.mb_str(wxConvLibc);
-    if (!tlsCa.empty() && (!caBytes.data() || !*caBytes.data()))
-        caBytes = tlsCa.utf8_str();
-    ApplyTls(handle, tlsMode, caBytes.data() ? caBytes.data() : "");
-    return ConnectUnderTls(handle, [&](MYSQL* h) {
-        return RealConnect(h, hostBytes.data(), userBytes.data(), passwordBytes.data(),
-                           databaseBytes.data(),
-                           static_cast<unsigned int>(portNumber < 0 ? 0 : portNumber));
-    });
+    CheckNotWindowThread("ConnectServer");
+    return ConnectWithParams(handle, TypedConnectParams(host, user, password, database, port, tlsMode, tlsCa));
 }
 
 MYSQL* ReconnectHandle(MYSQL* handle)
 {
+    CheckNotWindowThread("ReconnectHandle");
     if (!handle)
         return nullptr;
     // Connecting the same handle again by hand leaks the connection texts the

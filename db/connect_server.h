@@ -2,6 +2,7 @@
 
 #include <wx/string.h>
 
+#include "db/connect_params.h"
 #include "db/mysql_fwd.h"
 #include "db/tls_settings.h"
 
@@ -16,6 +17,13 @@ void CloseHandle(MYSQL* handle);
 // Ends the handle's connection, if any, and makes it again what NewHandle
 // makes, at the same address (its options and error are gone).
 void ResetHandle(MYSQL* handle);
+
+// The parameters of a connect from the texts the user typed (converted with
+// wxConvLibc); an empty or non-numeric port gives 0, the client library's
+// default port.
+ConnectParams TypedConnectParams(const wxString& host, const wxString& user, const wxString& password,
+                                 const wxString& database, const wxString& port, TlsMode tlsMode,
+                                 const wxString& tlsCa);
 
 // Connects with the texts the user typed (converted with wxConvLibc); an empty
 // or non-numeric port gives 0, the client library's default port. The TLS

@@ -18,13 +18,16 @@ constexpr auto shutdownGrace = std::chrono::milliseconds(3000);
 
 }  // namespace
 
-Connection::Connection(MYSQL* handle)
-    : handle(handle), params(ParamsOfHandle(handle)), serverThreadId(handle ? handle->thread_id : 0),
-      serverVersion(handle && handle->server_version ? handle->server_version : ""),
-      currentDatabase(handle && handle->db ? handle->db : "")
+Connection::Connection(MYSQL* handle, LinkFacts facts)
+    : handle(handle), params(std::move(facts.params)), serverThreadId(facts.threadId),
+      serverVersion(std::move(facts.serverVersion)), hostBytes(std::move(facts.host)),
+      userBytes(std::move(facts.user)), tlsCipher(std::move(facts.tlsCipher)),
+      throughSocket(facts.throughSocket), currentDatabase(std::move(facts.database))
 {
     worker = std::thread([this] { WorkerLoop(); });
 }
+
+Connection::Connection(MYSQL* handle) : Connection(handle, FactsOfHandle(handle)) {}
 
 Connection::~Connection()
 {
@@ -41,10 +44,13 @@ Connection::~Connection()
             if (!stopping)
                 Stop({});
             lock.lock();
-            if (!changed.wait_for(lock, shutdownGrace, [this] { return !jobActive; }) && handle)
-                mariadb_cancel(handle);
+            if (!changed.wait_for(lock, shutdownGrace, [this] { return !jobActive; }))
+                canceller.Fire();
         }
     }
+    // A stop connection still trying to reach a server that does not answer
+    // gives up at once.
+    canceller.Fire();
     worker.join();
     stopping = false;
     if (stopper.joinable())
@@ -114,6 +120,7 @@ void Connection::Stop(std::function<void(const std::string&)> onFailure)
 void Connection::StopLoop(ConnectParams stopParams, unsigned long threadId, unsigned long long job,
                           std::function<void(const std::string&)> onFailure)
 {
+    WaitCanceller::Arm arm(canceller);
     MYSQL* stopHandle = NewHandle();
     if (!stopHandle || !ConnectWithParams(stopHandle, stopParams)) {
         const std::string error = stopHandle ? mysql_error(stopHandle) : "out of memory";
@@ -162,6 +169,7 @@ bool Connection::WaitIdle(int milliseconds)
 
 void Connection::WorkerLoop()
 {
+    WaitCanceller::Arm arm(canceller);
     for (;;) {
         std::function<void(MYSQL*)> job;
         {

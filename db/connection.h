@@ -11,7 +11,9 @@
 #include <wx/event.h>
 #include <wx/timer.h>
 
+#include "db/cancellable_wait.h"
 #include "db/connect_params.h"
+#include "db/link_facts.h"
 #include "db/mysql_fwd.h"
 
 // One open connection: the client handle and the thread that alone uses it
@@ -25,7 +27,10 @@
 // handle properly.
 class Connection {
 public:
-    // Takes the connected handle; nothing else may use it from now on.
+    // Takes the connected handle; nothing else may use it from now on. The
+    // facts are those read where the handle was connected; without them they
+    // are read here (not on the window's thread).
+    Connection(MYSQL* handle, LinkFacts facts);
     explicit Connection(MYSQL* handle);
     ~Connection();
     Connection(const Connection&) = delete;
@@ -44,6 +49,12 @@ public:
     // The server's id of this connection's session, and its version text.
     unsigned long ServerThreadId() const { return serverThreadId; }
     const std::string& ServerVersionText() const { return serverVersion; }
+    // The link as it was made: host and user as the library names them, the
+    // TLS cipher ("" when not encrypted), a local socket rather than TCP.
+    const std::string& HostBytes() const { return hostBytes; }
+    const std::string& UserBytes() const { return userBytes; }
+    const std::string& TlsCipherName() const { return tlsCipher; }
+    bool ThroughSocket() const { return throughSocket; }
     // Reads the session id and parameters again after the handle reconnected
     // (from the job that reconnected it).
     void NoteReconnected();
@@ -86,6 +97,10 @@ private:
     ConnectParams params;  // guarded by mutex
     std::atomic<unsigned long> serverThreadId{0};
     std::string serverVersion;
+    std::string hostBytes;
+    std::string userBytes;
+    std::string tlsCipher;
+    bool throughSocket = false;
     std::string currentDatabase;
     unsigned schemaGeneration = 0;
     bool busy = false;
@@ -98,6 +113,9 @@ private:
     bool jobActive = false;
     unsigned long long jobsStarted = 0;
     std::atomic<bool> stopping{false};
+    // Ends the worker's and the stop connection's waits on a server that no
+    // longer answers, when the connection is destroyed.
+    WaitCanceller canceller;
 
     class Ticker : public wxTimer {
     public:

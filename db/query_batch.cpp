@@ -10,6 +10,7 @@
 #include <mysql.h>
 
 #include "db/active_conv.h"
+#include "db/window_thread.h"
 
 CellStore::CellStore(std::vector<std::string> columnNames)
     : names(std::move(columnNames)), cols(static_cast<int>(names.size()))
@@ -184,6 +185,7 @@ void SetResultMemoryBudget(std::size_t bytes)
 
 StreamSummary StreamBatch(MYSQL* handle, const std::string& sql, BatchReceiver& receiver)
 {
+    CheckNotWindowThread("StreamBatch");
     StreamSummary summary;
     std::size_t budgetLeft = ResultMemoryBudget();
     // The result of the query is not examined: a failure shows up as the
@@ -231,6 +233,7 @@ StreamSummary StreamBatch(MYSQL* handle, const std::string& sql, BatchReceiver& 
 
 QueryBatch* RunBatch(MYSQL* handle, const char* sql)
 {
+    CheckNotWindowThread("RunBatch");
     auto* batch = new QueryBatch;
     BatchCollector collector(batch);
     StreamBatch(handle, sql ? std::string(sql) : std::string(), collector);
@@ -239,6 +242,7 @@ QueryBatch* RunBatch(MYSQL* handle, const char* sql)
 
 ResultNode* MakeStatusNode(MYSQL* handle, ResultNode* node)
 {
+    CheckNotWindowThread("MakeStatusNode");
     if (!node)
         node = new ResultNode;
     node->text.reset();
@@ -284,11 +288,13 @@ double ServerVersionFromText(const char* versionText)
 
 double ServerVersion(MYSQL* handle)
 {
+    CheckNotWindowThread("ServerVersion");
     return ServerVersionFromText(handle->server_version);
 }
 
 wxString StatusText(MYSQL* handle)
 {
+    CheckNotWindowThread("StatusText");
     NodePtr node(MakeStatusNode(handle, nullptr));
     return node->text ? FromServerBytes(node->text->c_str()) : wxString();
 }

@@ -12,6 +12,7 @@
 #include <ma_pvio.h>
 
 #include "db/connect_server.h"
+#include "db/window_thread.h"
 
 namespace {
 
@@ -92,6 +93,7 @@ TlsMode TlsModeFromName(const wxString& name)
 
 void ApplyTls(MYSQL* handle, TlsMode mode, const std::string& caFile)
 {
+    CheckNotWindowThread("ApplyTls");
     if (!handle)
         return;
     // Every option is set, also to "no", so that a handle tried in one mode
@@ -110,6 +112,7 @@ void ApplyTls(MYSQL* handle, TlsMode mode, const std::string& caFile)
 
 TlsMode HandleTlsMode(MYSQL* handle)
 {
+    CheckNotWindowThread("HandleTlsMode");
     if (!handle)
         return TlsMode::Off;
     void* name = nullptr;
@@ -128,6 +131,7 @@ TlsMode HandleTlsMode(MYSQL* handle)
 
 std::string HandleTlsCa(MYSQL* handle)
 {
+    CheckNotWindowThread("HandleTlsCa");
     char* path = nullptr;
     if (!handle || mysql_get_optionv(handle, MYSQL_OPT_SSL_CA, &path) != 0 || !path)
         return std::string();
@@ -136,12 +140,14 @@ std::string HandleTlsCa(MYSQL* handle)
 
 wxString TlsCipher(MYSQL* handle)
 {
+    CheckNotWindowThread("TlsCipher");
     const char* cipher = handle ? mysql_get_ssl_cipher(handle) : nullptr;
     return cipher ? wxString::FromUTF8(cipher) : wxString();
 }
 
 bool ConnectedThroughSocket(MYSQL* handle)
 {
+    CheckNotWindowThread("ConnectedThroughSocket");
     unsigned int type = PVIO_TYPE_SOCKET;
     if (!handle || mariadb_get_infov(handle, MARIADB_CONNECTION_PVIO_TYPE, &type) != 0)
         return false;
@@ -150,6 +156,7 @@ bool ConnectedThroughSocket(MYSQL* handle)
 
 MYSQL* ConnectUnderTls(MYSQL* handle, const std::function<MYSQL*(MYSQL*)>& connect)
 {
+    CheckNotWindowThread("ConnectUnderTls");
     if (!handle)
         return nullptr;
     if (!CaFileReadable(handle))
@@ -167,6 +174,7 @@ MYSQL* ConnectUnderTls(MYSQL* handle, const std::function<MYSQL*(MYSQL*)>& conne
 
 bool ReconnectedUnderTls(MYSQL* handle)
 {
+    CheckNotWindowThread("ReconnectedUnderTls");
     if (LinkMeetsMode(handle))
         return true;
     // Ending the link at the socket keeps what the handle needs for the next

@@ -5,7 +5,7 @@
 #include <wx/tokenzr.h>
 
 #include "db/connection.h"
-#include "db/handle_info.h"
+#include "db/active_conv.h"
 #include "editor/edit.h"
 
 namespace {
@@ -29,12 +29,22 @@ EditNotebook::EditNotebook(wxWindow* parent, wxWindowID id, const wxPoint& posit
 
 void EditNotebook::AddEditPage(MYSQL* handle, const wxString& caption)
 {
+    AddEditPage(handle ? std::make_unique<Connection>(handle) : nullptr, caption);
+}
+
+void EditNotebook::AddEditPage(MYSQL* handle, LinkFacts facts, const wxString& caption)
+{
+    AddEditPage(handle ? std::make_unique<Connection>(handle, std::move(facts)) : nullptr, caption);
+}
+
+void EditNotebook::AddEditPage(std::unique_ptr<Connection> connection, const wxString& caption)
+{
     auto* editor = new Edit(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                             wxSUNKEN_BORDER | wxVSCROLL, true);
     // The first page of an empty notebook is selected anyway, and its page-changed
     // notification comes before the arrays have its entries.
     AddPage(editor, caption, false);
-    pageHandles.push_back(handle ? std::make_unique<Connection>(handle) : nullptr);
+    pageHandles.push_back(std::move(connection));
     pageEditors.push_back(editor);
     pageDbIndex.push_back(-1);
 }
@@ -156,9 +166,11 @@ void SwitchPageDatabases(int oldPage, int newPage, EditNotebook* notebook, wxCho
     statusBar->SetStatusText(dbChoice->GetStringSelection(), 3);
 }
 
-void ShowConnectionStatus(MYSQL* handle, wxStatusBar* statusBar)
+void ShowConnectionStatus(const Connection* connection, wxStatusBar* statusBar)
 {
-    statusBar->SetStatusText(HandleHost(handle), 1);
-    statusBar->SetStatusText(HandleUser(handle), 2);
-    statusBar->SetStatusText(HandleDb(handle), 3);
+    if (!connection)
+        return;
+    statusBar->SetStatusText(FromServerBytes(connection->HostBytes().c_str()), 1);
+    statusBar->SetStatusText(FromServerBytes(connection->UserBytes().c_str()), 2);
+    statusBar->SetStatusText(FromServerBytes(connection->CurrentDatabase().c_str()), 3);
 }

@@ -6,6 +6,7 @@
 #include <wx/arrstr.h>
 #include <wx/aui/auibook.h>
 
+#include "db/link_facts.h"
 #include "db/mysql_fwd.h"
 
 class Connection;
@@ -22,8 +23,10 @@ public:
     EditNotebook(wxWindow* parent, wxWindowID id, const wxPoint& position = wxDefaultPosition,
                  const wxSize& size = wxDefaultSize);
 
-    // The page takes the connected handle over.
+    // The page takes the connected handle over, with the facts read where it
+    // was connected (the first form reads them on the calling thread).
     void AddEditPage(MYSQL* handle, const wxString& caption);
+    void AddEditPage(MYSQL* handle, LinkFacts facts, const wxString& caption);
     ~EditNotebook() override;
     void DeleteEditPage(int index);
     void SetPageDatabases(const wxString& list, bool append, int index);
@@ -46,6 +49,7 @@ public:
     Edit* CurrentEditor() const;
 
 private:
+    void AddEditPage(std::unique_ptr<Connection> connection, const wxString& caption);
     friend void SwitchPageDatabases(int oldPage, int newPage, EditNotebook* notebook,
                                     wxChoice* dbChoice, wxStatusBar* statusBar);
     std::vector<Edit*> pageEditors;
@@ -64,4 +68,4 @@ private:
 void SwitchPageDatabases(int oldPage, int newPage, EditNotebook* notebook, wxChoice* dbChoice,
                          wxStatusBar* statusBar);
 // Writes the handle's host, user and current database into status fields 1 to 3.
-void ShowConnectionStatus(MYSQL* handle, wxStatusBar* statusBar);
+void ShowConnectionStatus(const Connection* connection, wxStatusBar* statusBar);

@@ -78,7 +78,7 @@ void FillServerNode(Connection* connection, wxTreeCtrl* tree, EditNotebook* note
     wxTreeItemId server;
     if (append)
         server = tree->AppendItem(
-            root, ServerNodeLabel(name, SchemaServerVersionText(connection), TlsCipher(connection->Handle())),
+            root, ServerNodeLabel(name, SchemaServerVersionText(connection), wxString::FromUTF8(connection->TlsCipherName())),
             KindServer);
     else
         server = NthServerNode(tree, root, index);

@@ -34,10 +34,12 @@ inline std::unique_ptr<DbSession> ConnectTestSession(const wxString& name, const
     const TestServer& server = TestServerParams();
     auto session = std::make_unique<DbSession>();
     session->name = name;
+    session->handle = NewHandle();
     EXPECT_NE(ConnectServer(session->handle, wxString(server.host), wxString(server.user),
                             wxString(server.password), wxString::FromUTF8(db),
                             wxString::Format("%u", server.port)),
               nullptr);
+    session->facts = FactsOfHandle(session->handle);
     return session;
 }
 

@@ -65,6 +65,7 @@ protected:
         WriteFileBytes(dir.path + "/Orrery.ini", text + "</xml>");
     }
 
+    // Presses the button and waits for the connect it starts, if any, to end.
     static void Click(ConnDlg* dlg, int id)
     {
         wxWindow* button = dlg->FindWindow(id);
@@ -72,6 +73,7 @@ protected:
         wxCommandEvent click(wxEVT_BUTTON, id);
         click.SetEventObject(button);
         button->GetEventHandler()->ProcessEvent(click);
+        EXPECT_TRUE(WaitUntil([dlg] { return !dlg->Connecting(); }, 20000));
     }
 
     static void Choose(ConnDlg* dlg, int index)
@@ -131,10 +133,13 @@ TEST_F(ConnDlgTest, LayoutLabelsIdsAndTabOrder)
             inputs.push_back(child->GetId());
     }
     EXPECT_EQ(labels, (std::vector<wxString>{"Saved:   ", "Host:     ", "Port:     ", "User:     ",
-                                             "Pwd:     ", "DB:       ", "Save As:"}));
+                                             "Pwd:     ", "DB:       ", "Save As:", ""}));
     EXPECT_EQ(inputs, (std::vector<int>{ID_CONN_SAVED, ID_CONN_HOST, ID_CONN_PORT, ID_CONN_USER,
                                         ID_CONN_PWD, ID_CONN_DB, ID_CONN_SAVE_AS, ID_CONN_TLS,
-                                        ID_CONN_SAVE_AND_CONNECT, ID_CONN_CONNECT}));
+                                        ID_CONN_SAVE_AND_CONNECT, ID_CONN_CONNECT, ID_CONN_CANCEL}));
+    // Cancel and the connecting notice show only while a connect is in flight.
+    EXPECT_FALSE(dlg->FindWindow(ID_CONN_CANCEL)->IsShown());
+    EXPECT_EQ(dlg->FindWindow(ID_CONN_STATUS)->GetLabel(), "");
     EXPECT_EQ(wxStaticCast(dlg->FindWindow(ID_CONN_SAVE_AND_CONNECT), wxControl)->GetLabelText(), "Save & Connect");
     EXPECT_EQ(wxStaticCast(dlg->FindWindow(ID_CONN_CONNECT), wxControl)->GetLabelText(), "Connect!");
     EXPECT_EQ(wxStaticCast(dlg->FindWindow(ID_CONN_TLS), wxControl)->GetLabelText(), "TLS...");
@@ -203,7 +208,7 @@ TEST_F(ConnDlgTest, WrongPasswordShowsTheServerErrorAndTheDialogStays)
         EXPECT_EQ(dlg->saveAsText->GetValue(), "wrong");
         EXPECT_FALSE(wxFileExists("Orrery.ini"));
 
-        // Corrected, the same handle connects.
+        // Corrected, it connects.
         dlg->pwdText->ChangeValue(Utf8(server.password));
         Click(dlg.get(), ID_CONN_CONNECT);
         EXPECT_EQ(dlg->GetReturnCode(), wxID_OK);
@@ -249,8 +254,9 @@ TEST_F(ConnDlgTest, ConnectionIsNamedAfterProfileSaveAsOrHost)
             continue;
         }
         savedNames.push_back(Utf8(c.name));
-        // The dialog ended before the credential store answered.
-        EXPECT_EQ(PendingPasswordStores(), 1);
+        // The dialog does not wait for the credential store (whose answer may
+        // come while the test waits for the connect to be handed over).
+        EXPECT_LE(PendingPasswordStores(), 1);
         EXPECT_TRUE(WaitForPasswordStores());
         auto next = NewDialog(NewSession());
         ASSERT_GE(next->profiles.size(), 1u);
@@ -409,7 +415,7 @@ TEST_F(ConnDlgTest, SavingUnderAnExistingNameAsksFirst)
                   wxExpectModal<ConnDlg>(ConnDlgAction::SaveAndConnect).TestServer().SaveAs("dup"),
                   question());
     EXPECT_EQ(result, wxID_CANCEL);
-    EXPECT_EQ(QueryValue(session->handle, "select 1"), "");
+    EXPECT_EQ(session->handle, nullptr);
     EXPECT_EQ(ReadFileBytes(dir.path + "/Orrery.ini"), before);
     EXPECT_EQ(KeyringPassword("dup"), "old-password");
 
@@ -472,7 +478,7 @@ TEST_F(ConnDlgTest, PortOutsideOneTo65535IsRefused)
         EXPECT_EQ(box.message, refusal);
         EXPECT_EQ(box.caption, "Message");
         EXPECT_NE(dlg->GetReturnCode(), wxID_OK);
-        EXPECT_EQ(QueryValue(session->handle, "select 1"), "");
+        EXPECT_EQ(session->handle, nullptr);
         EXPECT_EQ(dlg->portText->GetValue(), c.port);
     }
 }
@@ -486,7 +492,7 @@ TEST_F(ConnDlgTest, ClosingGivesCancelAndLeavesTheHandleUnconnected)
                   wxExpectModal<ConnDlg>(ConnDlgAction::Close).TestServer());
     EXPECT_EQ(result, wxID_CANCEL);
     EXPECT_EQ(session->name, "");
-    EXPECT_EQ(QueryValue(session->handle, "select 1"), "");
+    EXPECT_EQ(session->handle, nullptr);
 
     // The close box of a shown dialog goes through the toolkit's close handling.
     // (Let the window map first: a map notice arriving after the hide shows it again.)

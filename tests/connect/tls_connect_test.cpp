@@ -291,7 +291,7 @@ TEST_F(TlsConnDlgTest, SaveAndConnectUsesTheTlsChoiceAndFailuresSaveNothing)
             EXPECT_EQ(box.caption, "Message");
             EXPECT_TRUE(box.message.StartsWith(c.error)) << box.message;
             EXPECT_EQ(session->name, "");
-            EXPECT_EQ(QueryValue(session->handle, "select 1"), "");
+            EXPECT_EQ(session->handle, nullptr);
             EXPECT_FALSE(wxFileExists("Orrery.ini"));
             continue;
         }

@@ -8,6 +8,7 @@
 #include <wx/statusbr.h>
 
 #include "db/connect_server.h"
+#include "db/connection.h"
 #include "editor/edit.h"
 #include "editor/edit_notebook.h"
 #include "tests/support/work_frame.h"
@@ -230,9 +231,10 @@ TEST_F(EditNotebookTest, DeletingNoPageOrTheLastOneLeft)
 
 TEST_F(EditNotebookTest, ConnectionStatusShowsHostUserAndDatabase)
 {
-    handles.emplace_back(ConnectTestHandle(TestServerParams().db));
-    ASSERT_NE(handles.back(), nullptr);
-    ShowConnectionStatus(handles.back().get(), frame->statusBar);
+    MYSQL* handle = ConnectTestHandle(TestServerParams().db);
+    ASSERT_NE(handle, nullptr);
+    Connection connection(handle);
+    ShowConnectionStatus(&connection, frame->statusBar);
     EXPECT_EQ(frame->statusBar->GetStatusText(1), wxString(TestServerParams().host));
     EXPECT_EQ(frame->statusBar->GetStatusText(2), wxString(TestServerParams().user));
     EXPECT_EQ(frame->statusBar->GetStatusText(3), wxString(TestServerParams().db));

@@ -120,6 +120,9 @@ protected:
         wxCommandEvent click(wxEVT_BUTTON, buttonId);
         click.SetEventObject(button);
         button->GetEventHandler()->ProcessEvent(click);
+        // The connect runs on its own thread; a failure's box comes meanwhile.
+        if (!WaitUntil([dlg] { return !dlg->Connecting(); }, 20000))
+            ADD_FAILURE() << "the connect never ended";
         if (dlg->GetReturnCode() == wxID_OK)
             return wxID_OK;
         dlg->Close();

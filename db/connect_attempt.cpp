@@ -1,0 +1,133 @@
+#include "db/connect_attempt.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <mysql.h>
+
+#include "db/cancellable_wait.h"
+#include "db/connect_server.h"
+#include "db/query_batch.h"
+
+namespace {
+
+// How long cancelling waits for the attempt's thread before leaving it to
+// FinishConnectAttempts: the waits on the server end at once, a name lookup
+// does not.
+constexpr auto joinNowLimit = std::chrono::milliseconds(100);
+
+struct LeftThread {
+    std::thread thread;
+    std::shared_ptr<ConnectAttempt::Shared> shared;
+};
+
+std::mutex leftMutex;
+std::vector<LeftThread> leftThreads;
+
+}  // namespace
+
+struct ConnectAttempt::Shared {
+    std::mutex mutex;
+    std::condition_variable changed;
+    WaitCanceller canceller;
+    ConnectAttempt* owner = nullptr;  // null once cancelled
+    bool claimed = false;
+    bool ended = false;               // the thread has nothing left to do
+    ConnectOutcome outcome;
+    std::thread thread;
+};
+
+ConnectAttempt::ConnectAttempt(wxEvtHandler& deliverTo, ConnectParams params,
+                               std::function<void(ConnectOutcome&)> done)
+    : shared(std::make_shared<Shared>()), done(std::move(done))
+{
+    shared->owner = this;
+    shared->thread = std::thread([shared = shared, &deliverTo, params = std::move(params)] {
+        ConnectOutcome outcome;
+        {
+            WaitCanceller::Arm arm(shared->canceller);
+            MYSQL* handle = NewHandle();
+            if (!handle)
+                outcome.error = "Out of memory.";
+            else if (!ConnectWithParams(handle, params))
+                outcome.error = StatusText(handle);
+            if (outcome.error.empty()) {
+                outcome.handle = handle;
+                outcome.facts = FactsOfHandle(handle);
+            } else {
+                CloseHandle(handle);
+            }
+        }
+        std::unique_lock<std::mutex> lock(shared->mutex);
+        if (shared->owner) {
+            shared->outcome = std::move(outcome);
+            outcome.handle = nullptr;
+            // Checked again there: the attempt may be gone by then.
+            deliverTo.CallAfter([shared, owner = shared->owner] {
+                {
+                    std::lock_guard<std::mutex> lock(shared->mutex);
+                    if (shared->owner != owner)
+                        return;
+                }
+                owner->Finish();
+            });
+            // The handle is the window thread's once it is claimed; a cancel
+            // before that leaves it to this thread to close.
+            shared->changed.wait(lock, [&] { return shared->claimed || !shared->owner; });
+            if (!shared->claimed)
+                std::swap(outcome.handle, shared->outcome.handle);
+        }
+        lock.unlock();
+        if (outcome.handle)
+            CloseHandle(outcome.handle);
+        mysql_thread_end();
+        lock.lock();
+        shared->ended = true;
+        shared->changed.notify_all();
+    });
+}
+
+ConnectAttempt::~ConnectAttempt()
+{
+    std::unique_lock<std::mutex> lock(shared->mutex);
+    shared->owner = nullptr;
+    shared->canceller.Fire();
+    shared->changed.notify_all();
+    if (shared->changed.wait_for(lock, joinNowLimit, [this] { return shared->ended; })) {
+        lock.unlock();
+        shared->thread.join();
+        return;
+    }
+    lock.unlock();
+    std::lock_guard<std::mutex> left(leftMutex);
+    leftThreads.push_back(LeftThread{std::move(shared->thread), shared});
+}
+
+void ConnectAttempt::Finish()
+{
+    ConnectOutcome outcome;
+    {
+        std::lock_guard<std::mutex> lock(shared->mutex);
+        outcome = std::move(shared->outcome);
+        shared->outcome.handle = nullptr;
+        shared->claimed = true;
+        shared->changed.notify_all();
+    }
+    // `done` may destroy the attempt: nothing of it is used afterwards.
+    auto call = done;
+    call(outcome);
+}
+
+void FinishConnectAttempts()
+{
+    std::vector<LeftThread> threads;
+    {
+        std::lock_guard<std::mutex> lock(leftMutex);
+        threads.swap(leftThreads);
+    }
+    for (LeftThread& left : threads)
+        left.thread.join();
+}
