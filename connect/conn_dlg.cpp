@@ -294,10 +294,8 @@ void ConnDlg::ShowConnecting(bool inFlight)
              FindWindow(ID_CONN_TLS), FindWindow(ID_CONN_SAVE_AND_CONNECT), FindWindow(ID_CONN_CONNECT)})
         if (field)
             field->Enable(!inFlight);
-    if (wxWindow* status = FindWindow(ID_CONN_STATUS)) {
-        const wxString host = pending.host.empty() ? wxString("localhost") : pending.host;
-        status->SetLabel(inFlight ? wxString::Format(_("Connecting to %s..."), host) : wxString());
-    }
+    if (wxWindow* status = FindWindow(ID_CONN_STATUS))
+        status->SetLabel(inFlight ? _("Connecting...") : wxString());
     if (wxWindow* cancel = FindWindow(ID_CONN_CANCEL)) {
         cancel->Show(inFlight);
         if (inFlight)

@@ -1,9 +1,14 @@
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/panel.h>
@@ -18,9 +23,11 @@
 #include "connect/profile_file.h"
 #include "db/connect_server.h"
 #include "db/db_session.h"
+#include "db/window_thread.h"
 #include "tests/connect/connect_test_support.h"
 #include "tests/support/conn_dlg_expect.h"
 #include "tests/support/expect_box.h"
+#include "tests/support/server_pause.h"
 #include "tests/support/test_server.h"
 
 namespace {
@@ -74,6 +81,16 @@ protected:
         click.SetEventObject(button);
         button->GetEventHandler()->ProcessEvent(click);
         EXPECT_TRUE(WaitUntil([dlg] { return !dlg->Connecting(); }, 20000));
+    }
+
+    void TypeTestServer(ConnDlg* dlg, unsigned int port = TestServerParams().port)
+    {
+        const TestServer& server = TestServerParams();
+        dlg->hostText->ChangeValue(Utf8(server.host));
+        dlg->portText->ChangeValue(wxString::Format("%u", port));
+        dlg->userText->ChangeValue(Utf8(server.user));
+        dlg->pwdText->ChangeValue(Utf8(server.password));
+        dlg->dbText->ChangeValue(Utf8(server.db));
     }
 
     static void Choose(ConnDlg* dlg, int index)
@@ -501,6 +518,119 @@ TEST_F(ConnDlgTest, ClosingGivesCancelAndLeavesTheHandleUnconnected)
     EXPECT_TRUE(dlg->Close());
     RunPendingEvents();
     EXPECT_FALSE(dlg->IsShown());
+}
+
+// A window whose timer must keep ticking: the longest gap allowed, where a
+// window waiting on the server stops for the whole wait.
+constexpr long long longestTickGapMs = 100;
+
+TEST_F(ConnDlgTest, ConnectingToAServerThatDoesNotAnswerCanBeLeftAtOnce)
+{
+    struct Case {
+        const char* how;
+        std::function<void(ConnDlg*)> leave;
+        bool dialogEnds;
+    };
+    const std::vector<Case> cases = {
+        {"Cancel", [](ConnDlg* dlg) { Click(dlg, ID_CONN_CANCEL); }, false},
+        {"Escape",
+         [](ConnDlg* dlg) {
+             wxKeyEvent escape(wxEVT_CHAR_HOOK);
+             escape.m_keyCode = WXK_ESCAPE;
+             escape.SetEventObject(dlg);
+             dlg->ProcessWindowEvent(escape);
+         },
+         false},
+        {"the close box", [](ConnDlg* dlg) { dlg->Close(); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        DbSession* session = NewSession();
+        auto dlg = NewDialog(session);
+        dlg->Show();
+        RunPendingEvents(50);
+        TypeTestServer(dlg.get());
+        long long gap = 0;
+        {
+            WindowThreadCheck check;
+            TickWatch ticks;
+            ServerPause pause(5000);
+            wxCommandEvent click(wxEVT_BUTTON, ID_CONN_CONNECT);
+            click.SetEventObject(dlg->FindWindow(ID_CONN_CONNECT));
+            dlg->FindWindow(ID_CONN_CONNECT)->GetEventHandler()->ProcessEvent(click);
+            RunPendingEvents(300);
+            ASSERT_TRUE(dlg->Connecting());
+            EXPECT_TRUE(dlg->FindWindow(ID_CONN_CANCEL)->IsShown());
+            EXPECT_FALSE(dlg->FindWindow(ID_CONN_CONNECT)->IsEnabled());
+            EXPECT_FALSE(dlg->hostText->IsEnabled());
+            EXPECT_EQ(dlg->FindWindow(ID_CONN_STATUS)->GetLabel(), "Connecting...");
+            gap = ticks.LongestGapMs();
+            if (c.dialogEnds) {
+                SaveScreenshot("conn_dlg_connecting");
+                ticks.Restart();
+            }
+
+            c.leave(dlg.get());
+            // At once, the server still paused.
+            EXPECT_FALSE(dlg->Connecting());
+            EXPECT_EQ(dlg->IsShown(), !c.dialogEnds);
+            EXPECT_FALSE(dlg->FindWindow(ID_CONN_CANCEL)->IsShown());
+            EXPECT_TRUE(dlg->FindWindow(ID_CONN_CONNECT)->IsEnabled());
+            EXPECT_TRUE(dlg->hostText->IsEnabled());
+            EXPECT_EQ(dlg->FindWindow(ID_CONN_STATUS)->GetLabel(), "");
+            pause.Resume();
+            // The abandoned attempt delivers nothing later.
+            RunPendingEvents(500);
+            gap = std::max(gap, ticks.LongestGapMs());
+        }
+        EXPECT_EQ(session->handle, nullptr);
+        EXPECT_EQ(session->name, "");
+        EXPECT_NE(dlg->GetReturnCode(), wxID_OK);
+        EXPECT_LT(gap, longestTickGapMs);
+        if (!c.dialogEnds) {
+            // The dialog connects as before once the server answers.
+            Click(dlg.get(), ID_CONN_CONNECT);
+            EXPECT_EQ(dlg->GetReturnCode(), wxID_OK);
+            EXPECT_EQ(QueryValue(session->handle, "select database()"), TestServerParams().db);
+        }
+    }
+}
+
+TEST_F(ConnDlgTest, AServerThatNeverGreetsFailsAfterTheConnectTimeout)
+{
+    // A listener whose connections the system accepts and nobody answers.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+
+    DbSession* session = NewSession();
+    auto dlg = NewDialog(session);
+    dlg->Show();
+    TypeTestServer(dlg.get(), ntohs(address.sin_port));
+    ShownMessage box;
+    long long gap = 0;
+    wxStopWatch watch;
+    {
+        WindowThreadCheck check;
+        TickWatch ticks;
+        wxTEST_DIALOG(Click(dlg.get(), ID_CONN_CONNECT), CaptureMessage(&box));
+        gap = ticks.LongestGapMs();
+    }
+    ::close(listener);
+    EXPECT_GE(watch.Time(), (connectTimeoutSeconds - 1) * 1000L);
+    EXPECT_EQ(box.times, 1);
+    EXPECT_EQ(box.caption, "Message");
+    EXPECT_TRUE(box.message.StartsWith("Lost connection")) << box.message;
+    EXPECT_EQ(session->handle, nullptr);
+    EXPECT_TRUE(dlg->IsShown());
+    EXPECT_TRUE(dlg->FindWindow(ID_CONN_CONNECT)->IsEnabled());
+    EXPECT_LT(gap, longestTickGapMs);
 }
 
 }  // namespace
