@@ -343,7 +343,10 @@ void Orrery::OnDatabaseChoice(wxCommandEvent& event)
 
 void Orrery::OnEncodingChoice(wxCommandEvent& event)
 {
-    if (!ConnectionIsFree(editNotebook->CurrentConnection())) {
+    // The converter is the whole program's: a run or a tree job on any page's
+    // connection may be converting text with it, not only the current page's.
+    if (editNotebook->AnyRunInFlight()) {
+        wxMessageBox("A statement is still running on this connection.", "Message", wxOK | wxCENTRE);
         encodingChoice->SetSelection(encodingSelection);
         return;
     }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 
 #include <wx/app.h>
 #include <wx/time.h>
@@ -59,13 +58,6 @@ void AppendHeader(std::string& out, long long number)
     out.append(headEnd, sizeof headEnd - 1);
 }
 
-// The value as a C string: the text shown stops at a zero byte inside it.
-std::size_t ShownLength(const CellBytes& cell)
-{
-    const void* zero = std::memchr(cell.data, 0, cell.size);
-    return zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - cell.data) : cell.size;
-}
-
 // Whether bytes are well-formed UTF-8 (no overlong forms, surrogates or code
 // points past U+10FFFF): exactly what the toolkit's UTF-8 converters accept.
 bool IsUtf8(const unsigned char* p, std::size_t length)
@@ -106,61 +98,67 @@ bool IsUtf8(const unsigned char* p, std::size_t length)
     return true;
 }
 
-// One value through the converter, as the grid shows it, in UTF-8.
-void AppendConverted(std::string& out, const char* value, const wxMBConv& conv)
+// "0x" and the value's bytes in upper-case hexadecimal, as the grid shows a
+// value that does not convert: twice the value's length and two bytes more.
+void AppendHex(std::string& out, const CellBytes& cell)
 {
-    out += FromServerBytes(value, conv).utf8_string();
-}
-
-}  // namespace
-
-TranscriptRecords::TranscriptRecords(const ResultPage& page)
-    : conv(page.conv ? page.conv : ActiveConvShared())
-{
-    utf8 = conv->IsUTF8();
-    const int cols = page.cells ? page.cells->Cols() : 0;
-    names.reserve(static_cast<std::size_t>(cols));
-    sourceNames.reserve(static_cast<std::size_t>(cols));
-    for (int c = 0; c < cols; ++c) {
-        const CellBytes name = page.cells->Bytes(static_cast<std::size_t>(c));
-        std::string shown;
-        AppendConverted(shown, name.data, *conv);
-        names.push_back(shown + ": ");
-        sourceNames.push_back(std::string(name.data ? name.data : "", name.data ? ShownLength(name) : 0) + ": ");
+    static const char digits[] = "0123456789ABCDEF";
+    const std::size_t start = out.size();
+    out.resize(start + 2 + 2 * cell.size);
+    char* p = &out[start];
+    *p++ = '0';
+    *p++ = 'x';
+    for (std::size_t i = 0; i < cell.size; ++i) {
+        const auto byte = static_cast<unsigned char>(cell.data[i]);
+        *p++ = digits[byte >> 4];
+        *p++ = digits[byte & 0xF];
     }
 }
 
-void TranscriptRecords::Append(const RowChunk& chunk, int first, int end, long long number,
-                               std::string& out) const
+// Whether the grid shows the value as text rather than hexadecimal: an empty
+// value, or bytes (zero bytes among them) that conv turns into at least one
+// character. No text is made.
+bool Converts(const CellBytes& cell, const wxMBConv& conv)
 {
-    if (end > chunk.Rows())
-        end = chunk.Rows();
-    if (first >= end)
+    if (cell.size == 0)
+        return true;
+    const std::size_t length = conv.ToWChar(nullptr, 0, cell.data, cell.size);
+    return length != wxCONV_FAILED && length > 0;
+}
+
+// The value as the grid shows it, in UTF-8, through a wide string: for the
+// few values the quicker ways cannot take.
+void AppendShown(std::string& out, const CellBytes& cell, const wxMBConv& conv)
+{
+    if (cell.size == 0)
         return;
-    if (utf8) {
-        AppendRowsUtf8(chunk, first, end, number, out);
-        return;
-    }
-    // The rows in the converter's own bytes, converted in one call. The fixed
-    // parts are ASCII, which every encoding the page can have shares, and a
-    // line break or blank never continues a multi-byte character; so the
-    // text converts exactly as its pieces would one by one, unless a piece
-    // cannot be converted at all, which fails the whole call.
-    std::string source;
-    AppendRowsSource(chunk, first, end, number, source);
-    std::size_t wideLength = 0;
-    const wxWCharBuffer wide = conv->cMB2WC(source.data(), source.size(), &wideLength);
-    if (wide.data() && (wideLength > 0 || source.empty())) {
-        const wxScopedCharBuffer bytes = wxConvUTF8.cWC2MB(wide.data(), wideLength, &wideLength);
-        if (bytes.data()) {
-            out.append(bytes.data(), wideLength);
-            return;
-        }
-    }
-    AppendRowsByCell(chunk, first, end, number, out);
+    const wxString text(cell.data, conv, cell.size);
+    if (text.empty())
+        AppendHex(out, cell);
+    else
+        out += text.utf8_string();
 }
 
-namespace {
+// Appends size bytes converted by conv to out in UTF-8; false, with out as it
+// was, when they do not convert to at least one character. One pass into
+// `wide`, room for `room` characters: asked for the length first, the
+// toolkit's iconv converters would make a second pass, eight characters a call.
+bool AppendThroughWide(std::string& out, const char* data, std::size_t size, const wxMBConv& conv,
+                       wchar_t* wide, std::size_t room)
+{
+    if (size == 0)
+        return true;
+    const std::size_t length = conv.ToWChar(wide, room, data, size);
+    if (length == wxCONV_FAILED || length == 0)
+        return false;
+    const std::size_t bytes = wxConvUTF8.FromWChar(nullptr, 0, wide, length);
+    if (bytes == wxCONV_FAILED)
+        return false;
+    const std::size_t start = out.size();
+    out.resize(start + bytes);
+    wxConvUTF8.FromWChar(&out[start], bytes, wide, length);
+    return true;
+}
 
 // The records of rows first to end-1 of a chunk, numbered from number: each
 // column's name, then its value written by appendValue (NULL as "NULL").
@@ -185,15 +183,68 @@ void AppendRecordsOf(const RowChunk& chunk, int first, int end, long long number
 
 }  // namespace
 
+TranscriptRecords::TranscriptRecords(const ResultPage& page)
+    : conv(page.conv ? page.conv : ActiveConvShared())
+{
+    utf8 = conv->IsUTF8();
+    const int cols = page.cells ? page.cells->Cols() : 0;
+    names.reserve(static_cast<std::size_t>(cols));
+    sourceNames.reserve(static_cast<std::size_t>(cols));
+    for (int c = 0; c < cols; ++c) {
+        // The grid's column label, with the converter the records use.
+        const CellBytes name = page.cells->Bytes(static_cast<std::size_t>(c));
+        std::string shown;
+        if (name.IsNull())
+            shown = nullText;
+        else
+            AppendShown(shown, name, *conv);
+        names.push_back(shown + ": ");
+        std::string source;
+        if (name.IsNull())
+            source = nullText;
+        else if (Converts(name, *conv))
+            source.assign(name.data, name.size);
+        else
+            AppendHex(source, name);
+        sourceNames.push_back(source + ": ");
+    }
+}
+
+void TranscriptRecords::Append(const RowChunk& chunk, int first, int end, long long number,
+                               std::string& out) const
+{
+    if (end > chunk.Rows())
+        end = chunk.Rows();
+    if (first >= end)
+        return;
+    if (utf8) {
+        AppendRowsUtf8(chunk, first, end, number, out);
+        return;
+    }
+    // The rows in the converter's own bytes, converted in one call. The fixed
+    // parts are ASCII, which every encoding the page can have shares, and a
+    // line break or blank never continues a multi-byte character; so the
+    // text converts exactly as its pieces would one by one, unless a piece
+    // cannot be converted at all, which fails the whole call. Then the rows
+    // are converted value by value.
+    std::string source;
+    AppendRowsSource(chunk, first, end, number, source);
+    // A byte makes at most one character in the encodings a page has; where
+    // one made more, the conversion fails and the slower ways take the text.
+    const std::size_t room = source.size() + 1;
+    const std::unique_ptr<wchar_t[]> wide(new wchar_t[room]);
+    if (!AppendThroughWide(out, source.data(), source.size(), *conv, wide.get(), room))
+        AppendRowsByCell(chunk, first, end, number, wide.get(), room, out);
+}
+
 void TranscriptRecords::AppendRowsUtf8(const RowChunk& chunk, int first, int end, long long number,
                                        std::string& out) const
 {
     AppendRecordsOf(chunk, first, end, number, names, out, [&](const CellBytes& cell) {
-        const std::size_t length = ShownLength(cell);
-        if (IsUtf8(reinterpret_cast<const unsigned char*>(cell.data), length))
-            out.append(cell.data, length);
+        if (IsUtf8(reinterpret_cast<const unsigned char*>(cell.data), cell.size))
+            out.append(cell.data, cell.size);
         else
-            AppendConverted(out, cell.data, *conv);
+            AppendShown(out, cell, *conv);
     });
 }
 
@@ -201,14 +252,16 @@ void TranscriptRecords::AppendRowsSource(const RowChunk& chunk, int first, int e
                                          std::string& out) const
 {
     AppendRecordsOf(chunk, first, end, number, sourceNames, out,
-                    [&](const CellBytes& cell) { out.append(cell.data, ShownLength(cell)); });
+                    [&](const CellBytes& cell) { out.append(cell.data, cell.size); });
 }
 
 void TranscriptRecords::AppendRowsByCell(const RowChunk& chunk, int first, int end, long long number,
-                                         std::string& out) const
+                                         wchar_t* wide, std::size_t room, std::string& out) const
 {
-    AppendRecordsOf(chunk, first, end, number, names, out,
-                    [&](const CellBytes& cell) { AppendConverted(out, cell.data, *conv); });
+    AppendRecordsOf(chunk, first, end, number, names, out, [&](const CellBytes& cell) {
+        if (!AppendThroughWide(out, cell.data, cell.size, *conv, wide, room))
+            AppendShown(out, cell, *conv);
+    });
 }
 
 std::string TranscriptBytes(const ResultPageArray& pages)
@@ -417,10 +470,12 @@ bool TranscriptWriter::WriteRows(Step& step)
         step.nextRow = end;
         return end == rows;
     }
-    // The slice that reaches the limit: as many whole rows as still fit.
+    // The slice that reaches the limit: as many whole rows as still fit; none
+    // when the slice is one row (a long value, perhaps written as
+    // hexadecimal, which takes twice its bytes and two more).
     buffer.clear();
     int fits = first;
-    for (; fits < end; ++fits) {
+    for (; fits < end && end - first > 1; ++fits) {
         const std::size_t before = buffer.size();
         records->Append(chunk, fits, fits + 1, nextNumber + (fits - first), buffer);
         if (written + buffer.size() > Limit()) {

@@ -18,8 +18,10 @@ class RowChunk;
 // The record transcript of a row set: one block per row (a header line with
 // the row's number, counted from 1 in every row set), then one line per
 // column: the name, ": " and the value ("NULL" for an SQL NULL), written as
-// it is. Names and values are converted with the page's converter, as its
-// grid shows them, into the UTF-8 bytes the Text page stores.
+// it is. Names and values show as the page's grid shows them, in the UTF-8
+// bytes the Text page stores: converted with the page's converter, every
+// byte counted (a zero byte inside a value is kept), and bytes that do not
+// convert as "0x" and their hexadecimal digits.
 class TranscriptRecords {
 public:
     // The column names and converter of a row-set page.
@@ -28,22 +30,22 @@ public:
     // Appends to out the records of the chunk's rows first to end - 1,
     // numbered from `number`. A UTF-8 converter's bytes are copied as they
     // are, but for a value that is no UTF-8; other converters convert the
-    // rows in one call, and value by value only when that call fails. A value
-    // the converter cannot read shows as an empty text, as in the grid.
+    // rows in one call, and value by value only when that call fails.
     void Append(const RowChunk& chunk, int first, int end, long long number, std::string& out) const;
 
 private:
     void AppendRowsSource(const RowChunk& chunk, int first, int end, long long number,
                           std::string& out) const;
-    void AppendRowsByCell(const RowChunk& chunk, int first, int end, long long number,
-                          std::string& out) const;
+    // wide: room for `room` characters, which the conversions reuse.
+    void AppendRowsByCell(const RowChunk& chunk, int first, int end, long long number, wchar_t* wide,
+                          std::size_t room, std::string& out) const;
     void AppendRowsUtf8(const RowChunk& chunk, int first, int end, long long number,
                         std::string& out) const;
 
     std::shared_ptr<const wxMBConv> conv;
     bool utf8 = false;
     std::vector<std::string> names;        // "name: " in UTF-8
-    std::vector<std::string> sourceNames;  // "name: " in the converter's bytes
+    std::vector<std::string> sourceNames;  // "name: " in the converter's bytes, hexadecimal where needed
 };
 
 // The whole transcript of a run's row-set pages, as the Text page holds it.

@@ -4,8 +4,10 @@
 #include <wx/treectrl.h>
 
 #include "app/window_ids.h"
+#include "connect/conn_dlg.h"
 #include "db/connection.h"
 #include "tests/app/frame_fixture.h"
+#include "tests/support/conn_dlg_expect.h"
 
 namespace {
 
@@ -86,6 +88,35 @@ TEST_F(FrameRunTest, CommandsOnABusyConnectionSayItAndDoNothing)
     EXPECT_EQ(frame->encodingChoice->GetSelection(), 0);
     WaitForRuns();
     EXPECT_EQ(frame->queryLog->GetText(), "select sleep(3)\n");
+}
+
+TEST_F(FrameRunTest, EncodingStaysWhileAnotherPagesConnectionIsBusy)
+{
+    wxTEST_DIALOG(Tool(ID_TOOL_NEW_CONNECTION),
+                  wxExpectModal<ConnDlg>(ConnDlgAction::Connect).TestServer().SaveAs("second"));
+    ASSERT_EQ(frame->editNotebook->GetPageCount(), 2u);
+    frame->editNotebook->SetSelection(0);
+    RunPendingEvents(20);
+    StartRun("SELECT SLEEP(2)");
+    frame->editNotebook->SetSelection(1);
+    ASSERT_TRUE(WaitUntil([&] { return !frame->editNotebook->CurrentConnection()->Busy(); }));
+    ASSERT_TRUE(frame->editNotebook->PageConnection(0)->Busy());
+
+    // The converter serves every page: the first page's run may be using it.
+    frame->encodingChoice->SetSelection(1);
+    wxCommandEvent event(wxEVT_CHOICE, ID_ENCODING_CHOICE);
+    event.SetEventObject(frame->encodingChoice);
+    event.SetInt(1);
+    wxTEST_DIALOG(frame->encodingChoice->HandleWindowEvent(event),
+                  ExpectBox("A statement is still running on this connection.", "Message", wxID_OK));
+    EXPECT_EQ(frame->encodingChoice->GetSelection(), 0);
+    EXPECT_EQ(ActiveConvName(), "System Default");
+
+    // Once the run has ended the same choice is taken.
+    WaitForRuns();
+    Choose(frame->encodingChoice, 1);
+    EXPECT_EQ(frame->encodingChoice->GetSelection(), 1);
+    EXPECT_EQ(ActiveConvName(), "GBK");
 }
 
 TEST_F(FrameRunTest, ExitMidRunAsksStopsTheRunAndEnds)

@@ -1,4 +1,8 @@
+#include <cstring>
+#include <functional>
+
 #include <gtest/gtest.h>
+#include <wx/grid.h>
 
 #include "db/active_conv.h"
 #include "results/text_transcript.h"
@@ -39,14 +43,24 @@ TEST(TranscriptText, WritesOneRecordPerRow)
          wxString(row1) + wxString::FromUTF8("v: " + utf8Text + "\n")},
         {"non-ASCII under GBK", {RowSetPage({"v"}, {{gbkText}}, GbkConv())},
          wxString(row1) + wxString::FromUTF8("v: " + utf8Text + "\n")},
-        {"bytes the page's converter cannot read become empty",
-         {RowSetPage({"v"}, {{"\xff\xfe"}}, Utf8Conv())}, wxString(row1) + "v: \n"},
-        {"GBK bytes that are not GBK become empty, the rest of the rows still convert",
+        {"bytes that are no UTF-8 show as hexadecimal, as in the grid",
+         {RowSetPage({"v"}, {{"\xff\xfe"}}, Utf8Conv())}, wxString(row1) + "v: 0xFFFE\n"},
+        {"a binary value with a zero byte inside under UTF-8",
+         {RowSetPage({"v"}, {{std::string("\xff\0\xfe", 3)}}, Utf8Conv())}, wxString(row1) + "v: 0xFF00FE\n"},
+        {"a binary value with a zero byte inside under GBK",
+         {RowSetPage({"v"}, {{std::string("\xff\0\xfe", 3)}}, GbkConv())}, wxString(row1) + "v: 0xFF00FE\n"},
+        {"GBK bytes that are not GBK show as hexadecimal, the rest of the rows still convert",
          {RowSetPage({"v"}, {{gbkText}, {"\x81"}, {"ok"}}, GbkConv())},
-         wxString(row1) + wxString::FromUTF8("v: " + utf8Text + "\n") + row2 + "v: \n" +
+         wxString(row1) + wxString::FromUTF8("v: " + utf8Text + "\n") + row2 + "v: 0x81\n" +
              "***************************** 3. row *****************************\nv: ok\n"},
-        {"a value shows up to a zero byte inside it",
-         {RowSetPage({"v"}, {{std::string("ab\0cd", 5)}}, Utf8Conv())}, wxString(row1) + "v: ab\n"},
+        {"a zero byte inside a text value keeps the whole value under UTF-8",
+         {RowSetPage({"v"}, {{std::string("ab\0cd", 5)}}, Utf8Conv())},
+         wxString(row1) + wxString::FromUTF8(std::string("v: ab\0cd\n", 9))},
+        {"a zero byte inside a text value keeps the whole value under GBK",
+         {RowSetPage({"v"}, {{std::string("\xd6\xd0\0\xce\xc4", 5)}}, GbkConv())},
+         wxString(row1) + wxString::FromUTF8(std::string("v: \xe4\xb8\xad\0\xe6\x96\x87\n", 11))},
+        {"a column name that does not convert shows as the grid's label does",
+         {RowSetPage({"\xff"}, {{"1"}}, Utf8Conv())}, wxString(row1) + "0xFF: 1\n"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(TranscriptText(c.pages), c.text) << c.title;
@@ -55,29 +69,21 @@ TEST(TranscriptText, WritesOneRecordPerRow)
     }
 }
 
-// The transcript as the grid's texts would write it: every cell converted on
-// its own with the page's converter.
-// Each cell converted on its own as a C string, "NULL" for NULL: what the
-// transcript writes (bytes that do not convert give empty text there).
-wxString CellAsText(const ResultPage& page, std::size_t slot)
-{
-    const char* bytes = page.cells->At(slot);
-    return bytes ? FromServerBytes(bytes, *page.conv) : wxString("NULL");
-}
-
+// The transcript as the grid's texts would write it: every cell as the
+// page's Cell gives it, converted on its own with the page's converter.
 std::string TranscriptFromCells(const ResultPage& page)
 {
     wxString text;
     for (int r = 1; r <= page.rows; ++r) {
         text << "***************************** " << r << ". row *****************************\n";
         for (int c = 0; c < page.cols; ++c)
-            text << CellAsText(page, static_cast<std::size_t>(c)) << ": "
-                 << CellAsText(page, static_cast<std::size_t>(r * page.cols + c)) << '\n';
+            text << page.Cell(static_cast<std::size_t>(c)) << ": "
+                 << page.Cell(static_cast<std::size_t>(r * page.cols + c)) << '\n';
     }
     return text.utf8_string();
 }
 
-TEST(TranscriptBytes, SameAsConvertingEveryCellForAnyBytesAndConverter)
+TEST(TranscriptBytes, SameAsTheGridShowsEveryCellForAnyBytesAndConverter)
 {
     // Well-formed and broken UTF-8 and GBK, control characters and line ends,
     // values long enough for the cell block's longer length tags.
@@ -86,12 +92,15 @@ TEST(TranscriptBytes, SameAsConvertingEveryCellForAnyBytesAndConverter)
         "\xef\xbf\xbe nonchar", "\xf0\x9f\x98\x80 emoji", "\xf4\x8f\xbf\xbf", "\xf4\x90\x80\x80",
         "\xed\xa0\x80 surrogate", "\xc0\x80 overlong", "\xe0\x80\x80", "cut \xe4\xb8", "\x80 lone",
         "\x81\x40 gbk pair", "\x81", "a\x7f\x01", std::string(300, 'x'), std::string(70000, 'y'),
-        std::string("nul\0after", 9)};
+        std::string("nul\0after", 9), std::string("\0", 1), std::string("\xff\0\xfe", 3),
+        std::string("\xd6\xd0\0\xce\xc4", 5), std::string("\xe4\xb8\xad\0\xe6\x96\x87", 7),
+        std::string(70000, '\xff'), std::string("ends in zero\0", 13)};
     std::vector<ByteRow> rows;
     for (std::size_t i = 0; i < values.size(); ++i)
-        rows.push_back({values[i], values[(i + 7) % values.size()], std::to_string(i)});
+        rows.push_back({values[i], values[(i + 7) % values.size()], std::to_string(i), "x"});
     for (const auto& conv : {SystemConv(), Utf8Conv(), GbkConv()}) {
-        const auto page = RowSetPage({"a", "n\xc3\xa4me", "i"}, rows, conv);
+        // The last name converts in no encoding here.
+        const auto page = RowSetPage({"a", "n\xc3\xa4me", "i", std::string("b\xff\0", 3)}, rows, conv);
         EXPECT_EQ(TranscriptBytes({page}), TranscriptFromCells(*page));
         // Value by value, so that a mismatch names its value.
         for (const auto& value : values) {
@@ -155,6 +164,91 @@ TEST_F(TranscriptLimit, TextRunOutputIsNotUndoneAndStopsAtTheLimitWithARedLine)
     EXPECT_EQ(text->GetText(), wxString(row1) + "one: 1\n");
     text->Undo();
     EXPECT_EQ(text->GetText(), wxString(row1) + "one: 1\n");
+}
+
+TEST_F(TranscriptLimit, AValueShownAsHexadecimalCountsAtItsShownLength)
+{
+    ResultWindows w;
+    Edit* text = w.notebook->GetTextCtrl();
+    const std::string first = std::string(row1) + "v: x\n";
+    const struct {
+        const char* title;
+        std::string binary;
+    } cases[] = {
+        {"a short value: both rows in one slice", std::string(10, '\xff')},
+        {"a long value: a slice of its own", std::string(200000, '\xff')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        const auto page = RowSetPage({"v"}, {{"x"}, {c.binary}}, Utf8Conv());
+        const std::string whole = TranscriptBytes({page});
+        const std::size_t secondStart = first.size() + std::strlen(row2) + 3;
+        ASSERT_EQ(whole.size(), secondStart + 2 + 2 * c.binary.size() + 1);
+        // Room for the value's bytes but not for its hexadecimal: the row is
+        // cut; room for the hexadecimal: all of it.
+        for (const std::size_t limit : {secondStart + c.binary.size() + 1, whole.size()}) {
+            TranscriptWriter::SetLimit(limit);
+            ClearTranscript(text);
+            TranscriptWriter writer(text);
+            writer.BeginRowSet(*page);
+            for (const auto& chunk : page->cells->Chunks())
+                writer.RowsArrive(chunk);
+            writer.EndRowSet(2);
+            writer.Flush();
+            const wxCharBuffer raw = text->GetTextRaw();
+            const std::string shown(raw.data(), raw.length());
+            if (limit == whole.size()) {
+                EXPECT_EQ(shown, whole);
+                EXPECT_EQ(writer.BytesWritten(), whole.size());
+            } else {
+                EXPECT_EQ(shown, first + "Transcript cut at 1 rows of 2; run the query in a grid or export it for "
+                                         "the rest.\n");
+                EXPECT_EQ(writer.BytesWritten(), first.size());
+            }
+        }
+    }
+}
+
+// The same statement's result in the grid and on the Text page, column by
+// column, under each encoding of the choice but the system's.
+TEST(TranscriptAndGrid, ShowTheSameValuesUnderEachEncoding)
+{
+    ResultWindows w;
+    const wxString sql = "select x'FF00FE' as raw, 'a\\0b' as zero, unhex('E4B8AD00E69687') as utf8_zero, "
+                         "unhex('D6D000CEC4') as gbk_zero, 'plain' as p, null as n, '' as e";
+    const wxString zero = wxString("a") + wxUniChar(0) + "b";
+    const wxString zhongZeroWen = wxString::FromUTF8("\xe4\xb8\xad") + wxUniChar(0) + wxString::FromUTF8("\xe6\x96\x87");
+    const struct {
+        const char* encoding;
+        std::function<std::unique_ptr<wxMBConv>()> make;
+        std::vector<wxString> shown;
+    } cases[] = {
+        {"UTF-8", [] { return std::make_unique<wxCSConv>(wxFONTENCODING_UTF8); },
+         {"0xFF00FE", zero, zhongZeroWen, "0xD6D000CEC4", "plain", "NULL", ""}},
+        {"GBK", [] { return std::make_unique<wxCSConv>("GBK"); },
+         {"0xFF00FE", zero, "0xE4B8AD00E69687", zhongZeroWen, "plain", "NULL", ""}},
+    };
+    const std::vector<wxString> labels = {"raw", "zero", "utf8_zero", "gbk_zero", "p", "n", "e"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.encoding);
+        SetActiveConv(c.make(), c.encoding);
+        w.Run(sql);
+        ASSERT_EQ(w.notebook->GetGrids().size(), 1u);
+        wxGrid* grid = w.notebook->GetGrids()[0];
+        ASSERT_EQ(grid->GetNumberCols(), static_cast<int>(labels.size()));
+        wxString fromGrid = row1;
+        for (int col = 0; col < grid->GetNumberCols(); ++col) {
+            EXPECT_EQ(grid->GetColLabelValue(col), labels[col]);
+            EXPECT_EQ(grid->GetTable()->GetValue(0, col), c.shown[col]) << labels[col];
+            fromGrid << grid->GetColLabelValue(col) << ": " << grid->GetTable()->GetValue(0, col) << "\n";
+        }
+        w.Run(sql, true);
+        const wxCharBuffer raw = w.notebook->GetTextCtrl()->GetTextRaw();
+        EXPECT_EQ(std::string(raw.data(), raw.length()), fromGrid.utf8_string());
+    }
+    w.notebook->SetSelection(2);
+    SaveScreenshot("results_transcript_hex_gbk");
+    SetActiveConv(std::make_unique<wxCSConv>(wxFONTENCODING_SYSTEM));
 }
 
 TEST(TranscriptWriter, StopDropsTheRowsStillWaitingAndEndsWithTheRedLine)
