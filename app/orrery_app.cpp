@@ -1,5 +1,8 @@
 #include "app/orrery_app.h"
 
+#include <cstdlib>
+#include <string>
+
 #include <wx/image.h>
 #include <wx/log.h>
 
@@ -8,6 +11,7 @@
 #include "connect/credential_store.h"
 #include "db/connect_attempt.h"
 #include "db/db_session.h"
+#include "db/window_thread.h"
 
 wxIMPLEMENT_CLASS(OrreryApp, wxApp);
 
@@ -16,6 +20,16 @@ wxEND_EVENT_TABLE()
 
 bool OrreryApp::OnInit()
 {
+    // The window's thread never calls the client library: the debug build
+    // (or ORRERY_CHECK_WINDOW_THREAD=1) ends the program where it does.
+#ifdef NDEBUG
+    const char* check = std::getenv("ORRERY_CHECK_WINDOW_THREAD");
+    if (check && std::string(check) == "1")
+        MarkWindowThread();
+#else
+    MarkWindowThread();
+#endif
+
     wxImage::AddHandler(new wxXPMHandler);
     wxImage::AddHandler(new wxPNGHandler);
     wxImage::AddHandler(new wxJPEGHandler);

@@ -368,12 +368,6 @@ bool RunStatements(Connection* connection, wxString sql, ResultNotebook* resultN
     return true;
 }
 
-void RefreshCurrentDb(MYSQL* handle, wxStatusBar* statusBar, wxChoice* dbChoice)
-{
-    BatchPtr batch(RunBatch(handle, "select database()"));
-    ShowCurrentDbAnswer(*batch, statusBar, dbChoice);
-}
-
 void ShowCurrentDbAnswer(const QueryBatch& batch, wxStatusBar* statusBar, wxChoice* dbChoice)
 {
     const ResultNode* first = batch.head;

@@ -38,10 +38,8 @@ bool RunStatements(Connection* connection, wxString sql, ResultNotebook* resultN
 // when the connection is free for a command.
 bool ConnectionIsFree(const Connection* connection);
 
-// Asks "select database()" and shows the answer in status field 3 and dbChoice.
-void RefreshCurrentDb(MYSQL* handle, wxStatusBar* statusBar, wxChoice* dbChoice);
-// Shows the answer of a "select database()" batch the same way: the
-// reconnect advice for 2006, nothing for another error.
+// Shows the answer of a "select database()" batch in status field 3 and
+// dbChoice: the reconnect advice for 2006, nothing for another error.
 struct QueryBatch;
 void ShowCurrentDbAnswer(const QueryBatch& batch, wxStatusBar* statusBar, wxChoice* dbChoice);
 

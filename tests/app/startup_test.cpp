@@ -126,6 +126,8 @@ public:
     {
         pid = ::fork();
         if (pid == 0) {
+            // Any call of the client library on the window's thread ends it.
+            ::setenv("ORRERY_CHECK_WINDOW_THREAD", "1", 1);
             if (::chdir(workDir.c_str()) == 0)
                 ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
@@ -277,6 +279,10 @@ TEST_F(StartupTest, ConnectingOpensTheMainWindowCoveringTheDisplay)
     ASSERT_EQ(shown.size(), 1u) << "expected the main window alone";
     ASSERT_EQ(shown[0].name, "Orrery 0.1.6 ");
     RunPendingEvents(300);
+    // The tree's first answers came in without the program ending (as it
+    // does when the window's thread calls the client library).
+    RunPendingEvents(1000);
+    ASSERT_FALSE(orrery.Poll()) << "the program ended after connecting";
     XWindowAttributes frame{}, root{};
     ASSERT_TRUE(x.getWindowAttributes(display, shown[0].id, &frame));
     ASSERT_TRUE(x.getWindowAttributes(display, DefaultRootWindow(display), &root));

@@ -266,7 +266,8 @@ TEST(RunStatements, LostConnectionShowsClientErrorAndRefreshAdvisesReconnect)
     EXPECT_EQ(w.statusBar->GetStatusText(3), "before");
 
     // The next query finds the server gone: the reconnect advice.
-    wxTEST_DIALOG(RefreshCurrentDb(w.handle, w.statusBar, w.dbChoice),
+    BatchPtr answer(RunBatch(w.handle, "select database()"));
+    wxTEST_DIALOG(ShowCurrentDbAnswer(*answer, w.statusBar, w.dbChoice),
                   wxExpectModal<wxMessageDialog>(wxID_OK).Describe("MySQL has gone away"));
     EXPECT_EQ(w.statusBar->GetStatusText(3), "before");
 }
