@@ -59,6 +59,13 @@ bool WaitCanceller::Fired() const
     return eventFd >= 0 && ::poll(&fd, 1, 0) > 0;
 }
 
+void WaitCanceller::Reset()
+{
+    std::uint64_t count = 0;
+    if (eventFd >= 0)
+        (void)!::read(eventFd, &count, sizeof count);
+}
+
 WaitCanceller::Arm::Arm(const WaitCanceller& canceller) : previous(cancelFd)
 {
     cancelFd = canceller.eventFd;

@@ -21,6 +21,8 @@ public:
     // Ends the armed threads' waits, now and from now on (from any thread).
     void Fire();
     bool Fired() const;
+    // Waits end no more (once the waits it ended are over).
+    void Reset();
 
     // Makes the canceller end the calling thread's waits while the arm lives.
     class Arm {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include <errmsg.h>
 #include <mysql.h>
 
 #include "db/connect_server.h"
@@ -12,9 +13,14 @@ namespace {
 // asks the server again, and how often it asks at most.
 constexpr auto stopRetryInterval = std::chrono::milliseconds(250);
 constexpr int stopAttempts = 40;
+// How long the stop connection waits for the server to let it in; a server
+// that does not answer by then is taken for gone and the run's link is cut.
+constexpr unsigned int stopConnectSeconds = 3;
 // How long destroying a connection waits for its job to end once stopped
 // before it cuts the link.
 constexpr auto shutdownGrace = std::chrono::milliseconds(3000);
+// How long it waits for the stop connection to get in at all.
+constexpr auto answerGrace = std::chrono::milliseconds(500);
 
 }  // namespace
 
@@ -44,7 +50,12 @@ Connection::~Connection()
             if (!stopping)
                 Stop({});
             lock.lock();
-            if (!changed.wait_for(lock, shutdownGrace, [this] { return !jobActive; }))
+            // A server that lets no stop connection in within a moment is not
+            // answering: waiting longer would only hold the window.
+            const bool ended = changed.wait_for(lock, answerGrace, [this] { return !jobActive; }) ||
+                               (stopConnected &&
+                                changed.wait_for(lock, shutdownGrace - answerGrace, [this] { return !jobActive; }));
+            if (!ended)
                 canceller.Fire();
         }
     }
@@ -111,6 +122,7 @@ void Connection::Stop(std::function<void(const std::string&)> onFailure)
     }
     // (Params takes the lock itself.)
     stopping = true;
+    stopConnected = false;
     stopper = std::thread([this, stopParams = Params(), id = serverThreadId.load(), job,
                            onFailure = std::move(onFailure)]() mutable {
         StopLoop(std::move(stopParams), id, job, std::move(onFailure));
@@ -122,14 +134,28 @@ void Connection::StopLoop(ConnectParams stopParams, unsigned long threadId, unsi
 {
     WaitCanceller::Arm arm(canceller);
     MYSQL* stopHandle = NewHandle();
+    if (stopHandle)
+        mysql_optionsv(stopHandle, MYSQL_OPT_CONNECT_TIMEOUT, &stopConnectSeconds);
     if (!stopHandle || !ConnectWithParams(stopHandle, stopParams)) {
         const std::string error = stopHandle ? mysql_error(stopHandle) : "out of memory";
+        const unsigned int errorNo = stopHandle ? mysql_errno(stopHandle) : 0;
         CloseHandle(stopHandle);
-        if (onFailure)
+        mysql_thread_end();
+        if (errorNo >= CR_MIN_ERROR && errorNo <= CR_MAX_ERROR) {
+            // The server does not answer (or cannot be reached): the run
+            // would wait on it for ever, so its link is cut; the run ends
+            // with the client's lost-connection error.
+            std::lock_guard<std::mutex> lock(mutex);
+            if (JobRunning(job))
+                canceller.Fire();
+        } else if (onFailure) {
+            // The server answered and refused the stop connection.
             Deliver([onFailure, error] { onFailure(error); });
+        }
         stopping = false;
         return;
     }
+    stopConnected = true;
     const std::string kill = "KILL QUERY " + std::to_string(threadId);
     for (int attempt = 0; attempt < stopAttempts; ++attempt) {
         {
@@ -186,6 +212,10 @@ void Connection::WorkerLoop()
         {
             std::lock_guard<std::mutex> lock(mutex);
             jobActive = false;
+            // A link cut for this job's stop stays cut (the next statement
+            // finds it gone); the waits of the next job are its own again.
+            if (!quitting)
+                canceller.Reset();
             changed.notify_all();
         }
     }

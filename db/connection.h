@@ -73,8 +73,10 @@ public:
 
     // Asks the server to interrupt what this connection runs now, and again
     // until the job in flight has ended (a multi-statement text goes from
-    // statement to statement). When no stop connection can be made,
-    // onFailure(error) is delivered to the window's thread.
+    // statement to statement). A server that lets no stop connection in
+    // within a few seconds is taken for gone: the job's link is cut and the
+    // job ends with the client's error. A server that refuses the stop
+    // connection has onFailure(error) delivered to the window's thread.
     void Stop(std::function<void(const std::string&)> onFailure);
     bool StopRequested() const { return stopRequested; }
 
@@ -113,6 +115,7 @@ private:
     bool jobActive = false;
     unsigned long long jobsStarted = 0;
     std::atomic<bool> stopping{false};
+    std::atomic<bool> stopConnected{false};
     // Ends the worker's and the stop connection's waits on a server that no
     // longer answers, when the connection is destroyed.
     WaitCanceller canceller;

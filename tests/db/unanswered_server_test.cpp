@@ -3,6 +3,7 @@
 // while its job and its stop connection wait.
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -159,23 +160,60 @@ TEST(ConnectAttempt, ConnectsOffTheCallersThread)
 
 TEST(Connection, EndingItWhileTheServerIsSilentDoesNotWaitForTheServer)
 {
+    auto connection = std::make_unique<Connection>(ConnectTestHandle(TestServerParams().db));
+    ServerPause pause(pauseMs);
     const auto start = Clock::now();
+    std::atomic<bool> ran{false};
+    connection->Post([&](MYSQL* handle) {
+        BatchPtr batch(RunBatch(handle, "select 1"));
+        ran = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The stop connection waits on the silent server too.
+    connection->Stop({});
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(ran);
+    // The job is cut after a short grace, the stop gives up, the server
+    // still paused.
+    connection.reset();
+    EXPECT_TRUE(ran);
+    EXPECT_LT(MillisSince(start), pauseMs);
+}
+
+TEST(Connection, StopOnASilentServerCutsTheRunsLinkAndTheConnectionComesBack)
+{
+    Connection connection(ConnectTestHandle(TestServerParams().db));
+    std::atomic<bool> done{false};
+    std::atomic<bool> refused{false};
+    std::string error;
     {
-        Connection connection(ConnectTestHandle(TestServerParams().db));
-        ServerPause pause(pauseMs);
-        std::atomic<bool> ran{false};
+        ServerPause pause(30000);
+        const auto start = Clock::now();
         connection.Post([&](MYSQL* handle) {
             BatchPtr batch(RunBatch(handle, "select 1"));
-            ran = true;
+            error = batch->head && batch->head->text ? *batch->head->text : "";
+            done = true;
         });
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        // The stop connection waits on the silent server too.
-        connection.Stop({});
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        EXPECT_FALSE(ran);
-        // Ends here: the job is cut after a short grace, the stop gives up.
+        connection.Stop([&](const std::string&) { refused = true; });
+        while (!done && MillisSince(start) < 20000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(done) << "the run still waits on the silent server";
     }
-    EXPECT_LT(MillisSince(start), pauseMs);
+    EXPECT_NE(error.find("Lost connection"), std::string::npos) << error;
+    EXPECT_FALSE(refused);
+
+    // Once the server answers again, the connection's next job reconnects
+    // and its waits are not cut any more.
+    std::promise<std::string> answer;
+    connection.Post([&](MYSQL* handle) {
+        ReconnectHandle(handle);
+        connection.NoteReconnected();
+        answer.set_value(QueryValue(handle, "select 42"));
+    });
+    auto future = answer.get_future();
+    ASSERT_EQ(future.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(future.get(), "42");
 }
 
 }  // namespace
