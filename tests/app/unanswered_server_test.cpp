@@ -117,6 +117,37 @@ TEST_F(UnansweredServerTest, TreeRefreshDefinitionsAndTheDatabaseChoiceWaitOffTh
     SaveScreenshot("unanswered-server-after");
 }
 
+TEST_F(UnansweredServerTest, ARefreshWaitingOnASilentServerCanBeStoppedAndItsPageClosed)
+{
+    const wxString odd = wxString::FromUTF8(TestServerParams().oddDb);
+    WaitForRuns();
+    const size_t pages = frame->editNotebook->GetPageCount();
+    long long gap = 0;
+    {
+        WindowThreadCheck check;
+        TickWatch ticks;
+        ServerPause pause(60000);
+        TreeCommand(ID_SCHEMA_SERVER_REFRESH, ServerNode());
+        RunPendingEvents(300);
+        ASSERT_FALSE(Idle());
+        // Stop gives up on reaching the server after a few seconds and cuts
+        // the link: the Refresh fails with the client's error and keeps the list.
+        wxTEST_DIALOG(
+            {
+                frame->ProcessCommand(ID_MENU_STOP);
+                EXPECT_TRUE(WaitUntil([&] { return Idle(); }, 30000));
+            },
+            wxExpectModal<wxMessageDialog>(wxID_OK));
+        EXPECT_TRUE(Child(ServerNode(), odd).IsOk());
+        // The page's connection is free: its page can be closed.
+        TreeCommand(ID_SCHEMA_SERVER_CLOSE, ServerNode());
+        RunPendingEvents(100);
+        EXPECT_EQ(frame->editNotebook->GetPageCount(), pages - 1);
+        gap = ticks.LongestGapMs();
+    }
+    EXPECT_LT(gap, longestTickGapMs);
+}
+
 TEST_F(UnansweredServerTest, NewConnectionConnectsOffTheWindowsThread)
 {
     WaitForRuns();
