@@ -21,9 +21,9 @@ bool OrreryApp::OnInit()
     wxImage::AddHandler(new wxJPEGHandler);
     wxImage::AddHandler(new wxGIFHandler);
 
-    // Lives for the whole process: the dialog connects its handle, the main
-    // frame takes the handle and name.
-    auto* session = new DbSession;
+    // Lives for the whole process: the dialog makes and connects its handle,
+    // the main frame takes the handle and name.
+    auto* session = new DbSession(DbSession::NoHandleYet{});
     ConnDlg dialog(session, wxID_ANY, "Orrery", wxDefaultPosition, wxSize(400, 300),
                    wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxTAB_TRAVERSAL);
     if (dialog.ShowModal() == wxID_CANCEL) {

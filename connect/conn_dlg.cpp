@@ -228,6 +228,10 @@ bool ConnDlg::ConnectFromFields()
                      "Message", wxOK | wxCENTRE);
         return false;
     }
+    // Start-up gives a session without a handle, so the client library loads
+    // only now, not before the dialog shows.
+    if (!clientHandle)
+        clientHandle = dbSession->handle = NewHandle();
     const wxString host = hostText->GetValue();
     if (ConnectServer(clientHandle, host, userText->GetValue(), pwdText->GetValue(),
                       dbText->GetValue(), port, tlsMode, tlsCa))
