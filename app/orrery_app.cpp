@@ -1,5 +1,8 @@
 #include "app/orrery_app.h"
 
+#include <thread>
+
+#include <fontconfig/fontconfig.h>
 #include <wx/image.h>
 #include <wx/log.h>
 
@@ -11,11 +14,38 @@
 
 wxIMPLEMENT_CLASS(OrreryApp, wxApp);
 
+namespace {
+
+// Reading the font configuration (some fifty files under /etc/fonts) is what
+// the connection dialog's first label waits for longest. Read on a second
+// thread while the dialog's window is made, it is done when the label asks:
+// fontconfig sets itself up once, from whichever thread asks first. (Started
+// any earlier, it slows the toolkit's own start more than it saves.)
+class FontConfigWarmUp {
+public:
+    FontConfigWarmUp() : thread([] { FcInit(); }) {}
+    ~FontConfigWarmUp() { Join(); }
+    FontConfigWarmUp(const FontConfigWarmUp&) = delete;
+    FontConfigWarmUp& operator=(const FontConfigWarmUp&) = delete;
+
+    void Join()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+
+private:
+    std::thread thread;
+};
+
+}  // namespace
+
 wxBEGIN_EVENT_TABLE(OrreryApp, wxApp)
 wxEND_EVENT_TABLE()
 
 bool OrreryApp::OnInit()
 {
+    FontConfigWarmUp fonts;
     wxImage::AddHandler(new wxXPMHandler);
     wxImage::AddHandler(new wxPNGHandler);
     wxImage::AddHandler(new wxJPEGHandler);
@@ -26,6 +56,7 @@ bool OrreryApp::OnInit()
     auto* session = new DbSession(DbSession::NoHandleYet{});
     ConnDlg dialog(session, wxID_ANY, "Orrery", wxDefaultPosition, wxSize(400, 300),
                    wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxTAB_TRAVERSAL);
+    fonts.Join();
     if (dialog.ShowModal() == wxID_CANCEL) {
         CloseHandle(session->handle);
         session->handle = nullptr;

@@ -52,7 +52,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # dpkg-shlibdeps sees only linked libraries; the packages of those the program
 # loads on first use are named here.
 set(ORRERY_LOADED_PACKAGES)
-foreach(soname ${ORRERY_CLIENT_LIBRARY})
+foreach(soname ${ORRERY_CLIENT_LIBRARY} ${ORRERY_SECRET_LIBRARY})
+  unset(loaded_file)
   find_library(loaded_file NAMES ${soname} NO_CACHE REQUIRED)
   get_filename_component(loaded_file ${loaded_file} REALPATH)
   execute_process(COMMAND dpkg-query --search ${loaded_file}

@@ -246,8 +246,10 @@ TEST_F(StartupTest, ClosingTheConnectionDialogEndsTheProgramWithStatus255)
     ASSERT_FALSE(orrery.exited) << "the program ended before showing anything";
     ASSERT_EQ(shown.size(), 1u) << "the connection dialog did not come up alone";
     EXPECT_EQ(shown[0].name, "Orrery");
-    // The client library loads when the dialog first connects, not before.
+    // The client library loads when the dialog first connects, libsecret
+    // when a password is first looked up or stored: not before.
     EXPECT_FALSE(HasLoaded(orrery.pid, "libmariadb.so"));
+    EXPECT_FALSE(HasLoaded(orrery.pid, "libsecret-1.so"));
     SaveScreenshot("startup_conn_dlg");
 
     SendDeleteWindow(x, display, shown[0].id);
