@@ -50,6 +50,13 @@ protected:
         return sessions.back();
     }
 
+    // The session start-up gives the dialog: no handle until it connects.
+    DbSession* NewStartUpSession()
+    {
+        sessions.push_back(new DbSession(DbSession::NoHandleYet{}));
+        return sessions.back();
+    }
+
     std::unique_ptr<ConnDlg> NewDialog(DbSession* session, const wxSize& size = wxSize(400, 300))
     {
         return std::make_unique<ConnDlg>(session, wxID_ANY, "Orrery", wxDefaultPosition, size, kStyle);
@@ -179,9 +186,10 @@ TEST_F(ConnDlgTest, SavedProfileFillsTheFieldsAndLeavesSaveAsAlone)
 TEST_F(ConnDlgTest, WrongPasswordShowsTheServerErrorAndTheDialogStays)
 {
     const TestServer& server = TestServerParams();
+    for (bool startUp : {false, true})
     for (int button : {ID_CONN_CONNECT, ID_CONN_SAVE_AND_CONNECT}) {
-        SCOPED_TRACE(button);
-        DbSession* session = NewSession();
+        SCOPED_TRACE(std::to_string(button) + (startUp ? " start-up session" : ""));
+        DbSession* session = startUp ? NewStartUpSession() : NewSession();
         auto dlg = NewDialog(session);
         dlg->Show();
         dlg->hostText->ChangeValue(Utf8(server.host));
@@ -202,11 +210,15 @@ TEST_F(ConnDlgTest, WrongPasswordShowsTheServerErrorAndTheDialogStays)
         EXPECT_EQ(dlg->pwdText->GetValue(), "certainly-wrong");
         EXPECT_EQ(dlg->saveAsText->GetValue(), "wrong");
         EXPECT_FALSE(wxFileExists("Orrery.ini"));
+        // A start-up session has its handle from the first attempt on.
+        MYSQL* const handle = session->handle;
+        ASSERT_NE(handle, nullptr);
 
         // Corrected, the same handle connects.
         dlg->pwdText->ChangeValue(Utf8(server.password));
         Click(dlg.get(), ID_CONN_CONNECT);
         EXPECT_EQ(dlg->GetReturnCode(), wxID_OK);
+        EXPECT_EQ(session->handle, handle);
         EXPECT_EQ(session->name, "wrong");
         EXPECT_EQ(QueryValue(session->handle, "select database()"), server.db);
     }
