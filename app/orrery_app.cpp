@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 #include <string>
+#include <thread>
 
+#include <fontconfig/fontconfig.h>
 #include <wx/image.h>
 #include <wx/log.h>
 
@@ -14,6 +16,32 @@
 #include "db/window_thread.h"
 
 wxIMPLEMENT_CLASS(OrreryApp, wxApp);
+
+namespace {
+
+// Reading the font configuration (some fifty files under /etc/fonts) is what
+// the connection dialog's first label waits for longest. Read on a second
+// thread while the dialog's window is made, it is done when the label asks:
+// fontconfig sets itself up once, from whichever thread asks first. (Started
+// any earlier, it slows the toolkit's own start more than it saves.)
+class FontConfigWarmUp {
+public:
+    FontConfigWarmUp() : thread([] { FcInit(); }) {}
+    ~FontConfigWarmUp() { Join(); }
+    FontConfigWarmUp(const FontConfigWarmUp&) = delete;
+    FontConfigWarmUp& operator=(const FontConfigWarmUp&) = delete;
+
+    void Join()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+
+private:
+    std::thread thread;
+};
+
+}  // namespace
 
 wxBEGIN_EVENT_TABLE(OrreryApp, wxApp)
 wxEND_EVENT_TABLE()
@@ -29,17 +57,18 @@ bool OrreryApp::OnInit()
 #else
     MarkWindowThread();
 #endif
-
+    FontConfigWarmUp fonts;
     wxImage::AddHandler(new wxXPMHandler);
     wxImage::AddHandler(new wxPNGHandler);
     wxImage::AddHandler(new wxJPEGHandler);
     wxImage::AddHandler(new wxGIFHandler);
 
-    // Lives for the whole process: the dialog connects its handle, the main
-    // frame takes the handle and name.
+    // Lives for the whole process: the dialog makes and connects its handle,
+    // the main frame takes the handle and name.
     auto* session = new DbSession;
     ConnDlg dialog(session, wxID_ANY, "Orrery", wxDefaultPosition, wxSize(400, 300),
                    wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxTAB_TRAVERSAL);
+    fonts.Join();
     if (dialog.ShowModal() != wxID_OK || !session->handle)
         return OnExit() != 0;
     CreateMainFrame(session);

@@ -299,6 +299,10 @@ bool StartupCase(const std::string& name, bool withProfiles, int pairs)
     const std::string dir = BenchDir() + "/" + name;
     if (std::system(("mkdir -p '" + dir + "'").c_str()) != 0)
         return false;
+    // Open before any program of the case runs, the profile saver included.
+    StartupWatch watch;
+    if (!watch.Ok())
+        return false;
     if (withProfiles) {
         const ChildRun saved = RunChild({SelfPath(), "--save-profiles", dir, "3"}, true);
         if (!saved.ok) {
@@ -318,11 +322,11 @@ bool StartupCase(const std::string& name, bool withProfiles, int pairs)
         const double load = LoadNow();
         StartupRun b, o;
         if (pair % 2 == 0) {
-            b = RunUntilMapped(bare, dir);
-            o = RunUntilMapped(orrery, dir);
+            b = watch.Run(bare, dir);
+            o = watch.Run(orrery, dir);
         } else {
-            o = RunUntilMapped(orrery, dir);
-            b = RunUntilMapped(bare, dir);
+            o = watch.Run(orrery, dir);
+            b = watch.Run(bare, dir);
         }
         if (!b.ok || !o.ok) {
             std::printf("   a start failed (bare %d, Orrery %d)\n", b.ok, o.ok);

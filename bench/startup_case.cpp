@@ -17,12 +17,11 @@
 extern char** environ;
 
 namespace bench {
-namespace {
 
 // The X server's reports of windows mapped on the root window. Nothing else
 // runs on the benchmark's private display, so the first top-level window
 // mapped after the start is the program's.
-class MapWatch {
+class StartupWatch::MapWatch {
 public:
     MapWatch() : display(XOpenDisplay(nullptr))
     {
@@ -79,16 +78,26 @@ private:
     Window root = 0;
 };
 
-}  // namespace
+StartupWatch::StartupWatch() : watch(std::make_unique<MapWatch>())
+{
+    if (!watch->Ok())
+        std::fprintf(stderr, "cannot open the display\n");
+}
 
-StartupRun RunUntilMapped(const std::vector<std::string>& args, const std::string& cwd)
+StartupWatch::~StartupWatch() = default;
+
+bool StartupWatch::Ok() const
+{
+    return watch->Ok();
+}
+
+StartupRun StartupWatch::Run(const std::vector<std::string>& args, const std::string& cwd)
 {
     StartupRun run;
-    MapWatch watch;
-    if (!watch.Ok()) {
-        std::fprintf(stderr, "cannot open the display\n");
+    if (!watch->Ok())
         return run;
-    }
+    // What the previous program's windows reported.
+    watch->Drain();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
@@ -105,7 +114,7 @@ StartupRun RunUntilMapped(const std::vector<std::string>& args, const std::strin
         std::fprintf(stderr, "cannot start %s: %s\n", argv[0], std::strerror(spawned));
         return run;
     }
-    run.ok = watch.WaitMapped(30, &run.width, &run.height);
+    run.ok = watch->WaitMapped(30, &run.width, &run.height);
     run.seconds = Now() - start;
     run.peakMb = StatusKb("VmHWM", pid) / 1024.0;
     kill(pid, SIGTERM);

@@ -3,6 +3,7 @@
 // bar's close box (the window manager's WM_DELETE_WINDOW message).
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <set>
 #include <string>
 #include <thread>
@@ -193,6 +194,17 @@ std::vector<ShownWindow> WaitForWindows(const Xlib& x, Display* display, Program
     return shown;
 }
 
+// Whether the process has a library of that file name mapped.
+bool HasLoaded(pid_t pid, const std::string& library)
+{
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.find("/" + library) != std::string::npos)
+            return true;
+    return false;
+}
+
 // Single-quoted for the shell.
 std::string ShellQuoted(const std::string& text)
 {
@@ -236,6 +248,10 @@ TEST_F(StartupTest, ClosingTheConnectionDialogEndsTheProgramWithStatus255)
     ASSERT_FALSE(orrery.exited) << "the program ended before showing anything";
     ASSERT_EQ(shown.size(), 1u) << "the connection dialog did not come up alone";
     EXPECT_EQ(shown[0].name, "Orrery");
+    // The client library loads when the dialog first connects, libsecret
+    // when a password is first looked up or stored: not before.
+    EXPECT_FALSE(HasLoaded(orrery.pid, "libmariadb.so"));
+    EXPECT_FALSE(HasLoaded(orrery.pid, "libsecret-1.so"));
     SaveScreenshot("startup_conn_dlg");
 
     SendDeleteWindow(x, display, shown[0].id);
@@ -278,6 +294,7 @@ TEST_F(StartupTest, ConnectingOpensTheMainWindowCoveringTheDisplay)
     ASSERT_FALSE(orrery.exited) << "the program ended instead of connecting";
     ASSERT_EQ(shown.size(), 1u) << "expected the main window alone";
     ASSERT_EQ(shown[0].name, "Orrery 0.1.6 ");
+    EXPECT_TRUE(HasLoaded(orrery.pid, "libmariadb.so"));
     RunPendingEvents(300);
     // The tree's first answers came in without the program ending (as it
     // does when the window's thread calls the client library).

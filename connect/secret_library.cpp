@@ -1,0 +1,111 @@
+// libsecret is loaded when a password is first looked up or stored, not when
+// the program starts: with libgcrypt, which it pulls in, it adds about a
+// fiftieth to the time before the connection dialog shows, and the dialog
+// asks the store only when a profile is chosen. The functions of the library
+// the program calls are defined here and go on to the library's own, found
+// once, on the first call. The program is built against the header alone, so
+// a call of a function missing here fails the build, not the run.
+#include <dlfcn.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include <libsecret/secret.h>
+
+#ifndef ORRERY_SECRET_LIBRARY
+#error "ORRERY_SECRET_LIBRARY names libsecret's file (its soname)"
+#endif
+
+namespace {
+
+struct SecretApi {
+    decltype(&secret_attributes_buildv) attributesBuildv;
+    decltype(&secret_password_lookupv) lookupv;
+    decltype(&secret_password_lookup_finish) lookupFinish;
+    decltype(&secret_password_storev) storev;
+    decltype(&secret_password_store_finish) storeFinish;
+    decltype(&secret_password_free) free;
+};
+
+[[noreturn]] void CannotLoad(const char* what)
+{
+    // What the dynamic linker does when a linked library is missing, only
+    // later: the installation is broken.
+    std::fprintf(stderr, "orrery: cannot load %s: %s\n", ORRERY_SECRET_LIBRARY,
+                 what ? what : "unknown error");
+    std::_Exit(127);
+}
+
+template <typename Fn>
+void Resolve(void* library, Fn& fn, const char* name)
+{
+    fn = reinterpret_cast<Fn>(dlsym(library, name));
+    if (!fn)
+        CannotLoad(dlerror());
+}
+
+const SecretApi& Api()
+{
+    static SecretApi api;
+    static std::once_flag loaded;
+    std::call_once(loaded, [] {
+        void* library = dlopen(ORRERY_SECRET_LIBRARY, RTLD_NOW | RTLD_GLOBAL);
+        if (!library)
+            CannotLoad(dlerror());
+        Resolve(library, api.attributesBuildv, "secret_attributes_buildv");
+        Resolve(library, api.lookupv, "secret_password_lookupv");
+        Resolve(library, api.lookupFinish, "secret_password_lookup_finish");
+        Resolve(library, api.storev, "secret_password_storev");
+        Resolve(library, api.storeFinish, "secret_password_store_finish");
+        Resolve(library, api.free, "secret_password_free");
+    });
+    return api;
+}
+
+}  // namespace
+
+// The attribute lists are read as the library's own variadic calls read them
+// (by the schema's attribute types) and passed on as a table.
+void secret_password_lookup(const SecretSchema* schema, GCancellable* cancellable,
+                            GAsyncReadyCallback callback, gpointer user_data, ...)
+{
+    va_list va;
+    va_start(va, user_data);
+    GHashTable* attributes = Api().attributesBuildv(schema, va);
+    va_end(va);
+    if (!attributes)
+        return;  // the library has warned
+    Api().lookupv(schema, attributes, cancellable, callback, user_data);
+    g_hash_table_unref(attributes);
+}
+
+gchar* secret_password_lookup_finish(GAsyncResult* result, GError** error)
+{
+    return Api().lookupFinish(result, error);
+}
+
+void secret_password_store(const SecretSchema* schema, const gchar* collection, const gchar* label,
+                           const gchar* password, GCancellable* cancellable,
+                           GAsyncReadyCallback callback, gpointer user_data, ...)
+{
+    va_list va;
+    va_start(va, user_data);
+    GHashTable* attributes = Api().attributesBuildv(schema, va);
+    va_end(va);
+    if (!attributes)
+        return;
+    Api().storev(schema, attributes, collection, label, password, cancellable, callback, user_data);
+    g_hash_table_unref(attributes);
+}
+
+gboolean secret_password_store_finish(GAsyncResult* result, GError** error)
+{
+    return Api().storeFinish(result, error);
+}
+
+void secret_password_free(gchar* password)
+{
+    Api().free(password);
+}
