@@ -142,6 +142,11 @@ TEST_F(EditKeysTest, LettersOpenKeywordCompletionOnlyWithAutoComp)
         SCOPED_TRACE(wxString::Format("autoComp %d key %c", c.autoComp, c.key).utf8_string());
         editor->ClearAll();
         frame->autoComp = c.autoComp;
+        // The keys go where the display's focus is: back in the editor after
+        // the list of the case before (and on a loaded machine, after its
+        // closing has been seen).
+        editor->SetFocus();
+        EXPECT_TRUE(WaitUntil([&] { return wxWindow::FindFocus() == editor; }));
         PressKey(c.key, [&] { return editor->GetTextLength() == 1; });
         EXPECT_EQ(editor->AutoCompActive(), c.opens);
         EXPECT_EQ(editor->GetText(), wxString(wxUniChar(c.key)));
