@@ -27,7 +27,7 @@ struct FrameCase {
 // "key value" lines on stdout: seconds (key to the idle window with the last
 // rows painted), first_rows, rss_before_kb, peak_kb, rows, text_bytes,
 // stop_seconds, max_gap_ms, stopped_1317. Returns the exit status.
-int RunFrameCase(const FrameCase& spec);
+int RunFrameCase(const FrameCase& plan);
 
 // The schema case in this process: activation of a big database in the
 // frame's tree and the fill of its "Stored Procedure" folder, each beside

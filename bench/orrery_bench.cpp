@@ -546,19 +546,19 @@ int main(int argc, char** argv)
 {
     using namespace bench;
     if (argc == 7 && std::strcmp(argv[1], "--child") == 0) {
-        FrameCase spec;
+        FrameCase plan;
         const std::string kind = argv[2];
-        spec.kind = kind == "text"                       ? FrameCase::Text
+        plan.kind = kind == "text"                       ? FrameCase::Text
                     : kind == "stop" || kind == "stop-text" ? FrameCase::Stop
                     : kind == "gap" || kind == "gap-text"   ? FrameCase::Gap
                                                             : FrameCase::Grid;
-        spec.textRun = kind == "stop-text" || kind == "gap-text";
-        spec.sql = argv[3];
-        spec.expectRows = std::atoll(argv[4]);
-        spec.stopAfter = std::atof(argv[5]);
-        spec.stopOnRows = std::strcmp(argv[6], "1") == 0;
-        spec.db = benchDb;
-        return RunFrameCase(spec);
+        plan.textRun = kind == "stop-text" || kind == "gap-text";
+        plan.sql = argv[3];
+        plan.expectRows = std::atoll(argv[4]);
+        plan.stopAfter = std::atof(argv[5]);
+        plan.stopOnRows = std::strcmp(argv[6], "1") == 0;
+        plan.db = benchDb;
+        return RunFrameCase(plan);
     }
     if (argc == 4 && std::strcmp(argv[1], "--child-schema") == 0)
         return RunSchemaCase(argv[2], std::atoi(argv[3]));
