@@ -5,14 +5,12 @@
 // the program calls are defined here and go on to the library's own, found
 // once, on the first call. The program is built against the header alone, so
 // a call of a function missing here fails the build, not the run.
-#include <dlfcn.h>
-
 #include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
 #include <mutex>
 
 #include <libsecret/secret.h>
+
+#include "db/lazy_library.h"
 
 #ifndef ORRERY_SECRET_LIBRARY
 #error "ORRERY_SECRET_LIBRARY names libsecret's file (its soname)"
@@ -29,37 +27,18 @@ struct SecretApi {
     decltype(&secret_password_free) free;
 };
 
-[[noreturn]] void CannotLoad(const char* what)
-{
-    // What the dynamic linker does when a linked library is missing, only
-    // later: the installation is broken.
-    std::fprintf(stderr, "orrery: cannot load %s: %s\n", ORRERY_SECRET_LIBRARY,
-                 what ? what : "unknown error");
-    std::_Exit(127);
-}
-
-template <typename Fn>
-void Resolve(void* library, Fn& fn, const char* name)
-{
-    fn = reinterpret_cast<Fn>(dlsym(library, name));
-    if (!fn)
-        CannotLoad(dlerror());
-}
-
 const SecretApi& Api()
 {
     static SecretApi api;
     static std::once_flag loaded;
     std::call_once(loaded, [] {
-        void* library = dlopen(ORRERY_SECRET_LIBRARY, RTLD_NOW | RTLD_GLOBAL);
-        if (!library)
-            CannotLoad(dlerror());
-        Resolve(library, api.attributesBuildv, "secret_attributes_buildv");
-        Resolve(library, api.lookupv, "secret_password_lookupv");
-        Resolve(library, api.lookupFinish, "secret_password_lookup_finish");
-        Resolve(library, api.storev, "secret_password_storev");
-        Resolve(library, api.storeFinish, "secret_password_store_finish");
-        Resolve(library, api.free, "secret_password_free");
+        void* library = OpenLibraryOrExit(ORRERY_SECRET_LIBRARY);
+        ResolveOrExit(library, ORRERY_SECRET_LIBRARY, api.attributesBuildv, "secret_attributes_buildv");
+        ResolveOrExit(library, ORRERY_SECRET_LIBRARY, api.lookupv, "secret_password_lookupv");
+        ResolveOrExit(library, ORRERY_SECRET_LIBRARY, api.lookupFinish, "secret_password_lookup_finish");
+        ResolveOrExit(library, ORRERY_SECRET_LIBRARY, api.storev, "secret_password_storev");
+        ResolveOrExit(library, ORRERY_SECRET_LIBRARY, api.storeFinish, "secret_password_store_finish");
+        ResolveOrExit(library, ORRERY_SECRET_LIBRARY, api.free, "secret_password_free");
     });
     return api;
 }

@@ -5,14 +5,12 @@
 // here and goes on to the library's own, found once, on the first call from
 // any thread. The program is not linked with the library (the header alone),
 // so a call of a function missing here fails the build, not the run.
-#include <dlfcn.h>
-
 #include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
 #include <mutex>
 
 #include <mysql.h>
+
+#include "db/lazy_library.h"
 
 #ifndef ORRERY_CLIENT_LIBRARY
 #error "ORRERY_CLIENT_LIBRARY names the client library's file (its soname)"
@@ -43,61 +41,38 @@ struct ClientApi {
     decltype(&mysql_thread_end) threadEnd;
     decltype(&mysql_thread_id) threadId;
     decltype(&mysql_use_result) useResult;
-    decltype(&mariadb_cancel) cancel;
     decltype(&mariadb_get_infov) getInfov;
 };
-
-[[noreturn]] void CannotLoad(const char* what)
-{
-    // What the dynamic linker does when a linked library is missing, only
-    // later: the installation is broken and nothing can connect.
-    std::fprintf(stderr, "orrery: cannot load the client library %s: %s\n", ORRERY_CLIENT_LIBRARY,
-                 what ? what : "unknown error");
-    std::_Exit(127);
-}
-
-template <typename Fn>
-void Resolve(void* library, Fn& fn, const char* name)
-{
-    fn = reinterpret_cast<Fn>(dlsym(library, name));
-    if (!fn)
-        CannotLoad(dlerror());
-}
 
 const ClientApi& Api()
 {
     static ClientApi api;
     static std::once_flag loaded;
     std::call_once(loaded, [] {
-        // Global, as if linked: the library's own plugins (authentication
-        // methods) take its symbols from the global scope.
-        void* library = dlopen(ORRERY_CLIENT_LIBRARY, RTLD_NOW | RTLD_GLOBAL);
-        if (!library)
-            CannotLoad(dlerror());
-        Resolve(library, api.affectedRows, "mysql_affected_rows");
-        Resolve(library, api.close, "mysql_close");
-        Resolve(library, api.errNo, "mysql_errno");
-        Resolve(library, api.error, "mysql_error");
-        Resolve(library, api.fetchFields, "mysql_fetch_fields");
-        Resolve(library, api.fetchLengths, "mysql_fetch_lengths");
-        Resolve(library, api.fetchRow, "mysql_fetch_row");
-        Resolve(library, api.freeResult, "mysql_free_result");
-        Resolve(library, api.getOptionv, "mysql_get_optionv");
-        Resolve(library, api.getSocket, "mysql_get_socket");
-        Resolve(library, api.getSslCipher, "mysql_get_ssl_cipher");
-        Resolve(library, api.info, "mysql_info");
-        Resolve(library, api.init, "mysql_init");
-        Resolve(library, api.nextResult, "mysql_next_result");
-        Resolve(library, api.numFields, "mysql_num_fields");
-        Resolve(library, api.optionsv, "mysql_optionsv");
-        Resolve(library, api.ping, "mysql_ping");
-        Resolve(library, api.realConnect, "mysql_real_connect");
-        Resolve(library, api.realQuery, "mysql_real_query");
-        Resolve(library, api.threadEnd, "mysql_thread_end");
-        Resolve(library, api.threadId, "mysql_thread_id");
-        Resolve(library, api.useResult, "mysql_use_result");
-        Resolve(library, api.cancel, "mariadb_cancel");
-        Resolve(library, api.getInfov, "mariadb_get_infov");
+        void* library = OpenLibraryOrExit(ORRERY_CLIENT_LIBRARY);
+        ResolveOrExit(library, ORRERY_CLIENT_LIBRARY, api.affectedRows, "mysql_affected_rows");
+        ResolveOrExit(library, ORRERY_CLIENT_LIBRARY, api.close, "mysql_close");
+        ResolveOrExit(library, ORRERY_CLIENT_LIBRARY, api.errNo, "mysql_errno");
+        ResolveOrExit(library, ORRERY_CLIENT_LIBRARY, api.error, "mysql_error");
+        ResolveOrExit(library, ORRERY_CLIENT_LIBRARY, api.fetchFields, "mysql_fetch_fields");
+        ResolveOrExit(library, ORRERY_CLIENT_LIBRARY, api.fetchLengths, "mysql_fetch_lengths");
+        ResolveOrExit(library, ORRERY_CLIENT_LIBRARY, api.fetchRow, "mysql_fetch_row");
+        ResolveOrExit(library, ORRERY_CLIENT_LIBRARY, api.freeResult, "mysql_free_result");
+        ResolveOrExit(library, ORRERY_CLIENT_LIBRARY, api.getOptionv, "mysql_get_optionv");
+        ResolveOrExit(library, ORRERY_CLIENT_LIBRARY, api.getSocket, "mysql_get_socket");
+        ResolveOrExit(library, ORRERY_CLIENT_LIBRARY, api.getSslCipher, "mysql_get_ssl_cipher");
+        ResolveOrExit(library, ORRERY_CLIENT_LIBRARY, api.info, "mysql_info");
+        ResolveOrExit(library, ORRERY_CLIENT_LIBRARY, api.init, "mysql_init");
+        ResolveOrExit(library, ORRERY_CLIENT_LIBRARY, api.nextResult, "mysql_next_result");
+        ResolveOrExit(library, ORRERY_CLIENT_LIBRARY, api.numFields, "mysql_num_fields");
+        ResolveOrExit(library, ORRERY_CLIENT_LIBRARY, api.optionsv, "mysql_optionsv");
+        ResolveOrExit(library, ORRERY_CLIENT_LIBRARY, api.ping, "mysql_ping");
+        ResolveOrExit(library, ORRERY_CLIENT_LIBRARY, api.realConnect, "mysql_real_connect");
+        ResolveOrExit(library, ORRERY_CLIENT_LIBRARY, api.realQuery, "mysql_real_query");
+        ResolveOrExit(library, ORRERY_CLIENT_LIBRARY, api.threadEnd, "mysql_thread_end");
+        ResolveOrExit(library, ORRERY_CLIENT_LIBRARY, api.threadId, "mysql_thread_id");
+        ResolveOrExit(library, ORRERY_CLIENT_LIBRARY, api.useResult, "mysql_use_result");
+        ResolveOrExit(library, ORRERY_CLIENT_LIBRARY, api.getInfov, "mariadb_get_infov");
     });
     return api;
 }
@@ -204,11 +179,6 @@ unsigned long STDCALL mysql_thread_id(MYSQL* mysql)
 MYSQL_RES* STDCALL mysql_use_result(MYSQL* mysql)
 {
     return Api().useResult(mysql);
-}
-
-int STDCALL mariadb_cancel(MYSQL* mysql)
-{
-    return Api().cancel(mysql);
 }
 
 // The option and information calls take a number of values that depends on the option;

@@ -100,6 +100,25 @@ protected:
         WaitForRuns();
     }
 
+    // The tree item under parent with that label; not IsOk() when none.
+    wxTreeItemId Child(wxTreeItemId parent, const wxString& label) const
+    {
+        wxTreeItemIdValue cookie;
+        for (wxTreeItemId item = frame->schemaTree->GetFirstChild(parent, cookie); item.IsOk();
+             item = frame->schemaTree->GetNextChild(parent, cookie)) {
+            if (frame->schemaTree->GetItemText(item) == label)
+                return item;
+        }
+        return wxTreeItemId();
+    }
+
+    // The first page's server node.
+    wxTreeItemId ServerNode() const
+    {
+        wxTreeItemIdValue cookie;
+        return frame->schemaTree->GetFirstChild(frame->schemaTree->GetRootItem(), cookie);
+    }
+
     Edit* Editor() const { return frame->editNotebook->CurrentEditor(); }
     MYSQL* PageHandle() const { return frame->editNotebook->CurrentHandle(); }
     wxString Status(int field) const { return frame->statusBar->GetStatusText(field); }

@@ -16,23 +16,6 @@ namespace {
 
 class FrameKeysTest : public FrameTest {
 protected:
-    wxTreeItemId Child(wxTreeItemId parent, const wxString& label) const
-    {
-        wxTreeItemIdValue cookie;
-        for (wxTreeItemId item = frame->schemaTree->GetFirstChild(parent, cookie); item.IsOk();
-             item = frame->schemaTree->GetNextChild(parent, cookie)) {
-            if (frame->schemaTree->GetItemText(item) == label)
-                return item;
-        }
-        return wxTreeItemId();
-    }
-
-    wxTreeItemId ServerNode() const
-    {
-        wxTreeItemIdValue cookie;
-        return frame->schemaTree->GetFirstChild(frame->schemaTree->GetRootItem(), cookie);
-    }
-
     static bool Focused(wxWindow* window)
     {
         return WaitUntil([window] { return wxWindow::FindFocus() == window; });

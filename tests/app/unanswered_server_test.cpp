@@ -22,22 +22,6 @@ constexpr int pauseMs = 1500;
 
 class UnansweredServerTest : public FrameTest {
 protected:
-    wxTreeItemId Child(wxTreeItemId parent, const wxString& label) const
-    {
-        wxTreeItemIdValue cookie;
-        for (wxTreeItemId item = frame->schemaTree->GetFirstChild(parent, cookie); item.IsOk();
-             item = frame->schemaTree->GetNextChild(parent, cookie))
-            if (frame->schemaTree->GetItemText(item) == label)
-                return item;
-        return wxTreeItemId();
-    }
-
-    wxTreeItemId ServerNode() const
-    {
-        wxTreeItemIdValue cookie;
-        return frame->schemaTree->GetFirstChild(frame->schemaTree->GetRootItem(), cookie);
-    }
-
     wxTreeItemId Demo() const { return Child(ServerNode(), TestServerParams().db); }
 
     void Activate(wxTreeItemId item)
