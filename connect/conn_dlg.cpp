@@ -67,11 +67,8 @@ ConnDlg::ConnDlg(DbSession* session, wxWindowID id, const wxString& caption, con
     Bind(wxEVT_SHOW, &ConnDlg::OnShown, this);
 }
 
-ConnDlg::~ConnDlg()
-{
-    // Before the windows go: an attempt still in flight ends here.
-    attempt.reset();
-}
+// An attempt still in flight ends with its member, before the windows go.
+ConnDlg::~ConnDlg() = default;
 
 void ConnDlg::CreateControls()
 {
