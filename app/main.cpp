@@ -1,6 +1,7 @@
 #include <iostream>
 
 #include "app/command_line.h"
+#include "app/heap_prefault.h"
 #include "app/orrery_app.h"
 
 wxIMPLEMENT_APP_NO_MAIN(OrreryApp);
@@ -10,5 +11,6 @@ int main(int argc, char** argv)
     // Before the toolkit, which needs a display to start.
     if (const std::optional<int> status = RunCommandLine(argc, argv, std::cout, std::cerr))
         return *status;
+    HeapPrefault prefault;
     return wxEntry(argc, argv);
 }
