@@ -7,8 +7,9 @@
 #include <fontconfig/fontconfig.h>
 #include <wx/image.h>
 #include <wx/log.h>
+#include <wx/msgdlg.h>
 
-#include "app/main_frame.h"
+#include "app/frame_module.h"
 #include "connect/conn_dlg.h"
 #include "connect/credential_store.h"
 #include "db/connect_attempt.h"
@@ -71,7 +72,11 @@ bool OrreryApp::OnInit()
     fonts.Join();
     if (dialog.ShowModal() != wxID_OK || !session->handle)
         return OnExit() != 0;
-    CreateMainFrame(session);
+    wxString why;
+    if (!CreateMainFrameFromModule(session, &why)) {
+        wxMessageBox(why, "Message", wxOK | wxICON_ERROR | wxCENTRE);
+        return OnExit() != 0;
+    }
     return true;
 }
 

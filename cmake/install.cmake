@@ -8,6 +8,8 @@ set(ORRERY_APP_ID io.github.orrery_desktop.Orrery)
 set(ORRERY_ICON_SIZES 16 32 48 64 128 256)
 
 install(TARGETS orrery RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The main window's module, where the program looks for it (app/frame_module.cpp).
+install(TARGETS orrery-frame LIBRARY DESTINATION ${ORRERY_FRAME_MODULE_DIR})
 install(FILES ${ORRERY_DESKTOP_DIR}/orrery.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${ORRERY_DESKTOP_DIR}/${ORRERY_APP_ID}.metainfo.xml

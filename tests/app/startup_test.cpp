@@ -252,6 +252,10 @@ TEST_F(StartupTest, ClosingTheConnectionDialogEndsTheProgramWithStatus255)
     // when a password is first looked up or stored: not before.
     EXPECT_FALSE(HasLoaded(orrery.pid, "libmariadb.so"));
     EXPECT_FALSE(HasLoaded(orrery.pid, "libsecret-1.so"));
+    // Nor the main window's module, with the docking and editor libraries.
+    EXPECT_FALSE(HasLoaded(orrery.pid, "liborrery-frame.so"));
+    EXPECT_FALSE(HasLoaded(orrery.pid, "libwx_gtk3u_aui"));
+    EXPECT_FALSE(HasLoaded(orrery.pid, "libwx_gtk3u_stc"));
     SaveScreenshot("startup_conn_dlg");
 
     SendDeleteWindow(x, display, shown[0].id);
@@ -295,6 +299,7 @@ TEST_F(StartupTest, ConnectingOpensTheMainWindowCoveringTheDisplay)
     ASSERT_EQ(shown.size(), 1u) << "expected the main window alone";
     ASSERT_EQ(shown[0].name, "Orrery 0.1.6 ");
     EXPECT_TRUE(HasLoaded(orrery.pid, "libmariadb.so"));
+    EXPECT_TRUE(HasLoaded(orrery.pid, "liborrery-frame.so"));
     RunPendingEvents(300);
     // The tree's first answers came in without the program ending (as it
     // does when the window's thread calls the client library).

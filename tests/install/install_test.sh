@@ -2,7 +2,8 @@
 # `cmake --install` into a temporary prefix: every file at its place and no
 # other, icons of their sizes, desktop entry and AppStream data valid and
 # agreeing with each other, the program's options working without a display,
-# and the desktop entry's StartupWMClass the class the real window has.
+# the desktop entry's StartupWMClass the class the real window has, and the
+# installed program opening its main window once it has connected.
 # Usage: install_test.sh BUILD_DIR VERSION
 set -uo pipefail
 BUILD="$1" VERSION="$2"
@@ -61,7 +62,8 @@ if [ -z "${DISPLAY:-}" ]; then
     checks_failed=$((checks_failed + 1))
 else
     mkdir -p "$work/run"
-    ( cd "$work/run" && exec "$prefix/bin/orrery" ) > "$work/run.log" 2>&1 &
+    # A configuration folder of its own: no saved profile comes in or goes out.
+    ( cd "$work/run" && XDG_CONFIG_HOME="$work/config" exec "$prefix/bin/orrery" ) > "$work/run.log" 2>&1 &
     orrery_pid=$!
     class=""
     for _ in $(seq 1 400); do
@@ -73,6 +75,32 @@ else
         sleep 0.05
     done
     same "StartupWMClass is the window's class" "$class" "$(desktop_value "$desktop" StartupWMClass)"
+
+    # Connecting loads the main window's module from its installed place:
+    # typed into the dialog's fields in tab order, then past "TLS..." and
+    # "Save && Connect" to "Connect!".
+    if [ -n "$class" ] && [ -n "${ORRERY_TEST_PORT:-}" ]; then
+        xdotool windowfocus --sync "$window"
+        for text in "${ORRERY_TEST_HOST:-127.0.0.1}" "$ORRERY_TEST_PORT" "${ORRERY_TEST_USER:-orrery}" \
+                    "${ORRERY_TEST_PASSWORD:-}" "${ORRERY_TEST_DB:-}"; do
+            xdotool type --delay 2 "$text"
+            xdotool key Tab
+        done
+        xdotool key Tab Tab Tab space
+        main=""
+        for _ in $(seq 1 400); do
+            main=$(xdotool search --all --onlyvisible --pid "$orrery_pid" --name "^Orrery $VERSION " 2>/dev/null | head -1)
+            [ -n "$main" ] && break
+            kill -0 "$orrery_pid" 2>/dev/null || break
+            sleep 0.05
+        done
+        check "the installed program connects and opens its main window" test -n "$main"
+        [ -z "$main" ] && tail -5 "$work/run.log" >&2
+        check "connecting saved no profile" test ! -e "$work/config/orrery/Orrery.ini"
+    else
+        echo "FAILED: no test server for the connect check" >&2
+        checks_failed=$((checks_failed + 1))
+    fi
     kill -TERM "$orrery_pid" 2>/dev/null
     wait "$orrery_pid" 2>/dev/null
     orrery_pid=""
