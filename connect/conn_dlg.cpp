@@ -79,7 +79,7 @@ void ConnDlg::CreateControls()
     if (border < 0)
         border = 0;
     const wxImage banner =
-        BannerBitmap().ConvertToImage().Scale(GetSize().GetWidth() - 2 * border, 60);
+        BannerImage().Scale(GetSize().GetWidth() - 2 * border, 60);
     auto* bitmap = new wxStaticBitmap(splitter, wxID_ANY, wxBitmap(banner), wxDefaultPosition,
                                       wxDefaultSize, 0, "staticBitmap");
 

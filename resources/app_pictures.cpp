@@ -15,11 +15,11 @@ const unsigned char bannerPng[] = {
 
 }  // namespace
 
-wxBitmap BannerBitmap()
+wxImage BannerImage()
 {
     wxMemoryInputStream stream(bannerPng, sizeof bannerPng);
     const wxImage image(stream, wxBITMAP_TYPE_PNG);
-    return image.IsOk() ? wxBitmap(image) : wxBitmap(500, 60);
+    return image.IsOk() ? image : wxImage(500, 60);
 }
 
 wxIcon AppIcon()

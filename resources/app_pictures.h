@@ -1,11 +1,11 @@
 #pragma once
 
-#include <wx/bitmap.h>
 #include <wx/icon.h>
+#include <wx/image.h>
 
 // The 500 by 60 picture across the top of the connection dialog (the PNG
 // handler must be registered, as start-up does first).
-wxBitmap BannerBitmap();
+wxImage BannerImage();
 
 // The 16 by 16 program icon of the dialogs, the main window and the tray.
 wxIcon AppIcon();
