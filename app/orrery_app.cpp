@@ -5,6 +5,7 @@
 #include <thread>
 
 #include <fontconfig/fontconfig.h>
+#include <pango/pangocairo.h>
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
@@ -20,17 +21,46 @@ wxIMPLEMENT_CLASS(OrreryApp, wxApp);
 
 namespace {
 
-// Reading the font configuration (some fifty files under /etc/fonts) is what
-// the connection dialog's first label waits for longest. Read on a second
-// thread while the dialog's window is made, it is done when the label asks:
-// fontconfig sets itself up once, from whichever thread asks first. (Started
-// any earlier, it slows the toolkit's own start more than it saves.)
-class FontConfigWarmUp {
+// The connection dialog's first label is what its making waits for longest:
+// reading the font configuration (some fifty files under /etc/fonts), then
+// finding, opening and measuring the font. A second thread does both while
+// the dialog's window is made: fontconfig sets itself up once, from whichever
+// thread asks first, and the font's file, faces and measured glyphs are kept
+// where every thread finds them. It measures in the toolkit's own default
+// font; where the desktop names another, only the configuration is shared.
+// (Started any earlier, it slows the toolkit's own start more than it saves.)
+void MeasureDialogTexts()
+{
+    // A font map of the thread's own: the toolkit's belongs to the window's.
+    PangoFontMap* fontMap = pango_cairo_font_map_new();
+    PangoContext* context = pango_font_map_create_context(fontMap);
+    PangoFontDescription* font = pango_font_description_from_string("Sans 10");
+    PangoLayout* layout = pango_layout_new(context);
+    pango_layout_set_font_description(layout, font);
+    pango_layout_set_text(layout,
+                          "  Connect to MySQL Server Instance  Saved: Host: Port: User: Pwd: DB: "
+                          "Save As: TLS... Save & Connect Connect! 0123456789.",
+                          -1);
+    int width = 0, height = 0;
+    pango_layout_get_pixel_size(layout, &width, &height);
+    g_object_unref(layout);
+    pango_font_description_free(font);
+    g_object_unref(context);
+    g_object_unref(fontMap);
+}
+
+class FontWarmUp {
 public:
-    FontConfigWarmUp() : thread([] { FcInit(); }) {}
-    ~FontConfigWarmUp() { Join(); }
-    FontConfigWarmUp(const FontConfigWarmUp&) = delete;
-    FontConfigWarmUp& operator=(const FontConfigWarmUp&) = delete;
+    FontWarmUp()
+        : thread([] {
+              FcInit();
+              MeasureDialogTexts();
+          })
+    {
+    }
+    ~FontWarmUp() { Join(); }
+    FontWarmUp(const FontWarmUp&) = delete;
+    FontWarmUp& operator=(const FontWarmUp&) = delete;
 
     void Join()
     {
@@ -58,7 +88,7 @@ bool OrreryApp::OnInit()
 #else
     MarkWindowThread();
 #endif
-    FontConfigWarmUp fonts;
+    FontWarmUp fonts;
     wxImage::AddHandler(new wxXPMHandler);
     wxImage::AddHandler(new wxPNGHandler);
     wxImage::AddHandler(new wxJPEGHandler);
