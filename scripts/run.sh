@@ -24,7 +24,8 @@ fi
 
 ensure_packages $ORRERY_PACKAGES
 BUILD="$ORRERY_ROOT/build"
-build_orrery "$BUILD" >/dev/null
+# The program alone (with its main window's module), not the tests.
+ORRERY_BUILD_TARGET=orrery build_orrery "$BUILD" >/dev/null
 ORRERY="$BUILD/orrery"
 
 if [ "$sandbox" = 0 ]; then

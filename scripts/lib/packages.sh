@@ -24,9 +24,10 @@ ensure_packages() {
     $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# Configures and builds into the given folder (extra cmake arguments follow).
+# Configures and builds into the given folder (extra cmake arguments follow);
+# with ORRERY_BUILD_TARGET set, only that target and what it needs.
 build_orrery() {
     local dir="$1"; shift
     cmake -S "$ORRERY_ROOT" -B "$dir" "$@" >/dev/null
-    cmake --build "$dir" -j "$(nproc)"
+    cmake --build "$dir" -j "$(nproc)" ${ORRERY_BUILD_TARGET:+--target "$ORRERY_BUILD_TARGET"}
 }
