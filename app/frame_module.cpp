@@ -26,8 +26,14 @@ std::string ProgramDir()
 
 std::vector<std::string> FrameModuleCandidates(const std::string& programDir)
 {
-    return {programDir + "/" ORRERY_FRAME_MODULE,
-            programDir + "/" ORRERY_FRAME_MODULE_FROM_PROGRAM "/" ORRERY_FRAME_MODULE};
+    // The installed place, relative to the program's folder ("../lib/...").
+    std::string installedDir = programDir;
+    std::string relative = ORRERY_FRAME_MODULE_FROM_PROGRAM;
+    while (relative.compare(0, 3, "../") == 0) {
+        installedDir = installedDir.substr(0, installedDir.rfind('/'));
+        relative.erase(0, 3);
+    }
+    return {programDir + "/" ORRERY_FRAME_MODULE, installedDir + "/" + relative + "/" ORRERY_FRAME_MODULE};
 }
 
 wxFrame* CreateMainFrameFromModule(DbSession* dbSession, wxString* why)
