@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <climits>
+#include <string>
+#include <vector>
 
 #include <wx/string.h>
 
@@ -22,8 +24,8 @@ std::string ProgramDir()
     return slash == std::string::npos ? "." : program.substr(0, slash);
 }
 
-}  // namespace
-
+// Where the module is looked for, in order, for a program in `programDir`:
+// beside it (the build folder), then where it is installed.
 std::vector<std::string> FrameModuleCandidates(const std::string& programDir)
 {
     // The installed place, relative to the program's folder ("../lib/...").
@@ -35,6 +37,8 @@ std::vector<std::string> FrameModuleCandidates(const std::string& programDir)
     }
     return {programDir + "/" ORRERY_FRAME_MODULE, installedDir + "/" + relative + "/" ORRERY_FRAME_MODULE};
 }
+
+}  // namespace
 
 wxFrame* CreateMainFrameFromModule(DbSession* dbSession, wxString* why)
 {

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <string>
-#include <vector>
-
 class wxFrame;
 class wxString;
 struct DbSession;
@@ -14,10 +11,6 @@ struct DbSession;
 
 // The name the module gives its entry point (a CreateMainFrame).
 inline constexpr char mainFrameEntry[] = "OrreryCreateMainFrame";
-
-// Where the module is looked for, in order, for a program in `programDir`:
-// beside it (the build folder), then where it is installed.
-std::vector<std::string> FrameModuleCandidates(const std::string& programDir);
 
 // Loads the module (the first time) and builds the main window with it. On
 // failure: null, and `why` says what went wrong.

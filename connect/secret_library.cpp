@@ -32,13 +32,13 @@ const SecretApi& Api()
     static SecretApi api;
     static std::once_flag loaded;
     std::call_once(loaded, [] {
-        void* library = OpenLibraryOrExit(ORRERY_SECRET_LIBRARY);
-        ResolveOrExit(library, ORRERY_SECRET_LIBRARY, api.attributesBuildv, "secret_attributes_buildv");
-        ResolveOrExit(library, ORRERY_SECRET_LIBRARY, api.lookupv, "secret_password_lookupv");
-        ResolveOrExit(library, ORRERY_SECRET_LIBRARY, api.lookupFinish, "secret_password_lookup_finish");
-        ResolveOrExit(library, ORRERY_SECRET_LIBRARY, api.storev, "secret_password_storev");
-        ResolveOrExit(library, ORRERY_SECRET_LIBRARY, api.storeFinish, "secret_password_store_finish");
-        ResolveOrExit(library, ORRERY_SECRET_LIBRARY, api.free, "secret_password_free");
+        const LazyLibrary library(ORRERY_SECRET_LIBRARY);
+        library.Resolve(api.attributesBuildv, "secret_attributes_buildv");
+        library.Resolve(api.lookupv, "secret_password_lookupv");
+        library.Resolve(api.lookupFinish, "secret_password_lookup_finish");
+        library.Resolve(api.storev, "secret_password_storev");
+        library.Resolve(api.storeFinish, "secret_password_store_finish");
+        library.Resolve(api.free, "secret_password_free");
     });
     return api;
 }

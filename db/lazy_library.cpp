@@ -3,16 +3,14 @@
 #include <cstdio>
 #include <cstdlib>
 
-void ExitForMissingLibrary(const char* file, const char* why)
+void LazyLibrary::ExitForMissing(const char* file, const char* why)
 {
     std::fprintf(stderr, "orrery: cannot load %s: %s\n", file, why ? why : "unknown error");
     std::_Exit(127);
 }
 
-void* OpenLibraryOrExit(const char* file)
+LazyLibrary::LazyLibrary(const char* file) : file(file), handle(dlopen(file, RTLD_NOW | RTLD_GLOBAL))
 {
-    void* library = dlopen(file, RTLD_NOW | RTLD_GLOBAL);
-    if (!library)
-        ExitForMissingLibrary(file, dlerror());
-    return library;
+    if (!handle)
+        ExitForMissing(file, dlerror());
 }
