@@ -129,6 +129,9 @@ public:
         if (pid == 0) {
             // Any call of the client library on the window's thread ends it.
             ::setenv("ORRERY_CHECK_WINDOW_THREAD", "1", 1);
+            // A configuration folder of its own: no profile saved elsewhere
+            // comes in, none goes out to the next test.
+            ::setenv("XDG_CONFIG_HOME", (workDir + "/config").c_str(), 1);
             if (::chdir(workDir.c_str()) == 0)
                 ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
@@ -283,14 +286,14 @@ TEST_F(StartupTest, ConnectingOpensTheMainWindowCoveringTheDisplay)
     ASSERT_EQ(dialog.size(), 1u);
 
     // Typed for real (XTEST) into the focused Host field; Tab walks the fields
-    // in the dialog's tab order, then past "Save && Connect" to "Connect!".
+    // in the dialog's tab order, then past "TLS..." and "Save && Connect" to "Connect!".
     const TestServer& server = TestServerParams();
     // (xdotool's "type" takes every word after it, so one call per step.)
     std::string keys = "xdotool windowfocus --sync " + std::to_string(dialog[0].id);
     for (const std::string& text : {server.host, std::to_string(server.port), server.user,
                                     server.password, server.db})
         keys += " && xdotool type --delay 2 " + ShellQuoted(text) + " && xdotool key Tab";
-    keys += " && xdotool key Tab Tab space";
+    keys += " && xdotool key Tab Tab Tab space";
     // (The command holds the password: it is not printed on failure.)
     ASSERT_EQ(std::system(keys.c_str()), 0) << "xdotool could not type into the dialog";
 
@@ -300,6 +303,8 @@ TEST_F(StartupTest, ConnectingOpensTheMainWindowCoveringTheDisplay)
     ASSERT_EQ(shown[0].name, "Orrery 0.1.6 ");
     EXPECT_TRUE(HasLoaded(orrery.pid, "libmariadb.so"));
     EXPECT_TRUE(HasLoaded(orrery.pid, "liborrery-frame.so"));
+    // "Connect!" saves no profile.
+    EXPECT_FALSE(wxFileExists(wxString::FromUTF8(folder.path + "/config/orrery/Orrery.ini")));
     RunPendingEvents(300);
     // The tree's first answers came in without the program ending (as it
     // does when the window's thread calls the client library).
