@@ -12,6 +12,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "app/font_warm_up.h"
 #include "app/window_ids.h"
 #include "connect/tls_dlg.h"
 #include "db/connect_server.h"
@@ -72,6 +73,8 @@ ConnDlg::~ConnDlg() = default;
 
 void ConnDlg::CreateControls()
 {
+    // Before the first label: its font is then found ready.
+    AdoptWarmedFonts();
     auto* splitter = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, GetSize(), wxNO_BORDER,
                                           "splitter");
 
@@ -136,14 +139,10 @@ void ConnDlg::CreateControls()
     buttons->Add(new wxButton(panel, ID_CONN_SAVE_AND_CONNECT, _("Save && Connect")), 0,
                  wxALIGN_CENTER_VERTICAL | wxALL, 5);
     buttons->Add(new wxButton(panel, ID_CONN_CONNECT, _("Connect!")), 0, wxEXPAND | wxALL, 5);
-    // Shown while a connect is in flight.
-    auto* cancel = new wxButton(panel, ID_CONN_CANCEL, _("Cancel"));
-    buttons->Add(cancel, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    cancel->Hide();
     buttons->Add(5, 5, 0);
-    auto* status = new wxStaticText(panel, ID_CONN_STATUS, wxEmptyString, wxDefaultPosition,
-                                    wxDefaultSize, wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END);
-    row1->Add(status, 1, itemFlags, 5);
+    formPanel = panel;
+    savedRow = row1;
+    buttonRow = buttons;
 
     splitter->SplitHorizontally(bitmap, panel, 60);
     ShowTlsChoice();
@@ -283,8 +282,25 @@ void ConnDlg::OnConnectEnded(ConnectOutcome& outcome)
     Finish();
 }
 
+// Cancel and the "Connecting..." notice are made when a connect first starts:
+// until then they would only be hidden or empty, and each control costs the
+// dialog's first showing time.
+void ConnDlg::MakeConnectingControls()
+{
+    if (FindWindow(ID_CONN_CANCEL))
+        return;
+    // After "Connect!" (last in the tab order, as it is made last), before the spacer.
+    auto* cancel = new wxButton(formPanel, ID_CONN_CANCEL, _("Cancel"));
+    buttonRow->Insert(buttonRow->GetItemCount() - 1, cancel, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    auto* status = new wxStaticText(formPanel, ID_CONN_STATUS, wxEmptyString, wxDefaultPosition,
+                                    wxDefaultSize, wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END);
+    savedRow->Add(status, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+}
+
 void ConnDlg::ShowConnecting(bool inFlight)
 {
+    if (inFlight)
+        MakeConnectingControls();
     connecting = inFlight;
     for (wxWindow* field : std::initializer_list<wxWindow*>{
              savedChoice, hostText, portText, userText, pwdText, dbText, saveAsText,

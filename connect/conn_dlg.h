@@ -67,6 +67,7 @@ private:
     void StartConnect(bool saveProfile);
     void OnConnectEnded(ConnectOutcome& outcome);
     void ShowConnecting(bool inFlight);
+    void MakeConnectingControls();
     void CancelConnect();
     void OnClose(wxCloseEvent& event);
     void Finish();
@@ -82,6 +83,10 @@ private:
     std::unique_ptr<ConnectAttempt> attempt;
     PendingConnect pending;
     bool connecting = false;
+    // Where Cancel and the connecting notice go when they are first needed.
+    wxWindow* formPanel = nullptr;
+    wxSizer* savedRow = nullptr;
+    wxSizer* buttonRow = nullptr;
 
     wxDECLARE_DYNAMIC_CLASS(ConnDlg);
     wxDECLARE_EVENT_TABLE();

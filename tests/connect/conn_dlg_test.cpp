@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "db/connect_server.h"
 #include "db/db_session.h"
 #include "db/window_thread.h"
+#include "resources/app_pictures.h"
 #include "tests/connect/connect_test_support.h"
 #include "tests/support/conn_dlg_expect.h"
 #include "tests/support/expect_box.h"
@@ -136,6 +138,14 @@ TEST_F(ConnDlgTest, LayoutLabelsIdsAndTabOrder)
     auto* banner = wxDynamicCast(splitter->GetWindow1(), wxStaticBitmap);
     ASSERT_NE(banner, nullptr);
     EXPECT_EQ(banner->GetBitmap().GetHeight(), 60);
+    // The program's picture, not the blank stand-in for a damaged one.
+    const wxImage picture = BannerImage();
+    ASSERT_EQ(picture.GetSize(), wxSize(500, 60));
+    std::set<unsigned long> colours;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 500; ++x)
+            colours.insert(picture.GetRed(x, y) << 16 | picture.GetGreen(x, y) << 8 | picture.GetBlue(x, y));
+    EXPECT_GT(colours.size(), 20u);
     auto* panel = wxDynamicCast(splitter->GetWindow2(), wxPanel);
     ASSERT_NE(panel, nullptr);
 
@@ -150,13 +160,15 @@ TEST_F(ConnDlgTest, LayoutLabelsIdsAndTabOrder)
             inputs.push_back(child->GetId());
     }
     EXPECT_EQ(labels, (std::vector<wxString>{"Saved:   ", "Host:     ", "Port:     ", "User:     ",
-                                             "Pwd:     ", "DB:       ", "Save As:", ""}));
+                                             "Pwd:     ", "DB:       ", "Save As:"}));
     EXPECT_EQ(inputs, (std::vector<int>{ID_CONN_SAVED, ID_CONN_HOST, ID_CONN_PORT, ID_CONN_USER,
                                         ID_CONN_PWD, ID_CONN_DB, ID_CONN_SAVE_AS, ID_CONN_TLS,
-                                        ID_CONN_SAVE_AND_CONNECT, ID_CONN_CONNECT, ID_CONN_CANCEL}));
+                                        ID_CONN_SAVE_AND_CONNECT, ID_CONN_CONNECT}));
     // Cancel and the connecting notice show only while a connect is in flight.
-    EXPECT_FALSE(dlg->FindWindow(ID_CONN_CANCEL)->IsShown());
-    EXPECT_EQ(dlg->FindWindow(ID_CONN_STATUS)->GetLabel(), "");
+    wxWindow* cancel = dlg->FindWindow(ID_CONN_CANCEL);
+    EXPECT_TRUE(!cancel || !cancel->IsShown());
+    wxWindow* notice = dlg->FindWindow(ID_CONN_STATUS);
+    EXPECT_TRUE(!notice || notice->GetLabel().empty());
     EXPECT_EQ(wxStaticCast(dlg->FindWindow(ID_CONN_SAVE_AND_CONNECT), wxControl)->GetLabelText(), "Save & Connect");
     EXPECT_EQ(wxStaticCast(dlg->FindWindow(ID_CONN_CONNECT), wxControl)->GetLabelText(), "Connect!");
     EXPECT_EQ(wxStaticCast(dlg->FindWindow(ID_CONN_TLS), wxControl)->GetLabelText(), "TLS...");
@@ -560,7 +572,14 @@ TEST_F(ConnDlgTest, ConnectingToAServerThatDoesNotAnswerCanBeLeftAtOnce)
             dlg->FindWindow(ID_CONN_CONNECT)->GetEventHandler()->ProcessEvent(click);
             RunPendingEvents(300);
             ASSERT_TRUE(dlg->Connecting());
-            EXPECT_TRUE(dlg->FindWindow(ID_CONN_CANCEL)->IsShown());
+            wxWindow* connect = dlg->FindWindow(ID_CONN_CONNECT);
+            wxWindow* cancel = dlg->FindWindow(ID_CONN_CANCEL);
+            ASSERT_NE(cancel, nullptr);
+            EXPECT_TRUE(cancel->IsShown());
+            // Right of "Connect!" and next after it in the tab order.
+            EXPECT_GT(cancel->GetPosition().x, connect->GetPosition().x);
+            EXPECT_EQ(cancel->GetPosition().y, connect->GetPosition().y);
+            EXPECT_EQ(connect->GetNextSibling(), cancel);
             EXPECT_FALSE(dlg->FindWindow(ID_CONN_CONNECT)->IsEnabled());
             EXPECT_FALSE(dlg->hostText->IsEnabled());
             EXPECT_EQ(dlg->FindWindow(ID_CONN_STATUS)->GetLabel(), "Connecting...");
