@@ -9,6 +9,7 @@
 
 #include "app/font_warm_up.h"
 #include "app/frame_module.h"
+#include "app/splitter_renderer.h"
 #include "connect/conn_dlg.h"
 #include "connect/credential_store.h"
 #include "db/connect_attempt.h"
@@ -19,6 +20,9 @@ wxIMPLEMENT_CLASS(OrreryApp, wxApp);
 
 wxBEGIN_EVENT_TABLE(OrreryApp, wxApp)
 wxEND_EVENT_TABLE()
+
+OrreryApp::OrreryApp() = default;
+OrreryApp::~OrreryApp() = default;
 
 bool OrreryApp::OnInit()
 {
@@ -32,6 +36,7 @@ bool OrreryApp::OnInit()
     MarkWindowThread();
 #endif
     FontWarmUp fonts;
+    splitterRenderer = std::make_unique<SplitterRendererInstall>();
     wxImage::AddHandler(new wxXPMHandler);
     wxImage::AddHandler(new wxPNGHandler);
     wxImage::AddHandler(new wxJPEGHandler);
@@ -59,6 +64,7 @@ int OrreryApp::OnExit()
 {
     FinishPasswordStores();
     FinishConnectAttempts();
+    splitterRenderer.reset();
     return wxApp::OnExit();
 }
 
