@@ -60,8 +60,9 @@ void HeapPrefault::Run(std::uintptr_t start, std::size_t budget)
     while (!stop && done < budget && std::chrono::steady_clock::now() < deadline) {
         const std::uintptr_t end = ProgramBreak() & ~pageMask;
         if (end <= mapped) {
-            // Caught up: wait for the heap to grow.
-            wake.wait_for(lock, std::chrono::microseconds(250));
+            // Caught up: look again for growth in a millisecond (the heap grows
+            // 4 MB at a time, which takes the window's thread far longer to use).
+            wake.wait_for(lock, std::chrono::milliseconds(1));
             continue;
         }
         lock.unlock();

@@ -294,8 +294,14 @@ std::string BenchDir()
     return dir && *dir ? dir : "/tmp";
 }
 
+// Start-ups vary the most from run to run on shared machines (either program
+// may run a third slower in one run than the next) and take a fraction of a
+// second each, so their cases take at least 15 pairs.
+constexpr int minimumStartupPairs = 15;
+
 bool StartupCase(const std::string& name, bool withProfiles, int pairs)
 {
+    pairs = std::max(pairs, minimumStartupPairs);
     const std::string dir = BenchDir() + "/" + name;
     if (std::system(("mkdir -p '" + dir + "'").c_str()) != 0)
         return false;
