@@ -106,7 +106,8 @@ void FontWarmUp::Adopt()
 void FontWarmUp::Run()
 {
     FcInit();
-    // Not the thread's default font map: that one belongs to the thread.
+    // A font map made for the purpose (not this thread's default), to be
+    // handed to the window's thread once the thread has ended.
     PangoFontMap* map = pango_cairo_font_map_new();
     bool measured = false;
     std::unique_lock<std::mutex> lock(mutex);
