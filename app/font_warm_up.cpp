@@ -42,15 +42,7 @@ FontWarmUp::FontWarmUp() : thread([this] { Run(); })
 
 FontWarmUp::~FontWarmUp()
 {
-    if (running == this)
-        running = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        adopting = true;
-    }
-    lookSet.notify_all();
-    if (thread.joinable())
-        thread.join();
+    EndThread();
     if (fontMap)
         g_object_unref(fontMap);
     if (look.options)
@@ -85,7 +77,7 @@ void FontWarmUp::SetLookFromToolkit()
     g_free(fontName);
 }
 
-void FontWarmUp::Adopt()
+void FontWarmUp::EndThread()
 {
     if (running == this)
         running = nullptr;
@@ -96,6 +88,11 @@ void FontWarmUp::Adopt()
     lookSet.notify_all();
     if (thread.joinable())
         thread.join();
+}
+
+void FontWarmUp::Adopt()
+{
+    EndThread();
     if (!fontMap)
         return;
     pango_cairo_font_map_set_default(PANGO_CAIRO_FONT_MAP(fontMap));

@@ -47,6 +47,9 @@ private:
         double resolution = -1;
     };
     void Run();
+    // Stops waiting for a look, lets a measure under way finish, joins; once
+    // over, no dialog can take the warm-up over any more.
+    void EndThread();
 
     std::mutex mutex;
     std::condition_variable lookSet;

@@ -140,9 +140,6 @@ void ConnDlg::CreateControls()
                  wxALIGN_CENTER_VERTICAL | wxALL, 5);
     buttons->Add(new wxButton(panel, ID_CONN_CONNECT, _("Connect!")), 0, wxEXPAND | wxALL, 5);
     buttons->Add(5, 5, 0);
-    formPanel = panel;
-    savedRow = row1;
-    buttonRow = buttons;
 
     splitter->SplitHorizontally(bitmap, panel, 60);
     ShowTlsChoice();
@@ -289,12 +286,16 @@ void ConnDlg::MakeConnectingControls()
 {
     if (FindWindow(ID_CONN_CANCEL))
         return;
+    wxWindow* connect = FindWindow(ID_CONN_CONNECT);
+    wxWindow* panel = connect->GetParent();
     // After "Connect!" (last in the tab order, as it is made last), before the spacer.
-    auto* cancel = new wxButton(formPanel, ID_CONN_CANCEL, _("Cancel"));
+    wxSizer* buttonRow = connect->GetContainingSizer();
+    auto* cancel = new wxButton(panel, ID_CONN_CANCEL, _("Cancel"));
     buttonRow->Insert(buttonRow->GetItemCount() - 1, cancel, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    auto* status = new wxStaticText(formPanel, ID_CONN_STATUS, wxEmptyString, wxDefaultPosition,
+    // Beside the "Saved:" list.
+    auto* status = new wxStaticText(panel, ID_CONN_STATUS, wxEmptyString, wxDefaultPosition,
                                     wxDefaultSize, wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END);
-    savedRow->Add(status, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    savedChoice->GetContainingSizer()->Add(status, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
 }
 
 void ConnDlg::ShowConnecting(bool inFlight)

@@ -83,10 +83,6 @@ private:
     std::unique_ptr<ConnectAttempt> attempt;
     PendingConnect pending;
     bool connecting = false;
-    // Where Cancel and the connecting notice go when they are first needed.
-    wxWindow* formPanel = nullptr;
-    wxSizer* savedRow = nullptr;
-    wxSizer* buttonRow = nullptr;
 
     wxDECLARE_DYNAMIC_CLASS(ConnDlg);
     wxDECLARE_EVENT_TABLE();
