@@ -1,5 +1,7 @@
 #pragma once
 
+#include <wx/defs.h>
+#include <wx/gdicmn.h>
 #include <wx/renderer.h>
 
 typedef struct _GtkWidget GtkWidget;

@@ -22,6 +22,20 @@ constexpr auto shutdownGrace = std::chrono::milliseconds(3000);
 // How long it waits for the stop connection to get in at all.
 constexpr auto answerGrace = std::chrono::milliseconds(500);
 
+// A function on its way to the window's thread. The queued event is its only
+// owner (a copy kept by the sender could be the last one left), so what it
+// holds is released where the event is handled or dropped: on the window's
+// thread.
+class DeliveryEvent : public wxEvent {
+public:
+    DeliveryEvent(wxEventType type, std::function<void()> fn) : wxEvent(0, type), fn(std::move(fn)) {}
+    wxEvent* Clone() const override { return new DeliveryEvent(*this); }
+
+    std::function<void()> fn;
+};
+
+wxDEFINE_EVENT(deliveryEvent, DeliveryEvent);
+
 }  // namespace
 
 Connection::Connection(MYSQL* handle, LinkFacts facts)
@@ -30,6 +44,7 @@ Connection::Connection(MYSQL* handle, LinkFacts facts)
       userBytes(std::move(facts.user)), tlsCipher(std::move(facts.tlsCipher)),
       throughSocket(facts.throughSocket), currentDatabase(std::move(facts.database))
 {
+    delivery.Bind(deliveryEvent, [](DeliveryEvent& event) { event.fn(); });
     worker = std::thread([this] { WorkerLoop(); });
 }
 
@@ -77,7 +92,7 @@ void Connection::Post(std::function<void(MYSQL*)> job)
 
 void Connection::Deliver(std::function<void()> fn)
 {
-    delivery.CallAfter(std::move(fn));
+    wxQueueEvent(&delivery, new DeliveryEvent(deliveryEvent, std::move(fn)));
 }
 
 void Connection::NoteReconnected()
@@ -209,6 +224,11 @@ void Connection::WorkerLoop()
             ++jobsStarted;
         }
         job(handle);
+        // What a job holds may be the last reference to something of the
+        // window's (a run with its timers and its writer to the Text page):
+        // the job goes back to the window's thread to be released there,
+        // after everything it delivered.
+        Deliver([finished = std::move(job)] {});
         {
             std::lock_guard<std::mutex> lock(mutex);
             jobActive = false;

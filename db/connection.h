@@ -37,9 +37,12 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     // Runs job(handle) on the connection's thread after the jobs before it.
+    // The job itself (with what it captured) is released on the window's
+    // thread, after what it delivered, or with the connection.
     void Post(std::function<void(MYSQL*)> job);
     // Calls fn on the window's thread (from any thread); dropped when the
-    // connection is gone by then.
+    // connection is gone by then. Either way fn is released on the window's
+    // thread: the caller keeps no copy.
     void Deliver(std::function<void()> fn);
 
     // The handle, for tests and for code that runs while no job is queued or
