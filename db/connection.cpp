@@ -22,19 +22,9 @@ constexpr auto shutdownGrace = std::chrono::milliseconds(3000);
 // How long it waits for the stop connection to get in at all.
 constexpr auto answerGrace = std::chrono::milliseconds(500);
 
-// A function on its way to the window's thread. The queued event is its only
-// owner (a copy kept by the sender could be the last one left), so what it
-// holds is released where the event is handled or dropped: on the window's
-// thread.
-class DeliveryEvent : public wxEvent {
-public:
-    DeliveryEvent(wxEventType type, std::function<void()> fn) : wxEvent(0, type), fn(std::move(fn)) {}
-    wxEvent* Clone() const override { return new DeliveryEvent(*this); }
-
-    std::function<void()> fn;
-};
-
-wxDEFINE_EVENT(deliveryEvent, DeliveryEvent);
+// How long the window's thread runs delivered results at a stretch before
+// the toolkit gets its turn (paints, input, timers).
+constexpr auto deliverySlice = std::chrono::milliseconds(20);
 
 }  // namespace
 
@@ -44,7 +34,6 @@ Connection::Connection(MYSQL* handle, LinkFacts facts)
       userBytes(std::move(facts.user)), tlsCipher(std::move(facts.tlsCipher)),
       throughSocket(facts.throughSocket), currentDatabase(std::move(facts.database))
 {
-    delivery.Bind(deliveryEvent, [](DeliveryEvent& event) { event.fn(); });
     worker = std::thread([this] { WorkerLoop(); });
 }
 
@@ -52,6 +41,7 @@ Connection::Connection(MYSQL* handle) : Connection(handle, FactsOfHandle(handle)
 
 Connection::~Connection()
 {
+    lifeToken.reset();
     StopTicker();
     {
         std::unique_lock<std::mutex> lock(mutex);
@@ -81,6 +71,9 @@ Connection::~Connection()
     stopping = false;
     if (stopper.joinable())
         stopper.join();
+    // Dropped undelivered, here on the window's thread.
+    drainTimer.Stop();
+    delivered.clear();
 }
 
 void Connection::Post(std::function<void(MYSQL*)> job)
@@ -92,7 +85,44 @@ void Connection::Post(std::function<void(MYSQL*)> job)
 
 void Connection::Deliver(std::function<void()> fn)
 {
-    wxQueueEvent(&delivery, new DeliveryEvent(deliveryEvent, std::move(fn)));
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> lock(deliveryMutex);
+        delivered.push_back(std::move(fn));
+        wake = !draining;
+        draining = true;
+    }
+    if (wake)
+        delivery.CallAfter([this] { RunDelivered(); });
+}
+
+void Connection::RunDelivered()
+{
+    const auto start = std::chrono::steady_clock::now();
+    const std::weak_ptr<int> alive = lifeToken;
+    for (;;) {
+        std::function<void()> fn;
+        {
+            std::lock_guard<std::mutex> lock(deliveryMutex);
+            if (delivered.empty()) {
+                draining = false;
+                return;
+            }
+            fn = std::move(delivered.front());
+            delivered.pop_front();
+        }
+        fn();
+        fn = nullptr;
+        // What was delivered may have closed the connection.
+        if (alive.expired())
+            return;
+        // A fast server can deliver faster than the window shows: the rest
+        // waits for the loop's next turn.
+        if (std::chrono::steady_clock::now() - start >= deliverySlice) {
+            drainTimer.StartOnce(1);
+            return;
+        }
+    }
 }
 
 void Connection::NoteReconnected()
