@@ -242,10 +242,11 @@ private:
                 Report(now);
                 return;
             }
+            // (The first grid: with many row sets, later ones may lie below the view.)
             shown = TextRun() ? static_cast<wxWindow*>(frame->resultNotebook->GetTextCtrl())
                     : frame->resultNotebook->GetGrids().empty()
                         ? nullptr
-                        : frame->resultNotebook->GetGrids().back()->GetGridWindow();
+                        : frame->resultNotebook->GetGrids().front()->GetGridWindow();
             if (!shown)
                 Fail("the run showed no grid");
             // Whatever the run left to paint is painted with the next frame;
