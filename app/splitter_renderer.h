@@ -1,5 +1,6 @@
 #pragma once
 
+#include <wx/defs.h>
 #include <wx/renderer.h>
 
 typedef struct _GtkWidget GtkWidget;
