@@ -5,6 +5,7 @@
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 
+#include "app/frame_history.h"
 #include "app/frame_pictures.h"
 #include "app/task_bar_icon.h"
 #include "app/window_ids.h"
@@ -12,6 +13,7 @@
 #include "db/db_session.h"
 #include "editor/edit.h"
 #include "editor/edit_notebook.h"
+#include "history/history_recorder.h"
 #include "results/result_notebook.h"
 #include "schema/schema_tree.h"
 
@@ -65,6 +67,7 @@ Orrery::Orrery(wxWindow* parent, DbSession* dbSession, wxWindowID id, const wxSt
                                        .Position(1)
                                        .CloseButton(false)
                                        .MaximizeButton(false));
+    AddHistoryPane(this);
     auiManager.AddPane(editNotebook,
                        wxAuiPaneInfo().Name("editor").CenterPane().Top().Layer(0).Row(0).Position(0));
     auiManager.AddPane(resultNotebook, wxAuiPaneInfo().Name("output").CenterPane());
@@ -111,6 +114,7 @@ void Orrery::BuildMenuBar()
     viewMenu->AppendCheckItem(ID_MENU_AUTOCOMP, "AutoComp\tF8", wxString());
     viewMenu->AppendCheckItem(ID_MENU_QUERY_LOG, "Query Log\tCtrl+2", wxString());
     viewMenu->AppendCheckItem(ID_MENU_DATABASE_INFO, "Database Info\tCtrl+1", wxString());
+    viewMenu->AppendCheckItem(ID_MENU_HISTORY, "History\tCtrl+3", wxString());
     menuBar->Append(viewMenu, "View");
 
     // "...F5" is no key the toolkit knows: the run keys belong to the editors.

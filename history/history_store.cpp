@@ -16,6 +16,8 @@ namespace {
 
 // How long a writer waits for another program's write to end.
 constexpr int busyMilliseconds = 5000;
+// How long the window's thread waits for one.
+constexpr int readerBusyMilliseconds = 200;
 
 const char* const schemaSql =
     "CREATE TABLE IF NOT EXISTS history("
@@ -97,6 +99,17 @@ bool HistoryStore::Open(const std::string& path)
         Fail(path);
         return false;
     }
+    return true;
+}
+
+bool HistoryStore::OpenForReading(const std::string& path)
+{
+    error.clear();
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        Fail(path);
+        return false;
+    }
+    sqlite3_busy_timeout(db, readerBusyMilliseconds);
     return true;
 }
 

@@ -21,6 +21,9 @@ public:
     // reason in Error() when it cannot be read or written: read-only, not a
     // database, locked for longer than the wait.
     bool Open(const std::string& path);
+    // Opens an existing file for searching only, waiting little for a
+    // writer: the window's thread reads through this.
+    bool OpenForReading(const std::string& path);
     bool IsOpen() const { return db != nullptr; }
     const std::string& Error() const { return error; }
 
