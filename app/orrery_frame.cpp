@@ -7,6 +7,7 @@
 
 #include "app/frame_history.h"
 #include "app/frame_pictures.h"
+#include "app/frame_sql_file.h"
 #include "app/task_bar_icon.h"
 #include "app/window_ids.h"
 #include "connect/link_notice.h"
@@ -68,6 +69,7 @@ Orrery::Orrery(wxWindow* parent, DbSession* dbSession, wxWindowID id, const wxSt
                                        .CloseButton(false)
                                        .MaximizeButton(false));
     AddHistoryPane(this);
+    BindRunSqlFile(this);
     auiManager.AddPane(editNotebook,
                        wxAuiPaneInfo().Name("editor").CenterPane().Top().Layer(0).Row(0).Position(0));
     auiManager.AddPane(resultNotebook, wxAuiPaneInfo().Name("output").CenterPane());
@@ -104,6 +106,8 @@ void Orrery::BuildMenuBar()
     fileMenu->Append(ID_MENU_NEW, wxGetTranslation("New\tCtrl+N"), wxString());
     fileMenu->Append(ID_MENU_OPEN, wxGetTranslation("Open\tCtrl+O"), wxString());
     fileMenu->Append(ID_MENU_SAVE, wxGetTranslation("Save\tCtrl+S"), wxString());
+    fileMenu->AppendSeparator();
+    fileMenu->Append(ID_MENU_RUN_SQL_FILE, "Run SQL File...", wxString());
     fileMenu->AppendSeparator();
     fileMenu->Append(ID_MENU_NEW_CONNECTION, wxGetTranslation("New Connection\tAlt+N"), wxString());
     fileMenu->AppendSeparator();
