@@ -173,7 +173,7 @@ SqlFileSummary RunSqlFile(MYSQL* handle, const SqlFileOptions& options, SqlFileP
 std::vector<wxString> SqlFileSummaryLines(const SqlFileSummary& summary, const wxString& path)
 {
     std::vector<wxString> lines;
-    lines.push_back("File: " + path);
+    lines.push_back((summary.stopped ? "Stopped: " : "Finished: ") + path);
     if (!summary.readError.empty())
         lines.push_back("The file could not be read: " + wxString::FromUTF8(summary.readError));
     lines.push_back(wxString::Format("%lld statements run, %lld rows affected, %lld rows in result sets, "
@@ -193,7 +193,7 @@ std::vector<wxString> SqlFileSummaryLines(const SqlFileSummary& summary, const w
 wxString SqlFileProgressText(long long bytesRead, long long fileSize, long long statements)
 {
     const double mb = 1024.0 * 1024.0;
-    return wxString::Format("%.1f of %.1f MB, %lld statements", bytesRead / mb, fileSize / mb, statements);
+    return wxString::Format("%.1f/%.1f MB, %lld stmts", bytesRead / mb, fileSize / mb, statements);
 }
 
 bool StartSqlFileRun(Connection* connection, SqlFileOptions options, ResultNotebook* resultNotebook,
@@ -223,7 +223,6 @@ bool StartSqlFileRun(Connection* connection, SqlFileOptions options, ResultNoteb
             connection->StopTicker();
             wxTextCtrl* messages = resultNotebook->GetMessageCtrl();
             const std::vector<wxString> lines = SqlFileSummaryLines(summary, path);
-            wxString text;
             for (std::size_t i = 0; i < lines.size(); ++i) {
                 // The errors in red.
                 if (i == 0 || !lines[i].StartsWith("Line ")) {
