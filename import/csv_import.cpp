@@ -21,7 +21,9 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-std::string QuoteName(const std::string& name)
+}  // namespace
+
+std::string QuoteNameBytes(const std::string& name)
 {
     std::string quoted = "`";
     for (char c : name) {
@@ -31,6 +33,8 @@ std::string QuoteName(const std::string& name)
     }
     return quoted + "`";
 }
+
+namespace {
 
 std::string Lower(std::string text)
 {
@@ -68,11 +72,11 @@ std::string CsvValueLiteral(const std::string& text, bool noBackslashEscapes)
 
 std::string CsvInsertPrefix(const CsvImportOptions& options)
 {
-    std::string prefix = "INSERT INTO " + QuoteName(options.database) + "." + QuoteName(options.table) + " (";
+    std::string prefix = "INSERT INTO " + QuoteNameBytes(options.database) + "." + QuoteNameBytes(options.table) + " (";
     for (std::size_t i = 0; i < options.tableColumns.size(); ++i) {
         if (i > 0)
             prefix += ", ";
-        prefix += QuoteName(options.tableColumns[i]);
+        prefix += QuoteNameBytes(options.tableColumns[i]);
     }
     return prefix + ") VALUES ";
 }
