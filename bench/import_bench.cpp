@@ -40,8 +40,9 @@ std::string Dir()
 
 std::string ClientArgs(const bench::Server& server)
 {
+    // The password goes through MYSQL_PWD (set in main), never a shell word.
     return "mariadb --no-defaults -h " + server.host + " -P " + std::to_string(server.port) + " -u " +
-           server.user + " -p'" + server.password + "'";
+           server.user;
 }
 
 double Median(std::vector<double> values)
@@ -130,8 +131,7 @@ void SqlFileCase(int pairs, int dumpMb)
     CloseHandle(handle);
     const std::string dump = Dir() + "/bench-dump.sql";
     const std::string command = "mariadb-dump --no-defaults -h " + server.host + " -P " +
-                                std::to_string(server.port) + " -u " + server.user + " -p'" + server.password +
-                                "' " + benchDb + "_src > " + dump;
+                                std::to_string(server.port) + " -u " + server.user + " " + benchDb + "_src > " + dump;
     if (std::system(command.c_str()) != 0) {
         std::printf("mariadb-dump failed\n");
         return;
@@ -241,6 +241,8 @@ int main(int argc, char** argv)
     if (argc == 3 && std::strcmp(argv[1], "--child-csv") == 0)
         return ChildCsv(argv[2]);
     wxInitializer wx;
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    setenv("MYSQL_PWD", bench::ServerFromEnvironment().password.c_str(), 1);
     int pairs = 5;
     int dumpMb = 200;
     std::vector<std::string> cases;
