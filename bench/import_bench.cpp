@@ -171,8 +171,8 @@ void CsvCase(int pairs)
         CloseHandle(h);
     };
     const std::string load = "LOAD DATA LOCAL INFILE '" + path +
-                             "' INTO TABLE csv_target FIELDS TERMINATED BY ',' OPTIONALLY ENCLOSED BY '\"' "
-                             "LINES TERMINATED BY '\\n'";
+                             "' INTO TABLE csv_target FIELDS TERMINATED BY ',' OPTIONALLY ENCLOSED BY '\\\"' "
+                             "LINES TERMINATED BY '\\\\n'";
     Compare("csv", pairs, {bench::SelfPath(), "--child-csv", path},
             {"/bin/sh", "-c", ClientArgs(server) + " --local-infile=1 " + benchDb + " -e \"" + load + "\""},
             prepare);
