@@ -21,6 +21,12 @@ enum WindowId {
     ID_TOOL_FIRST = 10100,
     ID_TOOL_LAST = 10111,
 
+    // History pane.
+    ID_HISTORY_PANE = 10500,
+    ID_HISTORY_SEARCH = 10501,
+    ID_HISTORY_SCOPE = 10502,
+    ID_HISTORY_LIST = 10503,
+
     // Connection dialog.
     ID_CONN_SAVE_AS = 10000,
     ID_CONN_HOST = 10011,
@@ -57,6 +63,8 @@ enum WindowId {
     ID_MENU_EXPORT = 12013,
     ID_MENU_RUN_STATEMENT = 12014,
     ID_MENU_STOP = 12020,
+    ID_MENU_HISTORY = 12200,
+    ID_MENU_RUN_SQL_FILE = 12201,
 
     // Schema tree context menu.
     ID_SCHEMA_FIRST = 14000,
@@ -72,6 +80,7 @@ enum WindowId {
     ID_SCHEMA_SERVER_CLOSE = 14011,
     ID_SCHEMA_SERVER_REFRESH = 14012,
     ID_SCHEMA_LAST = 14013,
+    ID_SCHEMA_TABLE_IMPORT_CSV = 14030,
 
     // Tray menu.
     ID_TRAY_HIDE = 15000,

@@ -8,6 +8,8 @@
 #   cases: grid-100k grid-1m wide-200k text-10k text-100k text-1m startup
 #          startup-empty schema stop-sleep stop-stream gap
 #        scripts/bench.sh conn    the connection dialog on 10,000 saved profiles
+#        scripts/bench.sh import [--pairs N] [--dump-mb M] [history sqlfile csv]
+#                                 the history search, Run SQL File, the CSV import
 # ORRERY_BENCH_PROGRAM=PATH runs the start-up cases with another build of the
 # program (an older one, to compare).
 set -euo pipefail
@@ -20,6 +22,9 @@ source "$ORRERY_ROOT/scripts/lib/services.sh"
 target=orrery_bench
 if [ "${1:-}" = conn ]; then
     target=conn_dlg_bench
+    shift
+elif [ "${1:-}" = import ]; then
+    target=import_bench
     shift
 fi
 
