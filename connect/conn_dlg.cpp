@@ -14,6 +14,8 @@
 
 #include "app/font_warm_up.h"
 #include "app/window_ids.h"
+#include "connect/ssh_dlg.h"
+#include "connect/ssh_prompt_dlg.h"
 #include "connect/tls_dlg.h"
 #include "db/connect_server.h"
 #include "db/db_session.h"
@@ -46,6 +48,7 @@ wxBEGIN_EVENT_TABLE(ConnDlg, wxDialog)
     EVT_BUTTON(ID_CONN_SAVE_AND_CONNECT, ConnDlg::OnSaveAndConnect)
     EVT_BUTTON(ID_CONN_CONNECT, ConnDlg::OnConnect)
     EVT_BUTTON(ID_CONN_TLS, ConnDlg::OnTls)
+    EVT_BUTTON(ID_CONN_SSH, ConnDlg::OnSsh)
     EVT_BUTTON(ID_CONN_CANCEL, ConnDlg::OnCancelConnect)
     EVT_CLOSE(ConnDlg::OnClose)
 wxEND_EVENT_TABLE()
@@ -66,6 +69,8 @@ ConnDlg::ConnDlg(DbSession* session, wxWindowID id, const wxString& caption, con
     loadFailure = LoadProfiles(savedChoice, profiles);
     pwdText->Bind(wxEVT_TEXT, &ConnDlg::OnPwdTyped, this);
     Bind(wxEVT_SHOW, &ConnDlg::OnShown, this);
+    // ssh's questions for a tunnel come to this program's own dialog.
+    InstallSshPrompts();
 }
 
 // An attempt still in flight ends with its member, before the windows go.
@@ -134,6 +139,8 @@ void ConnDlg::CreateControls()
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     top->Add(buttons, 0, wxALIGN_RIGHT, 5);
+    buttons->Add(new wxButton(panel, ID_CONN_SSH, _("SSH...")), 0,
+                 wxALIGN_CENTER_VERTICAL | wxALL, 5);
     buttons->Add(new wxButton(panel, ID_CONN_TLS, _("TLS...")), 0,
                  wxALIGN_CENTER_VERTICAL | wxALL, 5);
     buttons->Add(new wxButton(panel, ID_CONN_SAVE_AND_CONNECT, _("Save && Connect")), 0,
@@ -143,6 +150,7 @@ void ConnDlg::CreateControls()
 
     splitter->SplitHorizontally(bitmap, panel, 60);
     ShowTlsChoice();
+    ShowSshChoice();
 }
 
 void ConnDlg::ShowTlsChoice()
@@ -161,6 +169,21 @@ void ConnDlg::OnTls(wxCommandEvent&)
     ShowTlsChoice();
 }
 
+void ConnDlg::ShowSshChoice()
+{
+    if (wxWindow* button = FindWindow(ID_CONN_SSH))
+        button->SetToolTip(ssh.empty() ? _("Direct: no SSH tunnel") : _("Through SSH: ") + ssh.destination);
+}
+
+void ConnDlg::OnSsh(wxCommandEvent&)
+{
+    SshDlg dialog(this, ssh);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    ssh = dialog.GetSettings();
+    ShowSshChoice();
+}
+
 void ConnDlg::OnSavedSelected(wxCommandEvent& event)
 {
     const int index = event.GetSelection();
@@ -175,6 +198,8 @@ void ConnDlg::OnSavedSelected(wxCommandEvent& event)
     tlsMode = profile.tls;
     tlsCa = profile.tlsCa;
     ShowTlsChoice();
+    ssh = profile.ssh;
+    ShowSshChoice();
     passwordLookup.Cancel();
     WaitForPassword(false);
     if (!profile.pwd.empty())
@@ -243,6 +268,7 @@ void ConnDlg::StartConnect(bool saveProfile)
     pending.database = dbText->GetValue();
     pending.tlsMode = tlsMode;
     pending.tlsCa = tlsCa;
+    pending.ssh = ssh;
     if (saveProfile) {
         pending.name = pending.saveAs.empty() ? pending.host : pending.saveAs;
     } else {
@@ -255,11 +281,11 @@ void ConnDlg::StartConnect(bool saveProfile)
 
     attempt.reset();
     ShowConnecting(true);
-    attempt = std::make_unique<ConnectAttempt>(
-        *this,
-        TypedConnectParams(pending.host, pending.user, pending.password, pending.database, port,
-                           tlsMode, tlsCa),
-        [this](ConnectOutcome& outcome) { OnConnectEnded(outcome); });
+    ConnectParams params = TypedConnectParams(pending.host, pending.user, pending.password,
+                                              pending.database, port, tlsMode, tlsCa);
+    params.ssh = SshTargetOf(ssh);
+    attempt = std::make_unique<ConnectAttempt>(*this, std::move(params),
+                                               [this](ConnectOutcome& outcome) { OnConnectEnded(outcome); });
 }
 
 void ConnDlg::OnConnectEnded(ConnectOutcome& outcome)
@@ -274,7 +300,7 @@ void ConnDlg::OnConnectEnded(ConnectOutcome& outcome)
     dbSession->facts = std::move(outcome.facts);
     if (pending.saveProfile)
         SaveProfile(pending.saveAs, pending.host, pending.user, pending.password, pending.port,
-                    pending.database, pending.tlsMode, pending.tlsCa);
+                    pending.database, pending.tlsMode, pending.tlsCa, pending.ssh);
     dbSession->name = pending.name;
     Finish();
 }
@@ -305,7 +331,8 @@ void ConnDlg::ShowConnecting(bool inFlight)
     connecting = inFlight;
     for (wxWindow* field : std::initializer_list<wxWindow*>{
              savedChoice, hostText, portText, userText, pwdText, dbText, saveAsText,
-             FindWindow(ID_CONN_TLS), FindWindow(ID_CONN_SAVE_AND_CONNECT), FindWindow(ID_CONN_CONNECT)})
+             FindWindow(ID_CONN_TLS), FindWindow(ID_CONN_SSH), FindWindow(ID_CONN_SAVE_AND_CONNECT),
+             FindWindow(ID_CONN_CONNECT)})
         if (field)
             field->Enable(!inFlight);
     if (wxWindow* status = FindWindow(ID_CONN_STATUS))

@@ -82,6 +82,7 @@ wxString LoadProfiles(wxChoice* choice, ProfileList& list)
             node->GetAttribute("db", wxString())));
         list.back()->tls = TlsModeFromName(node->GetAttribute("tls", wxString()));
         list.back()->tlsCa = node->GetAttribute("tls_ca", wxString());
+        list.back()->ssh = ReadSshSettings(*node);
         names.push_back(name);
     }
     AppendAll(choice, names);
@@ -107,7 +108,7 @@ bool ProfileExists(const wxString& name)
 }
 
 void SaveProfile(wxString name, wxString host, wxString user, wxString password, wxString port,
-                 wxString db, TlsMode tls, const wxString& tlsCa)
+                 wxString db, TlsMode tls, const wxString& tlsCa, const SshSettings& ssh)
 {
     const wxString profileName = name.empty() ? host : name;
 
@@ -141,6 +142,7 @@ void SaveProfile(wxString name, wxString host, wxString user, wxString password,
         conf->AddAttribute("tls", TlsModeName(tls));
     if (tls == TlsMode::Verified && !tlsCa.empty())
         conf->AddAttribute("tls_ca", tlsCa);
+    WriteSshSettings(*conf, ssh);
     // The user agreed to replace a profile of the same name: its element goes,
     // the new one comes first like any newly saved profile.
     wxXmlNode* root = doc.GetRoot();
