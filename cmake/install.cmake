@@ -66,5 +66,7 @@ foreach(soname ${ORRERY_CLIENT_LIBRARY} ${ORRERY_SECRET_LIBRARY})
   list(APPEND ORRERY_LOADED_PACKAGES ${CMAKE_MATCH_1})
 endforeach()
 string(REPLACE ";" ", " CPACK_DEBIAN_PACKAGE_DEPENDS "${ORRERY_LOADED_PACKAGES}")
+# SSH tunnels run the system's ssh; without it only they are missing.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS openssh-client)
 set(CPACK_STRIP_FILES ON)
 include(CPack)
