@@ -86,7 +86,10 @@ void Connection::NoteReconnected()
 {
     serverThreadId = mysql_thread_id(handle);
     std::lock_guard<std::mutex> lock(mutex);
+    // The handle does not know the tunnel it goes through.
+    SshTarget ssh = std::move(params.ssh);
     params = ParamsOfHandle(handle);
+    params.ssh = std::move(ssh);
 }
 
 std::string Connection::TunnelEndedText() const

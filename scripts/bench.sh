@@ -8,6 +8,8 @@
 #   cases: grid-100k grid-1m wide-200k text-10k text-100k text-1m startup
 #          startup-empty schema stop-sleep stop-stream gap
 #        scripts/bench.sh conn    the connection dialog on 10,000 saved profiles
+#        scripts/bench.sh ssh [--pairs N] [ssh-connect ssh-connect-jump ssh-select-1m]
+#                                 SSH tunnels against the same steps by hand
 set -euo pipefail
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 ORRERY_ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -18,6 +20,9 @@ source "$ORRERY_ROOT/scripts/lib/services.sh"
 target=orrery_bench
 if [ "${1:-}" = conn ]; then
     target=conn_dlg_bench
+    shift
+elif [ "${1:-}" = ssh ]; then
+    target=ssh_bench
     shift
 fi
 
@@ -34,6 +39,10 @@ start_display
 # (With the accessibility bridge switched off instead, every GTK process on the
 # display loads the GL driver again, which would distort the memory figures.)
 start_keyring "$ORRERY_ENV_DIR/keyring"
+if [ "$target" = ssh_bench ]; then
+    start_ssh_servers
+    export PATH="$ORRERY_SSH_BIN:$PATH"
+fi
 export ORRERY_BENCH_DIR="$ORRERY_ENV_DIR/bench"
 mkdir -p "$ORRERY_BENCH_DIR"
 

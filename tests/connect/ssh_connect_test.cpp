@@ -217,12 +217,13 @@ TEST_F(SshConnDlgTest, FailuresNameTheStepAndSaveNothing)
         ShownMessage box;
         int result = 0;
         // db-password asks for a password: Cancel.
-        if (std::string(c.destination) == "db-password")
+        if (std::string(c.destination) == "db-password") {
             wxTEST_DIALOG(result = dlg->ShowModal(), Answer(ConnDlgAction::SaveAndConnect).SaveAs("failed"),
                           wxExpectModal<SshPromptDlg>(wxID_CANCEL), CaptureMessage(&box));
-        else
+        } else {
             wxTEST_DIALOG(result = dlg->ShowModal(), Answer(ConnDlgAction::SaveAndConnect).SaveAs("failed"),
                           CaptureMessage(&box));
+        }
         EXPECT_EQ(result, wxID_CANCEL);
         EXPECT_EQ(box.caption, "Message");
         EXPECT_TRUE(box.message.StartsWith(c.start)) << box.message;
