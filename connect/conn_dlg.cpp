@@ -139,10 +139,14 @@ void ConnDlg::CreateControls()
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     top->Add(buttons, 0, wxALIGN_RIGHT, 5);
-    buttons->Add(new wxButton(panel, ID_CONN_SSH, _("SSH...")), 0,
-                 wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    buttons->Add(new wxButton(panel, ID_CONN_TLS, _("TLS...")), 0,
-                 wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    // The two settings buttons as narrow as their labels: with Cancel the row
+    // must still fit the dialog's fixed width.
+    buttons->Add(new wxButton(panel, ID_CONN_SSH, _("SSH..."), wxDefaultPosition, wxDefaultSize,
+                              wxBU_EXACTFIT),
+                 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    buttons->Add(new wxButton(panel, ID_CONN_TLS, _("TLS..."), wxDefaultPosition, wxDefaultSize,
+                              wxBU_EXACTFIT),
+                 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     buttons->Add(new wxButton(panel, ID_CONN_SAVE_AND_CONNECT, _("Save && Connect")), 0,
                  wxALIGN_CENTER_VERTICAL | wxALL, 5);
     buttons->Add(new wxButton(panel, ID_CONN_CONNECT, _("Connect!")), 0, wxEXPAND | wxALL, 5);

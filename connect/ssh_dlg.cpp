@@ -24,8 +24,9 @@ SshDlg::SshDlg(wxWindow* parent, const SshSettings& settings)
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(new wxStaticText(this, wxID_STATIC,
                               _("Connect through an SSH tunnel, made by the system's ssh with your "
-                                "ssh config, agent and known hosts.\nLeave the destination empty to "
-                                "connect directly; Host is then as the SSH host sees it.")),
+                                "ssh config, agent and known hosts.\nHost and Port are then the database "
+                                "server as the SSH host sees it (often 127.0.0.1).\nLeave the "
+                                "destination empty to connect directly.")),
              0, wxALL, 10);
 
     auto* grid = new wxFlexGridSizer(3, 5, 5);

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <set>
 #include <thread>
 
@@ -185,6 +187,31 @@ bool SocketExists(const std::string& path)
 {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+// Whether a socket bound at the path listens: ssh binds the forward's socket
+// and only then listens on it, and a connect in between is refused. The
+// kernel's table of Unix sockets tells (flag __SO_ACCEPTCON); where it cannot
+// be read, a socket that exists is taken as ready.
+bool SocketListening(const std::string& path)
+{
+    std::ifstream table("/proc/net/unix");
+    if (!table)
+        return true;
+    std::string line;
+    std::getline(table, line);  // the heading
+    while (std::getline(table, line)) {
+        if (line.size() < path.size() || line.compare(line.size() - path.size(), path.size(), path) != 0 ||
+            line[line.size() - path.size() - 1] != ' ')
+            continue;
+        // "Num: RefCount Protocol Flags Type St Inode Path"
+        std::istringstream fields(line);
+        std::string num, refCount, protocol, flags;
+        fields >> num >> refCount >> protocol >> flags;
+        if (std::strtoul(flags.c_str(), nullptr, 16) & 0x10000)
+            return true;
+    }
+    return false;
 }
 
 std::string StatusText(int status)
@@ -636,8 +663,13 @@ bool SshTunnel::Start(std::string* error)
         return false;
     };
     for (;;) {
-        if (SocketExists(socketPath))
-            return true;
+        // Bound but not listening yet: look again soon.
+        bool bound = false;
+        if (SocketExists(socketPath)) {
+            if (SocketListening(socketPath))
+                return true;
+            bound = true;
+        }
         int status = 0;
         bool ended;
         {
@@ -677,7 +709,7 @@ bool SshTunnel::Start(std::string* error)
         const int watchIndex = add(watch.fd);
         const int listenIndex = asker.fd < 0 ? add(listener.fd) : -1;
         const int answerIndex = slot ? add(slot->eventFd) : -1;
-        const int ready = ::poll(fds, count, 100);
+        const int ready = ::poll(fds, count, bound ? 2 : 100);
         if (ready < 0 && errno != EINTR)
             return fail(std::string("Waiting for the SSH tunnel failed: ") + std::strerror(errno));
         if (ready <= 0)

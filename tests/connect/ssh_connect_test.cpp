@@ -81,6 +81,50 @@ TEST(SshDlgTest, ShowsTheSettingsAndRefusesTextsSshWouldReadAsOptions)
     EXPECT_EQ(settings.jumpHosts, "a,b");
 }
 
+TEST(SshPromptDlgTest, SecretsAreTypedHiddenAndHostKeyQuestionsAnsweredYesOrNo)
+{
+    struct Case {
+        SshPrompt::Kind kind;
+        const char* text;
+        bool yesNo;
+    };
+    const std::vector<Case> cases = {
+        {SshPrompt::Secret, "Enter passphrase for key '/home/me/.ssh/id_ed25519': ", false},
+        {SshPrompt::Secret,
+         "The authenticity of host '[127.0.0.1]:2222 ([127.0.0.1]:2222)' can't be established.\n"
+         "ED25519 key fingerprint is SHA256:1Fk5EzEfN+tp2m5k8/66sfCDFGy45Et3pYsoyOsEibk.\n"
+         "This key is not known by any other names.\n"
+         "Are you sure you want to continue connecting (yes/no/[fingerprint])? ",
+         true},
+        {SshPrompt::Confirm, "Allow use of key /home/me/.ssh/id_ed25519?", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        SshPrompt prompt;
+        prompt.kind = c.kind;
+        prompt.text = c.text;
+        prompt.destination = "db-inner";
+        SshPromptDlg dlg(nullptr, prompt);
+        EXPECT_EQ(dlg.GetTitle(), "SSH: db-inner");
+        EXPECT_EQ(dlg.questionText->GetLabel(), wxString::FromUTF8(c.text).Strip(wxString::trailing));
+        EXPECT_EQ(dlg.AsksYesNo(), c.yesNo);
+        EXPECT_EQ(dlg.FindWindow(wxID_YES) != nullptr, c.yesNo);
+        EXPECT_EQ(dlg.FindWindow(wxID_NO) != nullptr, c.yesNo);
+        EXPECT_EQ(dlg.answerText != nullptr, !c.yesNo);
+        if (dlg.answerText) {
+            EXPECT_TRUE(dlg.answerText->HasFlag(wxTE_PASSWORD));
+            EXPECT_EQ(dlg.rememberBox->GetLabel(), "Remember");
+            EXPECT_FALSE(dlg.Remember());
+        }
+        dlg.Show();
+        RunPendingEvents();
+        SaveScreenshot("ssh_prompt_" + std::to_string(++n));
+        dlg.Hide();
+    }
+    EXPECT_EQ(SshSecretAccount("root@127.0.0.1's password: "), "ssh: root@127.0.0.1's password:");
+}
+
 TEST(SshProfileTest, SshAttributesAreWrittenOnlyForATunnelAndReadBack)
 {
     TempWorkDir dir;
