@@ -1,5 +1,7 @@
 #include "connect/conn_dlg.h"
 
+#include <utility>
+
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/msgdlg.h>
@@ -141,12 +143,12 @@ void ConnDlg::CreateControls()
     top->Add(buttons, 0, wxALIGN_RIGHT, 5);
     // The two settings buttons as narrow as their labels: with Cancel the row
     // must still fit the dialog's fixed width.
-    buttons->Add(new wxButton(panel, ID_CONN_SSH, _("SSH..."), wxDefaultPosition, wxDefaultSize,
-                              wxBU_EXACTFIT),
-                 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    buttons->Add(new wxButton(panel, ID_CONN_TLS, _("TLS..."), wxDefaultPosition, wxDefaultSize,
-                              wxBU_EXACTFIT),
-                 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    for (auto [id, text] : {std::pair<int, wxString>(ID_CONN_SSH, _("SSH...")),
+                            std::pair<int, wxString>(ID_CONN_TLS, _("TLS..."))}) {
+        auto* button = new wxButton(panel, id, text, wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+        button->SetMinSize(wxSize(button->GetBestSize().GetWidth() + 16, -1));
+        buttons->Add(button, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    }
     buttons->Add(new wxButton(panel, ID_CONN_SAVE_AND_CONNECT, _("Save && Connect")), 0,
                  wxALIGN_CENTER_VERTICAL | wxALL, 5);
     buttons->Add(new wxButton(panel, ID_CONN_CONNECT, _("Connect!")), 0, wxEXPAND | wxALL, 5);
