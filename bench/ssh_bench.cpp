@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -70,6 +71,8 @@ double ProgramConnect(const Server& server, const std::string& destination)
     MYSQL* handle = NewHandle();
     const bool ok = ConnectWithParams(handle, ThroughSocket(server, tunnel->SocketPath())) != nullptr;
     const double seconds = Now() - start;
+    if (!ok)
+        std::fprintf(stderr, "program: %s\n", mysql_error(handle));
     CloseHandle(handle);
     return ok ? seconds : -1;
 }
@@ -93,18 +96,33 @@ double HandConnect(const Server& server, const std::string& destination, const s
     pid_t pid = -1;
     const int spawned = posix_spawnp(&pid, "ssh", &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
+    if (spawned != 0) {
+        std::fprintf(stderr, "by hand: ssh could not be started\n");
         return -1;
+    }
     struct stat info {};
     bool ready = false;
     while (!(ready = ::lstat(socket.c_str(), &info) == 0)) {
-        if (::waitpid(pid, nullptr, WNOHANG) == pid)
+        if (::waitpid(pid, nullptr, WNOHANG) == pid) {
+            std::fprintf(stderr, "by hand: ssh ended\n");
             return -1;
+        }
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
-    MYSQL* handle = NewHandle();
-    const bool ok = ConnectWithParams(handle, ThroughSocket(server, socket)) != nullptr;
+    // ssh binds the socket before it listens on it: a connect in between is
+    // refused, and a person would simply try again.
+    MYSQL* handle = nullptr;
+    bool ok = false;
+    for (int attempt = 0; attempt < 200 && !ok; ++attempt) {
+        CloseHandle(handle);
+        handle = NewHandle();
+        ok = ConnectWithParams(handle, ThroughSocket(server, socket)) != nullptr;
+        if (!ok)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     const double seconds = Now() - start;
+    if (!ok)
+        std::fprintf(stderr, "by hand: %s\n", mysql_error(handle));
     CloseHandle(handle);
     ::kill(pid, SIGTERM);
     ::waitpid(pid, nullptr, 0);
@@ -129,7 +147,7 @@ bool EnsureRows(const Server& server)
     MYSQL* handle = Connect(server, nullptr);
     if (!handle)
         return false;
-    bool ok = Exec(handle, "create database if not exists orrery_bench");
+    bool ok = Exec(handle, "create database if not exists orrery_bench") && Exec(handle, "use orrery_bench");
     BatchPtr count(RunBatch(handle, (std::string("select count(*) from ") + rowsTable).c_str()));
     if (ok && !(count->head->kind == ResultRowSet && count->head->Cell(1) &&
                 std::atoll(count->head->Cell(1)) == 1000000)) {
