@@ -25,12 +25,12 @@ SshTarget SshTargetOf(const SshSettings& settings)
     return target;
 }
 
-SshSettings ReadSshSettings(const wxXmlNode& conf)
+SshSettings ReadSshSettings(const ProfileAttributes& conf)
 {
     SshSettings settings;
-    settings.destination = conf.GetAttribute("ssh", wxString());
-    settings.jumpHosts = conf.GetAttribute("ssh_jump", wxString());
-    settings.identityFile = conf.GetAttribute("ssh_identity", wxString());
+    settings.destination = wxString::FromUTF8(AttributeValue(conf, "ssh"));
+    settings.jumpHosts = wxString::FromUTF8(AttributeValue(conf, "ssh_jump"));
+    settings.identityFile = wxString::FromUTF8(AttributeValue(conf, "ssh_identity"));
     return settings;
 }
 

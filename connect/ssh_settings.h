@@ -2,6 +2,7 @@
 
 #include <wx/string.h>
 
+#include "connect/profile_elements.h"
 #include "db/ssh_tunnel.h"
 
 class wxXmlNode;
@@ -21,7 +22,7 @@ SshTarget SshTargetOf(const SshSettings& settings);
 
 // The profile element's attributes `ssh`, `ssh_jump` and `ssh_identity`;
 // missing ones read as empty.
-SshSettings ReadSshSettings(const wxXmlNode& conf);
+SshSettings ReadSshSettings(const ProfileAttributes& conf);
 // Adds the attributes that are set (none without a destination), so profiles
 // without a tunnel look as they always did.
 void WriteSshSettings(wxXmlNode& conf, const SshSettings& settings);
