@@ -40,7 +40,8 @@ Orrery::Orrery(wxWindow* parent, DbSession* dbSession, wxWindowID id, const wxSt
                                 wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT,
                                 wxDefaultValidator, "treeCtrl");
     editNotebook = new EditNotebook(this, ID_EDIT_NOTEBOOK, wxDefaultPosition, wxSize(wxDefaultCoord, 600));
-    editNotebook->AddEditPage(dbSession->handle, dbSession->facts, dbSession->name);
+    // The facts go with the handle (an SSH tunnel among them ends with the page).
+    editNotebook->AddEditPage(dbSession->handle, std::move(dbSession->facts), dbSession->name);
     FillServerNode(editNotebook->PageConnection(0), schemaTree, editNotebook, dbSession->name, dbChoice,
                    true, 0);
 

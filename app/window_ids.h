@@ -46,6 +46,16 @@ enum WindowId {
     ID_TLS_CA_FILE = 10026,
     ID_TLS_BROWSE = 10027,
 
+    // SSH: the connection dialog's button, the SSH dialog, ssh's questions.
+    ID_CONN_SSH = 10300,
+    ID_SSH_DESTINATION = 10301,
+    ID_SSH_JUMP_HOSTS = 10302,
+    ID_SSH_IDENTITY = 10303,
+    ID_SSH_BROWSE = 10304,
+    ID_SSH_PROMPT_TEXT = 10305,
+    ID_SSH_PROMPT_ANSWER = 10306,
+    ID_SSH_PROMPT_REMEMBER = 10307,
+
     // Main frame menus.
     ID_MENU_EXIT = 12000,
     ID_MENU_NEW = 12001,

@@ -190,6 +190,12 @@ public:
                 outcome.resultsBeforeError = results;
             }
         }
+        // A link lost with its SSH tunnel: say so, with ssh's own last word.
+        if (outcome.errorNo == 2013 || outcome.errorNo == 2006) {
+            const std::string ended = connection->TunnelEndedText();
+            if (!ended.empty())
+                AppendRed(resultNotebook, "\n" + wxString::FromUTF8(ended) + "\n");
+        }
         AppendToLog(queryLog, sql);
 
         statusBar->SetStatusText(ElapsedText(ElapsedMillis()), TimeField);
