@@ -1,5 +1,7 @@
 #pragma once
 
+#include <wx/dc.h>
+#include <wx/window.h>
 #include <wx/renderer.h>
 
 typedef struct _GtkWidget GtkWidget;

@@ -40,6 +40,11 @@ enum WindowId {
     ID_TLS_CA_FILE = 10026,
     ID_TLS_BROWSE = 10027,
 
+    // A result grid's filter bar.
+    ID_GRID_FILTER = 10400,
+    ID_GRID_FILTER_COLUMN = 10401,
+    ID_GRID_FILTER_STOP = 10402,
+
     // Main frame menus.
     ID_MENU_EXIT = 12000,
     ID_MENU_NEW = 12001,
@@ -57,6 +62,14 @@ enum WindowId {
     ID_MENU_EXPORT = 12013,
     ID_MENU_RUN_STATEMENT = 12014,
     ID_MENU_STOP = 12020,
+    ID_MENU_EXPORT_QUERY = 12150,
+
+    // A result grid's context menu.
+    ID_GRID_COPY = 12160,
+    ID_GRID_COPY_CSV = 12161,
+    ID_GRID_COPY_JSON = 12162,
+    ID_GRID_COPY_SQL = 12163,
+    ID_GRID_COPY_MARKDOWN = 12164,
 
     // Schema tree context menu.
     ID_SCHEMA_FIRST = 14000,

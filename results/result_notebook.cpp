@@ -5,6 +5,7 @@
 #include <wx/toplevel.h>
 
 #include "editor/edit.h"
+#include "results/result_grid_pane.h"
 #include "results/result_grid_table.h"
 
 void SetMessageColour(wxTextCtrl* messageCtrl, const wxColour& colour)
@@ -49,8 +50,9 @@ void ResultNotebook::ClearMessage()
 void ResultNotebook::RemoveGrids()
 {
     for (wxGrid* grid : grids) {
-        gridManager.DetachPane(grid);
-        grid->Destroy();
+        wxWindow* pane = grid->GetParent();
+        gridManager.DetachPane(pane);
+        pane->Destroy();
     }
     grids.clear();
     // Anything else left on the panel goes too, except the manager's own
@@ -64,14 +66,10 @@ void ResultNotebook::RemoveGrids()
 
 void ResultNotebook::AddGrid(const std::shared_ptr<const ResultPage>& page, int position)
 {
-    auto* table = new ResultGridTable;
-    table->SetData(page);
-    auto* grid = new wxGrid(resultPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS, "grid");
-    grid->SetRowLabelSize(25);
-    grid->SetColLabelSize(25);
-    grid->SetTable(table, true, wxGrid::wxGridSelectCells);
-    grids.push_back(grid);
-    gridManager.AddPane(grid, wxAuiPaneInfo().Centre().Position(position).CaptionVisible(false));
+    // The grid sits under its filter bar.
+    auto* pane = new ResultGridPane(resultPanel, page);
+    grids.push_back(pane->Grid());
+    gridManager.AddPane(pane, wxAuiPaneInfo().Centre().Position(position).CaptionVisible(false));
 }
 
 wxGrid* ResultNotebook::GridOf(const ResultPage* page) const
