@@ -85,3 +85,21 @@ std::vector<ColumnFacts> ColumnFactsOf(MYSQL* handle, MYSQL_RES* result)
     }
     return columns;
 }
+
+std::string ConnectionCharsetName(MYSQL* handle)
+{
+    CheckNotWindowThread("ConnectionCharsetName");
+    MARIADB_CHARSET_INFO* charset = nullptr;
+    if (mariadb_get_infov(handle, MARIADB_CONNECTION_MARIADB_CHARSET_INFO, &charset) != 0 || !charset ||
+        !charset->csname)
+        return std::string();
+    return charset->csname;
+}
+
+bool NoBackslashEscapes(MYSQL* handle)
+{
+    unsigned int status = 0;
+    if (mariadb_get_infov(handle, MARIADB_CONNECTION_SERVER_STATUS, &status) != 0)
+        return false;
+    return (status & SERVER_STATUS_NO_BACKSLASH_ESCAPES) != 0;
+}

@@ -40,3 +40,9 @@ ValueKind KindOfType(int fieldType, unsigned int charsetNumber);
 
 // Whether values of this kind are numbers that may be written unquoted.
 bool IsNumberKind(ValueKind kind);
+
+// The connection's character set (what SET NAMES names), "" when unknown.
+std::string ConnectionCharsetName(MYSQL* handle);
+// Whether the session's sql_mode holds NO_BACKSLASH_ESCAPES, as the server
+// last said.
+bool NoBackslashEscapes(MYSQL* handle);

@@ -304,6 +304,8 @@ void RowWriter::AppendJsonObject(const CellBytes* cells, std::string& out) const
             out += '"';
             AppendBase64(cell.data, cell.size, out);
             out += '"';
+        } else if (utf8 && IsUtf8(cell.data, cell.size)) {
+            AppendJsonString(cell.data, cell.size, out);
         } else {
             std::string text;
             if (!AppendText(cell, text) && !IsUtf8(text.data(), text.size())) {
@@ -420,6 +422,10 @@ void RowWriter::Row(const CellBytes* cells, std::string& out)
                 out += ',';
             if (cells[c].IsNull())
                 continue;
+            if (utf8 && IsUtf8(cells[c].data, cells[c].size)) {
+                AppendCsvField(cells[c].data, cells[c].size, out);
+                continue;
+            }
             std::string text;
             AppendText(cells[c], text);
             AppendCsvField(text.data(), text.size(), out);

@@ -49,13 +49,34 @@ char32_t NextCharacter(const unsigned char*& p, const unsigned char* end, TextFo
     return c;
 }
 
+// The small letter of c for the scripts whose cases pair up simply (Latin,
+// Greek, Cyrillic), whatever the process's locale; the locale's own rule
+// for the rest.
+char32_t LowerCase(char32_t c)
+{
+    if ((c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3AB && c != 0x3A2) ||
+        (c >= 0x410 && c <= 0x42F))
+        return c + 0x20;
+    if (c >= 0x400 && c <= 0x40F)
+        return c + 0x50;
+    if (((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) && c % 2 == 0)
+        return c + 1;
+    if (((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) && c % 2 == 1)
+        return c + 1;
+    if (c == 0x178)
+        return 0xFF;
+    if (c < 0x250)
+        return c;
+    return static_cast<char32_t>(towlower(static_cast<wint_t>(c)));
+}
+
 char32_t FoldCharacter(char32_t c, TextFold fold)
 {
     if (c < 0x80)
         return c >= 'A' && c <= 'Z' ? c + 32 : c;
     if (fold == TextFold::Ascii || (fold == TextFold::Latin1 && c > 0xFF))
         return c;
-    return static_cast<char32_t>(towlower(static_cast<wint_t>(c)));
+    return LowerCase(c);
 }
 
 // A decimal text taken apart: sign, integer digits without leading zeros,
