@@ -120,6 +120,7 @@ void ResultGridPane::Apply()
         task.Stop();
         working = false;
         Table()->SetOrder(nullptr);
+        Table()->SetSortMark(-1, true);
         grid->UnsetSortingColumn();
         ShowState();
         return;
@@ -134,6 +135,7 @@ void ResultGridPane::Apply()
                 grid->SetSortingColumn(request.sortColumn, !request.descending);
             else
                 grid->UnsetSortingColumn();
+            Table()->SetSortMark(request.sortColumn, !request.descending);
         }
         ShowState();
     });

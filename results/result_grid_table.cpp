@@ -39,6 +39,14 @@ void ResultGridTable::SetOrder(std::shared_ptr<const RowOrder> newOrder)
         grid->ForceRefresh();
 }
 
+void ResultGridTable::SetSortMark(int col, bool ascending)
+{
+    sortMark = col;
+    sortAscending = ascending;
+    if (wxGrid* grid = GetView())
+        grid->GetGridColLabelWindow()->Refresh();
+}
+
 int ResultGridTable::PageRow(int row) const
 {
     if (row < 0 || row >= rows)
@@ -81,5 +89,9 @@ wxString ResultGridTable::GetColLabelValue(int col)
 {
     if (!page || col < 0 || col >= cols)
         return wxString();
-    return page->Cell(static_cast<std::size_t>(col));
+    const wxString name = page->Cell(static_cast<std::size_t>(col));
+    if (col != sortMark)
+        return name;
+    // Black up- and down-pointing triangles.
+    return name + wxString::FromUTF8(sortAscending ? " \xe2\x96\xb2" : " \xe2\x96\xbc");
 }

@@ -28,6 +28,8 @@ public:
     // Shows the rows of order (null: every row of the page, in its order).
     void SetOrder(std::shared_ptr<const RowOrder> order);
     const std::shared_ptr<const RowOrder>& Order() const { return order; }
+    // The column whose label shows the sort's arrow (-1 for none).
+    void SetSortMark(int col, bool ascending);
     // The page's data row (from 0) that grid row `row` shows.
     int PageRow(int row) const;
 
@@ -45,4 +47,6 @@ private:
     int cols = 0;
     std::shared_ptr<const ResultPage> page;
     std::shared_ptr<const RowOrder> order;
+    int sortMark = -1;
+    bool sortAscending = true;
 };
