@@ -89,11 +89,11 @@ std::vector<ColumnFacts> ColumnFactsOf(MYSQL* handle, MYSQL_RES* result)
 std::string ConnectionCharsetName(MYSQL* handle)
 {
     CheckNotWindowThread("ConnectionCharsetName");
-    MARIADB_CHARSET_INFO* charset = nullptr;
-    if (mariadb_get_infov(handle, MARIADB_CONNECTION_MARIADB_CHARSET_INFO, &charset) != 0 || !charset ||
-        !charset->csname)
+    // This query fills a structure of the caller's.
+    MY_CHARSET_INFO charset{};
+    if (mariadb_get_infov(handle, MARIADB_CONNECTION_MARIADB_CHARSET_INFO, &charset) != 0 || !charset.csname)
         return std::string();
-    return charset->csname;
+    return charset.csname;
 }
 
 bool NoBackslashEscapes(MYSQL* handle)

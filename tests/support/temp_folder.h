@@ -7,8 +7,10 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <wx/filename.h>
@@ -30,19 +32,25 @@ struct TempDir {
     std::string File(const std::string& name) const { return path + "/" + name; }
 };
 
+// The names in a folder, sorted.
+inline std::vector<std::string> FolderEntries(const std::string& path)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(path.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 inline bool FolderIsEmpty(const std::string& path)
 {
-    DIR* dir = opendir(path.c_str());
-    if (!dir)
-        return false;
-    bool empty = true;
-    while (dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            empty = false;
-    }
-    closedir(dir);
-    return empty;
+    return FolderEntries(path).empty();
 }
 
 // Files of this process may not grow past `bytes` while it lives: a write
