@@ -9,6 +9,8 @@
 #include <wx/grid.h>
 #include <wx/log.h>
 #include <wx/filename.h>
+#include <wx/grid.h>
+#include <wx/log.h>
 #include <wx/testing.h>
 
 #include "db/active_conv.h"
