@@ -13,6 +13,7 @@
 #include "results/grid_copy.h"
 #include "results/query_export.h"
 #include "results/result_grid_pane.h"
+#include "results/result_export.h"
 #include "results/result_grid_table.h"
 #include "tests/results/result_windows.h"
 #include "tests/support/temp_folder.h"
@@ -205,6 +206,29 @@ TEST(GridCopy, CopyAndCopyAsFollowTheSelectionAndTheShownOrder)
     grid->SetGridCursor(2, 1);
     pane->CopySelection(RowFormat::TabSeparated);
     EXPECT_EQ(ClipboardText(), "NULL");
+}
+
+TEST(WriteResultFile, WritesTheRowsAsTheGridShowsThem)
+{
+    ResultWindows w;
+    TempDir folder;
+    w.Run("select * from (select 2 as n, 'two' as s union all select 1, 'one' union all select 3, 'three') t");
+    wxGrid* grid = w.notebook->GetGrids()[0];
+    auto* pane = dynamic_cast<ResultGridPane*>(grid->GetParent());
+    ASSERT_NE(pane, nullptr);
+    pane->ClickColumnLabel(0);
+    pane->ClickColumnLabel(0);
+    ASSERT_TRUE(WaitUntil([pane] { return !pane->Working(); }, 30000));
+    RunPendingEvents(20);
+    pane->FilterBox()->ChangeValue("t");
+    pane->ApplyFilter();
+    ASSERT_TRUE(WaitUntil([pane] { return !pane->Working(); }, 30000));
+    RunPendingEvents(20);
+    const std::string path = folder.File("shown.tsv");
+    WriteResultFile(w.notebook, wxString::FromUTF8(path));
+    EXPECT_EQ(ReadFile(path), "3\tthree\n2\ttwo\n");
+    WriteResultFile(w.notebook, wxString::FromUTF8(path), ExportFormat::Csv);
+    EXPECT_EQ(ReadFile(path), "\"n\",\"s\"\r\n\"3\",\"three\"\r\n\"2\",\"two\"\r\n");
 }
 
 }  // namespace
