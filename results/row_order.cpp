@@ -393,6 +393,15 @@ int CompareFolded(const char* a, std::size_t aSize, const char* b, std::size_t b
     auto q = reinterpret_cast<const unsigned char*>(b);
     const auto pEnd = p + aSize;
     const auto qEnd = q + bSize;
+    // ASCII, most text, folds by itself; the rest goes character by character.
+    while (p < pEnd && q < qEnd && *p < 0x80 && *q < 0x80) {
+        const unsigned char x = *p >= 'A' && *p <= 'Z' ? *p + 32 : *p;
+        const unsigned char y = *q >= 'A' && *q <= 'Z' ? *q + 32 : *q;
+        if (x != y)
+            return x < y ? -1 : 1;
+        ++p;
+        ++q;
+    }
     while (p < pEnd && q < qEnd) {
         const char32_t x = FoldCharacter(NextCharacter(p, pEnd, fold), fold);
         const char32_t y = FoldCharacter(NextCharacter(q, qEnd, fold), fold);
