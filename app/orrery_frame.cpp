@@ -139,6 +139,7 @@ void Orrery::BuildMenuBar()
 
     auto* toolsMenu = new wxMenu;
     toolsMenu->Append(ID_MENU_EXPORT, "Export Result...\tCtrl+E", wxString());
+    toolsMenu->Append(ID_MENU_EXPORT_QUERY, "Export Query...", wxString());
     menuBar->Append(toolsMenu, "Tools");
 
     auto* helpMenu = new wxMenu;

@@ -45,6 +45,8 @@ public:
     void NewText();
     void OpenText();
     void SaveText();
+    // What Export Query runs: the current page's selection, else the statement at its caret.
+    wxString QueryToExport();
     // Stops the current page's run, if one is in flight.
     void StopCurrentRun();
     // False when the current page's run is in flight and the user would

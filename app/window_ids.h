@@ -55,6 +55,10 @@ enum WindowId {
     ID_SSH_PROMPT_TEXT = 10305,
     ID_SSH_PROMPT_ANSWER = 10306,
     ID_SSH_PROMPT_REMEMBER = 10307,
+    // A result grid's filter bar.
+    ID_GRID_FILTER = 10400,
+    ID_GRID_FILTER_COLUMN = 10401,
+    ID_GRID_FILTER_STOP = 10402,
 
     // Main frame menus.
     ID_MENU_EXIT = 12000,
@@ -75,6 +79,14 @@ enum WindowId {
     ID_MENU_STOP = 12020,
     ID_MENU_HISTORY = 12200,
     ID_MENU_RUN_SQL_FILE = 12201,
+    ID_MENU_EXPORT_QUERY = 12150,
+
+    // A result grid's context menu.
+    ID_GRID_COPY = 12160,
+    ID_GRID_COPY_CSV = 12161,
+    ID_GRID_COPY_JSON = 12162,
+    ID_GRID_COPY_SQL = 12163,
+    ID_GRID_COPY_MARKDOWN = 12164,
 
     // Schema tree context menu.
     ID_SCHEMA_FIRST = 14000,

@@ -96,10 +96,11 @@ public:
         statusBar->SetStatusText(ProgressText(rowsRead, ElapsedMillis()), TimeField);
     }
 
-    void RowSetBegins(std::vector<std::string> names)
+    void RowSetBegins(std::vector<std::string> names, std::vector<ColumnFacts> columns)
     {
         store = std::make_shared<CellStore>(std::move(names));
         current = std::make_shared<ResultPage>();
+        current->columns = std::move(columns);
         current->kind = ResultRowSet;
         current->cols = store->Cols();
         current->cells = store;
@@ -179,6 +180,8 @@ public:
             AppendRed(resultNotebook,
                       wxString::Format("\nOut of memory after %lld rows; the rows read so far are shown.\n",
                                        end.summary.rowsBeforeOutOfMemory));
+        if (end.summary.diskFull)
+            AppendRed(resultNotebook, DiskFullText(end.summary));
         // A statement after the first that failed left no result; its error
         // was still in the handle.
         if (end.lateErrorNo != 0) {
@@ -262,11 +265,13 @@ public:
     {
     }
 
+    void RowSetColumns(std::vector<ColumnFacts> facts) override { columns = std::move(facts); }
     void RowSetBegins(std::vector<std::string> names) override
     {
-        connection->Deliver([run = run, names = std::move(names)]() mutable {
-            run->RowSetBegins(std::move(names));
+        connection->Deliver([run = run, names = std::move(names), columns = std::move(columns)]() mutable {
+            run->RowSetBegins(std::move(names), std::move(columns));
         });
+        columns.clear();
     }
     void RowsArrive(std::shared_ptr<const RowChunk> chunk) override
     {
@@ -291,6 +296,7 @@ public:
 private:
     Connection* connection;
     std::shared_ptr<StatementRun> run;
+    std::vector<ColumnFacts> columns;  // of the row set about to begin
 };
 
 // The batch and what follows it, on the connection's thread.
@@ -311,7 +317,7 @@ void RunOnConnection(Connection* connection, std::shared_ptr<StatementRun> run, 
     end.user = HandleUserBytes(handle);
     // The current database is asked for unless a result was an error (a
     // later statement's error does not count).
-    if (end.summary.errorNo == 0 && !end.summary.outOfMemory) {
+    if (end.summary.errorNo == 0 && !end.summary.outOfMemory && !end.summary.diskFull) {
         end.dbAsked = true;
         BatchPtr batch(RunBatch(handle, "select database()"));
         const ResultNode* first = batch->head;
@@ -340,6 +346,14 @@ std::vector<wxString> QueryLogLines(const wxString& sql)
             lines.push_back(line);
     }
     return lines;
+}
+
+wxString DiskFullText(const StreamSummary& summary)
+{
+    return wxString::Format("\nNo room for more rows in the temporary file in %s (%s) after %lld rows; "
+                            "the rows read so far are shown.\n",
+                            wxString::FromUTF8(summary.spillFolder), wxString::FromUTF8(summary.diskError),
+                            summary.rowsBeforeOutOfMemory);
 }
 
 wxString ElapsedText(long milliseconds)
