@@ -108,8 +108,9 @@ void ApplyTls(MYSQL* handle, TlsMode mode, const std::string& caFile)
     // Asked for TLS alone, the library logs in over a clear link when the
     // server's greeting offers no TLS. It refuses such a server before it
     // sends anything when the certificate is to be checked or a fingerprint
-    // is given, and an empty fingerprint is never compared with the
-    // certificate: so in Required mode no login goes out unencrypted.
+    // is given, and an empty fingerprint is not compared with the
+    // certificate: so in Required mode no login goes out unencrypted. (The
+    // TLS tests hold the library to both halves, against the server's log.)
     mysql_optionsv(handle, MARIADB_OPT_TLS_PEER_FP, mode == TlsMode::Required ? "" : nullptr);
     // Last: setting a fingerprint, even none, switches TLS on by itself.
     mysql_optionsv(handle, MYSQL_OPT_SSL_ENFORCE, &useTls);
