@@ -100,12 +100,20 @@ void ApplyTls(MYSQL* handle, TlsMode mode, const std::string& caFile)
     // and connected again in another keeps nothing of the first.
     const my_bool useTls = mode != TlsMode::Off;
     const my_bool verify = mode == TlsMode::Verified;
-    mysql_optionsv(handle, MYSQL_OPT_SSL_ENFORCE, &useTls);
-    mysql_optionsv(handle, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
     // Any CA makes the library check the certificate chain, so it is given
     // only where checking was asked for; an empty name would be opened as a file.
     const bool withCa = verify && !caFile.empty();
     mysql_optionsv(handle, MYSQL_OPT_SSL_CA, withCa ? caFile.c_str() : nullptr);
+    mysql_optionsv(handle, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
+    // Asked for TLS alone, the library logs in over a clear link when the
+    // server's greeting offers no TLS. It refuses such a server before it
+    // sends anything when the certificate is to be checked or a fingerprint
+    // is given, and an empty fingerprint is not compared with the
+    // certificate: so in Required mode no login goes out unencrypted. (The
+    // TLS tests hold the library to both halves, against the server's log.)
+    mysql_optionsv(handle, MARIADB_OPT_TLS_PEER_FP, mode == TlsMode::Required ? "" : nullptr);
+    // Last: setting a fingerprint, even none, switches TLS on by itself.
+    mysql_optionsv(handle, MYSQL_OPT_SSL_ENFORCE, &useTls);
     mysql_optionsv(handle, MARIADB_OPT_USERDATA, kModeKey,
                    static_cast<void*>(const_cast<char*>(TlsModeName(mode))));
 }
@@ -165,8 +173,9 @@ MYSQL* ConnectUnderTls(MYSQL* handle, const std::function<MYSQL*(MYSQL*)>& conne
         return nullptr;
     if (LinkMeetsMode(handle))
         return handle;
-    // The server has seen the login already (as a password hash for the
-    // usual authentication); nothing more goes over the clear link.
+    // Not expected after ApplyTls, which has the library refuse such a
+    // server before the login; should it happen, nothing more goes over the
+    // clear link.
     ResetHandle(handle);
     SetTlsError(handle, kNotOffered);
     return nullptr;

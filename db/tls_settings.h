@@ -39,10 +39,11 @@ wxString TlsCipher(MYSQL* handle);
 bool ConnectedThroughSocket(MYSQL* handle);
 
 // Runs connect(handle) under the handle's TLS settings and returns its result.
-// Fails without connecting when the CA file cannot be read. The client
-// library falls back to clear text when a server offers no TLS unless the
-// certificate is checked; in Required mode such a link is dropped again. A
-// failure leaves the handle unconnected, its error text ready for StatusText.
+// Fails without connecting when the CA file cannot be read. In Required and
+// Verified mode a server that offers no TLS is refused before any login is
+// sent (ApplyTls sets that up); a clear link that came about all the same is
+// dropped again. A failure leaves the handle unconnected, its error text
+// ready for StatusText.
 MYSQL* ConnectUnderTls(MYSQL* handle, const std::function<MYSQL*(MYSQL*)>& connect);
 
 // After the client library reconnected the handle: false, with the link

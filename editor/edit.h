@@ -89,7 +89,7 @@ private:
     Connection* PageConnection() const;
     // Completion's schema names, made on first use.
     CompletionNames& Names();
-    // After "name." with AutoComp on: that table's columns.
+    // After "name.": closes an open list; with AutoComp on, that table's columns.
     void ShowColumnCompletion();
     std::unique_ptr<CompletionNames> completionNames;
     void ClearIndicator(int indicator);

@@ -50,8 +50,13 @@ CompletionNames& Edit::Names()
 
 void Edit::ShowColumnCompletion()
 {
+    // The point ends the word an open list was offered for (a list of
+    // keywords and tables opens at a name's first letter): it goes, and the
+    // columns of the table named before the point take its place.
+    if (AutoCompActive())
+        AutoCompCancel();
     RunTargets* targets = FindRunTargets(this);
-    if (!targets || !targets->IsAutoCompOn() || AutoCompActive())
+    if (!targets || !targets->IsAutoCompOn())
         return;
     // The name before the point: a plain word, or a backquoted name.
     const int point = GetCurrentPos() - 1;

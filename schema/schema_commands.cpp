@@ -134,7 +134,11 @@ void ActivateSchemaItem(EditNotebook* editNotebook, wxTreeItemId item, wxTreeCtr
 
     switch (kind) {
     case KindDatabase:
-        if (!schemaTree->ItemHasChildren(item))
+        // An opened database keeps its children (its Refresh loads them
+        // again) but becomes the session's database all the same.
+        if (schemaTree->ItemHasChildren(item))
+            UseDatabaseNode(connection, label, statusBar, dbChoice);
+        else
             LoadDatabaseNode(connection, label, item, schemaTree, statusBar, dbChoice);
         break;
     case KindTable:

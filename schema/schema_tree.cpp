@@ -145,6 +145,40 @@ void FillServerNode(Connection* connection, wxTreeCtrl* tree, EditNotebook* note
         });
 }
 
+namespace {
+
+// The answer of "select database()" after a USE: the connection notes it, the
+// status bar and the database choice show it.
+void ShowUsedDatabase(Connection* connection, const QueryBatch& current, wxStatusBar* statusBar,
+                      wxChoice* dbChoice)
+{
+    const ResultNode* node = current.head;
+    if (node && node->kind == ResultRowSet && node->rows >= 1 && node->cols >= 1) {
+        const char* name = node->Cell(static_cast<std::size_t>(node->cols));
+        connection->NoteCurrentDatabase(name ? name : "");
+    }
+    ShowCurrentDbAnswer(current, statusBar, dbChoice);
+}
+
+}  // namespace
+
+void UseDatabaseNode(Connection* connection, wxString db, wxStatusBar* statusBar, wxChoice* dbChoice)
+{
+    QueryOnConnection(
+        connection,
+        [db](MYSQL* handle, SchemaBatches& batches) {
+            batches.push_back(RunSchemaStatement(handle, UseStatement(db)));
+            if (batches.back()->head->errorNo != 0)
+                return;
+            batches.emplace_back(RunBatch(handle, "select database()"));
+        },
+        [connection, statusBar, dbChoice](SchemaBatches& batches) {
+            if (!CheckOwnedBatch(batches[0]))
+                return;
+            ShowUsedDatabase(connection, *batches[1], statusBar, dbChoice);
+        });
+}
+
 void LoadDatabaseNode(Connection* connection, wxString db, wxTreeItemId item, wxTreeCtrl* tree,
                       wxStatusBar* statusBar, wxChoice* dbChoice)
 {
@@ -165,11 +199,6 @@ void LoadDatabaseNode(Connection* connection, wxString db, wxTreeItemId item, wx
             HideLoading(tree, item);
             if (!CheckOwnedBatch(batches[0]))
                 return;
-            const ResultNode* current = batches[2]->head;
-            if (current->kind == ResultRowSet && current->rows >= 1 && current->cols >= 1) {
-                const char* name = current->Cell(static_cast<std::size_t>(current->cols));
-                connection->NoteCurrentDatabase(name ? name : "");
-            }
             if (batches[3]) {
                 tree->DeleteChildren(item);
                 tree->AppendItem(item, "Stored Procedure", KindProcedureGroup);
@@ -179,7 +208,7 @@ void LoadDatabaseNode(Connection* connection, wxString db, wxTreeItemId item, wx
             AppendFirstColumn(*batches[1], item, tree, KindTable);
             // The loading child opened the item; it stays open with its answer.
             tree->Expand(item);
-            ShowCurrentDbAnswer(*batches[2], statusBar, dbChoice);
+            ShowUsedDatabase(connection, *batches[2], statusBar, dbChoice);
         });
     if (!started)
         HideLoading(tree, item);

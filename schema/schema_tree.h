@@ -37,6 +37,9 @@ void FillServerNode(Connection* connection, wxTreeCtrl* tree, EditNotebook* note
 // Makes db the connection's current database and lists its folders and tables.
 void LoadDatabaseNode(Connection* connection, wxString db, wxTreeItemId item, wxTreeCtrl* tree,
                       wxStatusBar* statusBar, wxChoice* dbChoice);
+// Makes db the connection's current database, as the USE that LoadDatabaseNode
+// sends, for a database item whose children are there already.
+void UseDatabaseNode(Connection* connection, wxString db, wxStatusBar* statusBar, wxChoice* dbChoice);
 // Fills a folder from the query that GroupQuery gives for its kind.
 void LoadGroupNode(Connection* connection, wxString db, int groupKind, wxTreeItemId group,
                    wxTreeCtrl* tree, int childKind);

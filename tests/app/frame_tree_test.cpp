@@ -49,6 +49,109 @@ TEST_F(FrameTreeTest, ActivatingADatabaseLoadsAndExpandsIt)
     EXPECT_TRUE(Child(db, "customers").IsOk());
 }
 
+// What the session's database is, as the status bar, the database choice and
+// the server itself tell it, once the connection is idle.
+class CurrentDatabaseTest : public FrameTreeTest {
+protected:
+    void ExpectCurrent(const std::string& db)
+    {
+        const wxString name = wxString::FromUTF8(db);
+        EXPECT_TRUE(WaitUntil([&] { return Status(3) == name; })) << "field 3: " << Status(3);
+        WaitForRuns();
+        EXPECT_EQ(frame->dbChoice->GetStringSelection(), name);
+        EXPECT_EQ(QueryValue(PageHandle(), "select database()"), db);
+    }
+
+    // The middle of the item's expander, found by asking the tree what lies
+    // left of the label; (-1, -1) when it has none.
+    wxPoint ExpanderPoint(wxTreeItemId item) const
+    {
+        wxRect rect;
+        if (!frame->schemaTree->GetBoundingRect(item, rect, true))
+            return wxPoint(-1, -1);
+        const int y = rect.y + rect.height / 2;
+        int first = -1;
+        int last = -1;
+        for (int x = 0; x < rect.x; ++x) {
+            int flags = 0;
+            if (frame->schemaTree->HitTest(wxPoint(x, y), flags) == item &&
+                (flags & wxTREE_HITTEST_ONITEMBUTTON)) {
+                if (first < 0)
+                    first = x;
+                last = x;
+            }
+        }
+        return first < 0 ? wxPoint(-1, -1) : wxPoint((first + last) / 2, y);
+    }
+
+    void ClickExpander(wxTreeItemId item, bool twice)
+    {
+        const wxPoint point = ExpanderPoint(item);
+        ASSERT_NE(point, wxPoint(-1, -1));
+        wxUIActionSimulator pointer;
+        pointer.MouseMove(frame->schemaTree->ClientToScreen(point));
+        RunPendingEvents(50);
+        if (twice)
+            pointer.MouseDblClick();
+        else
+            pointer.MouseClick();
+        RunPendingEvents(300);
+    }
+};
+
+TEST_F(CurrentDatabaseTest, ActivatingAnOpenedDatabaseMakesItCurrentFoldingDoesNot)
+{
+    const std::string demoName = TestServerParams().db;
+    const std::string oddName = TestServerParams().oddDb;
+    const wxTreeItemId demo = DemoDatabase();
+    const wxTreeItemId odd = Child(ServerNode(), wxString::FromUTF8(oddName));
+    ASSERT_TRUE(demo.IsOk());
+    ASSERT_TRUE(odd.IsOk());
+    wxTreeCtrl* tree = frame->schemaTree;
+
+    // Opened for the first time, each becomes current.
+    SendTreeEvent(wxEVT_TREE_ITEM_ACTIVATED, odd);
+    ExpectCurrent(oddName);
+    SendTreeEvent(wxEVT_TREE_ITEM_ACTIVATED, demo);
+    ExpectCurrent(demoName);
+    ASSERT_TRUE(tree->IsExpanded(odd));
+    const size_t oddChildren = tree->GetChildrenCount(odd, false);
+
+    // Folding and unfolding the opened one leaves the session where it is:
+    // the arrow keys, the expander, and a double click on the expander.
+    tree->SetFocus();
+    tree->SelectItem(odd);
+    wxUIActionSimulator keys;
+    keys.Char(WXK_LEFT);
+    EXPECT_TRUE(WaitUntil([&] { return !tree->IsExpanded(odd); }));
+    keys.Char(WXK_RIGHT);
+    EXPECT_TRUE(WaitUntil([&] { return tree->IsExpanded(odd); }));
+    ClickExpander(odd, false);
+    EXPECT_FALSE(tree->IsExpanded(odd));
+    ClickExpander(odd, false);
+    EXPECT_TRUE(tree->IsExpanded(odd));
+    // How often a double click there toggles is the toolkit's affair.
+    ClickExpander(odd, true);
+    RunPendingEvents(300);
+    ExpectCurrent(demoName);
+    tree->Expand(odd);
+
+    // A double click on the opened item makes it current again, keeps its
+    // children and folds it, as the tree does with a double click.
+    DoubleClick(odd);
+    ExpectCurrent(oddName);
+    EXPECT_EQ(tree->GetChildrenCount(odd, false), oddChildren);
+    EXPECT_FALSE(tree->IsExpanded(odd));
+
+    // So does Return, on the other one.
+    tree->SelectItem(demo);
+    tree->SetFocus();
+    keys.Char(WXK_RETURN);
+    ExpectCurrent(demoName);
+    EXPECT_FALSE(tree->IsExpanded(demo));
+    SaveScreenshot("frame-tree-current-database");
+}
+
 TEST_F(FrameTreeTest, RightClickSelectsTheItemBeforeTheMenu)
 {
     const wxTreeItemId db = DemoDatabase();

@@ -82,6 +82,9 @@ TEST_F(UnansweredServerTest, TreeRefreshDefinitionsAndTheDatabaseChoiceWaitOffTh
              frame->dbChoice->HandleWindowEvent(chosen);
          },
          [&] { return Idle() && Status(3) == odd; }},
+        {"activating the opened database again",
+         [&] { Activate(Demo()); },
+         [&] { return Idle() && Status(3) == demo; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,10 +1,16 @@
 // Encrypted connections against two real servers: the test server, which
 // offers no TLS, and the TLS test server with a certificate for 127.0.0.1.
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +64,59 @@ bool SessionsBecome(int expected)
     }
     return false;
 }
+
+// The test server's general log, switched on for the life of the object by
+// root over the server's socket (root's own sessions never show as TCP logins).
+class GeneralLog {
+public:
+    GeneralLog() : path(testing::TempDir() + "orrery-general-" + std::to_string(::getpid()) + ".log")
+    {
+        const char* socket = std::getenv("ORRERY_TEST_SOCKET");
+        ConnectParams params;
+        params.host = "localhost";
+        params.unixSocket = socket ? socket : "";
+        params.user = "root";
+        if (params.unixSocket.empty() || !ConnectWithParams(root.get(), params)) {
+            ADD_FAILURE() << "no root session over the test server's socket: " << StatusText(root.get());
+            return;
+        }
+        before = QueryValue(root.get(), "select @@general_log_file");
+        std::remove(path.c_str());
+        ExecSql(root.get(), "set global general_log_file = '" + path + "'");
+        ExecSql(root.get(), "set global general_log = 1");
+    }
+
+    ~GeneralLog()
+    {
+        ExecSql(root.get(), "set global general_log = 0");
+        if (!before.empty())
+            ExecSql(root.get(), "set global general_log_file = '" + before + "'");
+        std::remove(path.c_str());
+    }
+
+    // The session ids of the logins the log shows for the user over TCP.
+    std::set<std::string> TcpLogins(const std::string& user) const
+    {
+        std::set<std::string> ids;
+        std::ifstream file(path);
+        const std::string mark = " Connect\t" + user + "@127.0.0.1 ";
+        for (std::string line; std::getline(file, line);) {
+            const size_t at = line.find(mark);
+            if (at == std::string::npos)
+                continue;
+            const size_t start = line.find_last_of(" \t", at - 1) + 1;
+            ids.insert(line.substr(start, at - start));
+        }
+        return ids;
+    }
+
+    void Kill(const std::string& id) { ExecSql(root.get(), "kill " + id); }
+
+private:
+    HandlePtr root = FreshHandle();
+    std::string path;
+    std::string before;
+};
 
 class TlsTest : public testing::Test {
 protected:
@@ -134,13 +193,54 @@ TEST_F(TlsTest, EachModeAgainstAServerWithAndWithoutTls)
     }
 }
 
+TEST_F(TlsTest, ServerWithoutTlsIsRefusedBeforeAnyLogin)
+{
+    const std::string user = TestServerParams().user;
+    GeneralLog log;
+    // What a login looks like in the log: a link in clear text, allowed.
+    HandlePtr clear = FreshHandle();
+    ASSERT_EQ(Connect(clear.get(), false, TlsMode::Preferred, ""), clear.get()) << StatusText(clear.get());
+    const std::string clearId = QueryValue(clear.get(), "select connection_id()");
+    ASSERT_EQ(log.TcpLogins(user), std::set<std::string>{clearId});
+
+    struct Case {
+        TlsMode mode;
+        std::string ca;
+    };
+    const std::vector<Case> cases = {{TlsMode::Required, ""},
+                                     {TlsMode::Required, tls->wrongCa},
+                                     {TlsMode::Verified, tls->ca},
+                                     {TlsMode::Verified, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(TlsModeName(c.mode)) + " ca=" + c.ca);
+        HandlePtr handle = FreshHandle();
+        EXPECT_EQ(Connect(handle.get(), false, c.mode, c.ca), nullptr);
+        EXPECT_EQ(StatusText(handle.get()), "TLS/SSL error: SSL is required, but the server does not support it");
+    }
+    // The library's own reconnect, once the mode asks for TLS, logs in no more.
+    ApplyTls(clear.get(), TlsMode::Required, "");
+    log.Kill(clearId);
+    EXPECT_EQ(ReconnectHandle(clear.get()), nullptr);
+    EXPECT_EQ(log.TcpLogins(user), std::set<std::string>{clearId});
+}
+
 TEST_F(TlsTest, AHandleTriedWithTlsConnectsInClearWhenSwitchedOff)
 {
-    HandlePtr handle = FreshHandle();
-    EXPECT_EQ(Connect(handle.get(), true, TlsMode::Verified, tls->wrongCa), nullptr);
-    ASSERT_EQ(Connect(handle.get(), true, TlsMode::Off, tls->wrongCa), handle.get())
-        << StatusText(handle.get());
-    EXPECT_EQ(ServerSideCipher(handle.get()), "");
+    struct Case {
+        TlsMode mode;
+        std::string ca;
+        bool tlsServer;  // where the refused try went
+    };
+    const std::vector<Case> cases = {{TlsMode::Verified, tls->wrongCa, true},
+                                     {TlsMode::Required, "", false},
+                                     {TlsMode::Verified, tls->ca, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(TlsModeName(c.mode));
+        HandlePtr handle = FreshHandle();
+        EXPECT_EQ(Connect(handle.get(), c.tlsServer, c.mode, c.ca), nullptr);
+        ASSERT_EQ(Connect(handle.get(), true, TlsMode::Off, c.ca), handle.get()) << StatusText(handle.get());
+        EXPECT_EQ(ServerSideCipher(handle.get()), "");
+    }
 }
 
 TEST_F(TlsTest, CertificateForAnotherHostIsRefused)

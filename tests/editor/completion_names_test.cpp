@@ -125,4 +125,60 @@ TEST_F(CompletionTest, TypingOffersTableNamesAndColumnsAfterThePoint)
     editor->AutoCompCancel();
 }
 
+TEST_F(CompletionTest, APointAfterANameTypedInFullClosesItsListAndOffersTheColumns)
+{
+    frame->autoComp = true;
+    frame->Raise();
+    editor->SetFocus();
+    ASSERT_TRUE(WaitUntil([&] { return wxWindow::FindFocus() == editor; }));
+    // The names are read first, as a first letter does.
+    PressKey('o', [&] { return editor->AutoCompActive(); });
+    ASSERT_TRUE(WaitUntil([&] { return !connection->Busy() && connection->WaitIdle(10); }));
+    RunPendingEvents(50);
+    editor->AutoCompCancel();
+
+    struct Case {
+        wxString typed;     // from the first letter on, the list of keywords and tables open
+        wxString expected;  // the text after Return; "" for no Return
+    };
+    const Case cases[] = {
+        {"orders.am", "where orders.amount"},
+        {"customers.na", "where customers.name"},
+        // A table completion does not know: the list goes, nothing takes its place.
+        {"nothing.", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.utf8_string());
+        editor->SetText("where ");
+        editor->GotoPos(editor->GetLength());
+        PressKey(c.typed[0], [&] { return editor->AutoCompActive(); });
+        ASSERT_TRUE(editor->AutoCompActive());
+        const size_t point = c.typed.find('.');
+        for (size_t i = 1; i < c.typed.length(); ++i) {
+            const wxString sofar = "where " + c.typed.Left(i + 1);
+            PressKey(c.typed[i], [&] { return editor->GetText() == sofar; });
+            if (i != point)
+                continue;
+            // The list of the name's first letters has gone; the columns
+            // come, from the point on, where the table is known.
+            RunPendingEvents(50);
+            EXPECT_EQ(editor->AutoCompActive(), !c.expected.empty());
+            if (editor->AutoCompActive())
+                EXPECT_EQ(editor->AutoCompPosStart(), editor->GetCurrentPos());
+        }
+        if (c.expected.empty())
+            continue;
+        PressKey(WXK_RETURN, [&] { return editor->GetText() == c.expected; });
+        EXPECT_EQ(editor->GetText(), c.expected);
+        editor->AutoCompCancel();
+    }
+    // Taking the picture may move the focus: it comes last.
+    editor->SetText("where ");
+    editor->GotoPos(editor->GetLength());
+    for (const char key : std::string("orders."))
+        PressKey(key);
+    SaveScreenshot("editor_completion_columns_after_point");
+    editor->AutoCompCancel();
+}
+
 }  // namespace

@@ -244,3 +244,21 @@ TEST(SchemaTree, ADatabaseDroppedMeanwhileReportsTheErrorAndGetsNoChildren)
     EXPECT_FALSE(window.tree->ItemHasChildren(db));
     EXPECT_EQ(window.statusBar->GetStatusText(3), "before");
 }
+
+TEST(SchemaTree, AnOpenedDatabaseDroppedMeanwhileReportsTheErrorAndKeepsItsChildren)
+{
+    ExecAdminSql("CREATE DATABASE orrery_schema_gone_later");
+    SchemaWindow window;
+    ASSERT_NE(window.Open("demo", TestServerParams().db), nullptr);
+    const wxTreeItemId db = window.OpenDatabase(0, "orrery_schema_gone_later");
+    const std::vector<wxTreeItemId> children = window.Children(db);
+    ASSERT_EQ(children.size(), 3u);
+    window.OpenDatabase(0, demoDb);
+    ExecAdminSql("DROP DATABASE orrery_schema_gone_later");
+
+    auto seen = std::make_shared<SeenMessageBox>();
+    wxTEST_DIALOG(window.Activate(db), ExpectMessageBox(seen));
+    EXPECT_EQ(seen->message, "Error occurs\nError no is 1049");
+    EXPECT_EQ(window.Children(db), children);
+    EXPECT_EQ(window.statusBar->GetStatusText(3), demoDb);
+}
