@@ -8,6 +8,7 @@
 
 #include <wx/string.h>
 
+#include "db/field_facts.h"
 #include "db/mysql_fwd.h"
 #include "db/row_chunk.h"
 
@@ -73,6 +74,9 @@ QueryBatch* RunBatch(MYSQL* handle, const char* sql);
 class BatchReceiver {
 public:
     virtual ~BatchReceiver() = default;
+    // Before RowSetBegins: what the server says of each column (for receivers
+    // that need more than the names).
+    virtual void RowSetFields(FieldFactsList) {}
     virtual void RowSetBegins(std::vector<std::string> columnNames) = 0;
     virtual void RowsArrive(std::shared_ptr<const RowChunk> chunk) = 0;
     virtual void RowSetEnds(long long rows) = 0;
