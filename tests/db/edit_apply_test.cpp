@@ -338,7 +338,7 @@ TEST_F(EditApplyTest, KilledConnectionLeavesNothingHalfApplied)
     MYSQL* admin = ConnectTestHandle();
     for (int i = 0; i < 1000; ++i) {
         if (QueryValue(admin, "select count(*) from information_schema.processlist where id = " + applyId +
-                                  " and info like 'UPDATE%'") == "1")
+                                  " and info like 'UPDATE%`id` <=> ''2''%'") == "1")
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
