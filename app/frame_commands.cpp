@@ -20,6 +20,8 @@
 #include "editor/text_file.h"
 #include "results/result_export.h"
 #include "results/statement_runner.h"
+#include "results/result_notebook.h"
+#include "results/table_data_view.h"
 
 // Order matters: the toolkit searches this table from the top, and a handler
 // that skips lets the search go on. Exit (12000) therefore reaches
@@ -39,6 +41,7 @@ wxBEGIN_EVENT_TABLE(Orrery, wxFrame)
     EVT_CHOICE(ID_ENCODING_CHOICE, Orrery::OnEncodingChoice)
     EVT_CLOSE(Orrery::OnFrameClose)
     EVT_MENU_RANGE(ID_SCHEMA_FIRST, ID_SCHEMA_LAST, Orrery::OnSchemaCommand)
+    EVT_MENU(ID_SCHEMA_TABLE_OPEN_DATA, Orrery::OnSchemaCommand)
     EVT_AUINOTEBOOK_PAGE_CHANGED(ID_EDIT_NOTEBOOK, Orrery::OnEditorPageChanged)
     EVT_MENU(ID_MENU_STOP, Orrery::OnStopCommand)
     EVT_UPDATE_UI(ID_MENU_STOP, Orrery::OnUpdateStop)
@@ -62,6 +65,10 @@ bool Orrery::ConfirmExit()
             break;
         }
     }
+    if (TableDataView::AnyPendingIn(resultNotebook) &&
+        wxMessageBox("Some data pages have changes that were not applied. Exit anyway?", "Exit",
+                     wxYES_NO | wxICON_QUESTION, nullptr) != wxYES)
+        return false;
     // The connections stop their runs and close when the pages go.
     if (editNotebook->AnyRunInFlight())
         return wxMessageBox("A statement is still running. Stop it and exit?", "Exit",

@@ -35,6 +35,20 @@ enum WindowId {
     ID_CONN_CANCEL = 10025,
     ID_CONN_STATUS = 10026,
 
+    // Table data page.
+    ID_DATA_FILTER = 10200,
+    ID_DATA_LIMIT = 10201,
+    ID_DATA_REFRESH = 10202,
+    ID_DATA_ADD_ROW = 10203,
+    ID_DATA_DELETE_ROWS = 10204,
+    ID_DATA_SET_NULL = 10205,
+    ID_DATA_UNDO = 10206,
+    ID_DATA_APPLY = 10207,
+    ID_DATA_DISCARD = 10208,
+    ID_DATA_CLOSE = 10209,
+    ID_DATA_GRID = 10210,
+    ID_DATA_PENDING = 10211,
+
     // TLS dialog.
     ID_TLS_MODE = 10025,
     ID_TLS_CA_FILE = 10026,
@@ -72,6 +86,8 @@ enum WindowId {
     ID_SCHEMA_SERVER_CLOSE = 14011,
     ID_SCHEMA_SERVER_REFRESH = 14012,
     ID_SCHEMA_LAST = 14013,
+    // Outside the range above: bound on its own.
+    ID_SCHEMA_TABLE_OPEN_DATA = 14020,
 
     // Tray menu.
     ID_TRAY_HIDE = 15000,

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <wx/grid.h>
+#include <wx/log.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/testing.h>
