@@ -215,6 +215,8 @@ void DataGridTable::SetValue(int row, int col, const wxString& text)
     if (!edits || !Writable(col) || !ValueFromText(col, text, &value, &why))
         return;
     edits->SetCell(row, col, value, ReadValue(row, col));
+    if (edited)
+        edited();
 }
 
 wxString DataGridTable::GetColLabelValue(int col)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -36,6 +37,8 @@ public:
     // when it cannot be written (not hexadecimal, or not in the encoding).
     bool ValueFromText(int col, const wxString& text, CellValue* value, wxString* why) const;
     bool Writable(int col) const;
+    // Called after the grid wrote a value into the edits.
+    void OnEdited(std::function<void()> handler) { edited = std::move(handler); }
 
     int GetNumberRows() override;
     int GetNumberCols() override;
@@ -53,6 +56,7 @@ private:
     std::vector<bool> binary;
     std::vector<bool> writable;
     PendingEdits* edits = nullptr;
+    std::function<void()> edited;
     int rows = 0;
     int cols = 0;
     wxGridCellAttr* changedAttr;

@@ -343,6 +343,12 @@ void TableDataView::RowSetBegins(FieldFactsList list, std::vector<std::string> n
     // A new table replaces the grid's: the old one's rows and columns go.
     table = new DataGridTable;
     table->SetData(page, binary, eligibility.editable ? eligibility.writable : std::vector<bool>(), &edits);
+    table->OnEdited([this] {
+        if (!closing) {
+            failure.clear();
+            EditsChanged();
+        }
+    });
     grid->SetTable(table, true, wxGrid::wxGridSelectCells);
     reasonLine->SetLabel(eligibility.editable ? wxString()
                                               : wxString(eligibility.reason.data(), *page->conv,
@@ -686,10 +692,7 @@ void TableDataView::OnCellChanging(wxGridEvent& event)
 
 void TableDataView::OnCellChanged(wxGridEvent& event)
 {
-    if (closing)
-        return;
-    failure.clear();
-    EditsChanged();
+    // The table told the page already (its OnEdited).
     event.Skip();
 }
 

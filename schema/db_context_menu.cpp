@@ -15,12 +15,12 @@ std::vector<ContextMenuEntry> ContextMenuEntries(int kind)
                 {ID_SCHEMA_DB_REFRESH, "&Refresh"},
                 {ID_SCHEMA_DB_PROPERTY, "&Property"}};
     case KindTable:
-        return {{ID_SCHEMA_TABLE_OPEN_DATA, "Open Data"},
-                {ID_SCHEMA_TABLE_PREVIEW, "Preview"},
+        return {{ID_SCHEMA_TABLE_PREVIEW, "Preview"},
                 {ID_SCHEMA_TABLE_CREATE, "Show create table"},
                 {ID_SCHEMA_TABLE_STRUCTURE, "Show table structure"},
                 {ID_SCHEMA_TABLE_INDEX, "Show table index"},
-                {ID_SCHEMA_TABLE_PROPERTY, "Property"}};
+                {ID_SCHEMA_TABLE_PROPERTY, "Property"},
+                {ID_SCHEMA_TABLE_OPEN_DATA, "Open Data"}};
     default:
         return {};
     }
