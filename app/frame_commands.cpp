@@ -44,6 +44,7 @@ wxBEGIN_EVENT_TABLE(Orrery, wxFrame)
     EVT_MENU(ID_SCHEMA_TABLE_OPEN_DATA, Orrery::OnSchemaCommand)
     EVT_AUINOTEBOOK_PAGE_CHANGED(ID_EDIT_NOTEBOOK, Orrery::OnEditorPageChanged)
     EVT_MENU(ID_MENU_STOP, Orrery::OnStopCommand)
+    EVT_MENU_RANGE(ID_MENU_DATA_FIRST, ID_MENU_DATA_LAST, Orrery::OnDataCommand)
     EVT_UPDATE_UI(ID_MENU_STOP, Orrery::OnUpdateStop)
     EVT_UPDATE_UI(ID_TOOL_STOP, Orrery::OnUpdateStop)
 wxEND_EVENT_TABLE()
@@ -113,6 +114,27 @@ bool Orrery::StopRunBefore(const wxString& caption)
 void Orrery::OnStopCommand(wxCommandEvent&)
 {
     StopCurrentRun();
+}
+
+void Orrery::OnDataCommand(wxCommandEvent& event)
+{
+    auto* view = dynamic_cast<TableDataView*>(resultNotebook->GetCurrentPage());
+    if (!view) {
+        wxMessageBox("No data page is shown: open one with \"Open Data\" on a table.", "Message",
+                     wxOK | wxCENTRE);
+        return;
+    }
+    switch (event.GetId()) {
+    case ID_MENU_DATA_APPLY:
+        view->Apply();
+        break;
+    case ID_MENU_DATA_DISCARD:
+        view->Discard();
+        break;
+    case ID_MENU_DATA_SET_NULL:
+        view->SetNullInSelection();
+        break;
+    }
 }
 
 void Orrery::OnUpdateStop(wxUpdateUIEvent& event)

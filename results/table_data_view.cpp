@@ -212,9 +212,8 @@ TableDataView::~TableDataView()
     // An editor still open goes before the grid does.
     if (grid->IsCellEditControlShown())
         grid->DisableCellEditControl();
-    // A read still streaming rows for this page is not worth finishing.
-    if (loading && ConnectionAlive())
-        connection->Stop({});
+    // Nothing here may reach the connection or the editor notebook: with the
+    // frame, they may be gone already.
 }
 
 bool TableDataView::AnyPendingIn(wxWindow* notebook)
@@ -372,6 +371,16 @@ void TableDataView::LoadEnded(int errorNo, const std::string& error)
 {
     loading = false;
     if (errorNo != 0) {
+        // The rows of an earlier read are not shown as if they matched.
+        eligibility = EditEligibility();
+        page.reset();
+        store.reset();
+        fields.clear();
+        edits.Reset(0);
+        table = new DataGridTable;
+        grid->SetTable(table, true, wxGrid::wxGridSelectCells);
+        reasonLine->SetLabel(wxString());
+        EditsChanged();
         ShowNote(ErrorMessage(errorNo, FromServerBytes(error.c_str())).Trim().Trim(false), true);
         statusLine->SetLabel(wxString());
         return;
@@ -625,6 +634,9 @@ void TableDataView::ClosePage()
     auto* book = wxDynamicCast(GetParent(), wxAuiNotebook);
     if (!book)
         return;
+    // A read still streaming rows for this page is not worth finishing.
+    if (loading && ConnectionAlive())
+        connection->Stop({});
     // Not from inside this page's own handler: the page goes once it returns.
     book->CallAfter([book, self = this] {
         const int index = book->GetPageIndex(self);

@@ -3,6 +3,7 @@
 #include <wx/grid.h>
 #include <wx/testing.h>
 
+#include "app/window_ids.h"
 #include "results/result_notebook.h"
 #include "results/table_data_view.h"
 #include "tests/app/frame_fixture.h"
@@ -46,7 +47,8 @@ TEST_F(FrameDataTest, OpenDataShowsTheTableAndExitAsksAboutChangesNotApplied)
     bool confirmed = true;
     wxTEST_DIALOG(confirmed = frame->ConfirmExit(), wxExpectModal<wxMessageDialog>(wxID_NO));
     EXPECT_FALSE(confirmed);
-    view->Discard();
+    frame->ProcessCommand(ID_MENU_DATA_DISCARD);
+    EXPECT_FALSE(view->HasPendingEdits());
     EXPECT_TRUE(frame->ConfirmExit());
 }
 

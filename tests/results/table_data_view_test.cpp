@@ -225,6 +225,16 @@ TEST_F(DataViewTest, FilterOrderAndLimitRereadTheRows)
     EXPECT_EQ(view->Grid()->GetNumberRows(), 1);
     EXPECT_EQ(view->Grid()->GetCellValue(0, 0), "3");
     EXPECT_EQ(view->StatusText(), "1 rows");
+
+    // A filter the server refuses: its error, and no rows left that did not match it.
+    view->FilterBox()->ChangeValue("no_such_column = 1");
+    EXPECT_TRUE(view->Reload());
+    EXPECT_TRUE(WaitUntil([&] { return !view->Loading(); }, 30000));
+    RunPendingEvents(50);
+    EXPECT_TRUE(view->PaneNote().StartsWith("Error 1054: Unknown column 'no_such_column'")) << view->PaneNote();
+    EXPECT_EQ(view->Grid()->GetNumberRows(), 0);
+    view->AddRow();
+    EXPECT_FALSE(view->HasPendingEdits());
 }
 
 }  // namespace
