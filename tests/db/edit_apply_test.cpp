@@ -177,7 +177,6 @@ TEST_F(EditApplyTest, ResultsWithoutAKeyOfOneTableAreReadOnlyWithTheReason)
     Make("edit_nullunique", "(a int null unique, v varchar(10))", "(1, 'x')");
     Make("edit_keyed", "(id int primary key, v varchar(10))", "(1, 'x')");
     ExecSql(other, "create or replace view edit_view as select * from edit_keyed");
-    made.push_back("edit_view");
     const ReadOnlyCase cases[] = {
         {"no key, duplicate rows", "select * from edit_nokey", "Read-only: table `edit_nokey` has no primary key and "
                                                                "no unique key of NOT NULL columns"},
@@ -196,6 +195,8 @@ TEST_F(EditApplyTest, ResultsWithoutAKeyOfOneTableAreReadOnlyWithTheReason)
         EXPECT_FALSE(e.editable);
         EXPECT_EQ(e.reason, c.reason);
     }
+    // Other tests list the demo database's views.
+    ExecSql(other, "drop view edit_view");
     // An expression beside the key is shown, never written.
     const EditEligibility e = Decide(Load("select id, v, concat(v, '!') as loud from edit_keyed"));
     EXPECT_TRUE(e.editable) << e.reason;
