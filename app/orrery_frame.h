@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <wx/aui/auibook.h>
 #include <wx/aui/framemanager.h>
 #include <wx/frame.h>
@@ -10,6 +12,8 @@
 struct DbSession;
 class Edit;
 class EditNotebook;
+class HistoryPane;
+class HistoryRecorder;
 class MyTaskBarIcon;
 class ResultNotebook;
 class wxChoice;
@@ -57,6 +61,9 @@ public:
     wxStatusBar* statusBar = nullptr;
     MyTaskBarIcon* trayIcon = nullptr;
     EditNotebook* editNotebook = nullptr;
+    HistoryPane* historyPane = nullptr;
+    // Joined when the frame goes (entries queued by then are written first).
+    std::unique_ptr<HistoryRecorder> historyRecorder;
 
 private:
     int openMenus = 0;

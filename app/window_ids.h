@@ -21,6 +21,12 @@ enum WindowId {
     ID_TOOL_FIRST = 10100,
     ID_TOOL_LAST = 10111,
 
+    // History pane.
+    ID_HISTORY_PANE = 10500,
+    ID_HISTORY_SEARCH = 10501,
+    ID_HISTORY_SCOPE = 10502,
+    ID_HISTORY_LIST = 10503,
+
     // Connection dialog.
     ID_CONN_SAVE_AS = 10000,
     ID_CONN_HOST = 10011,
@@ -54,6 +60,16 @@ enum WindowId {
     ID_TLS_CA_FILE = 10026,
     ID_TLS_BROWSE = 10027,
 
+    // SSH: the connection dialog's button, the SSH dialog, ssh's questions.
+    ID_CONN_SSH = 10300,
+    ID_SSH_DESTINATION = 10301,
+    ID_SSH_JUMP_HOSTS = 10302,
+    ID_SSH_IDENTITY = 10303,
+    ID_SSH_BROWSE = 10304,
+    ID_SSH_PROMPT_TEXT = 10305,
+    ID_SSH_PROMPT_ANSWER = 10306,
+    ID_SSH_PROMPT_REMEMBER = 10307,
+
     // Main frame menus.
     ID_MENU_EXIT = 12000,
     ID_MENU_NEW = 12001,
@@ -76,6 +92,8 @@ enum WindowId {
     ID_MENU_DATA_SET_NULL = 12102,
     ID_MENU_DATA_FIRST = 12100,
     ID_MENU_DATA_LAST = 12102,
+    ID_MENU_HISTORY = 12200,
+    ID_MENU_RUN_SQL_FILE = 12201,
 
     // Schema tree context menu.
     ID_SCHEMA_FIRST = 14000,
@@ -93,6 +111,7 @@ enum WindowId {
     ID_SCHEMA_LAST = 14013,
     // Outside the range above: bound on its own.
     ID_SCHEMA_TABLE_OPEN_DATA = 14020,
+    ID_SCHEMA_TABLE_IMPORT_CSV = 14030,
 
     // Tray menu.
     ID_TRAY_HIDE = 15000,

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -37,9 +38,13 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     // Runs job(handle) on the connection's thread after the jobs before it.
+    // The job itself (with what it captured) is released on the window's
+    // thread, after what it delivered, or with the connection.
     void Post(std::function<void(MYSQL*)> job);
-    // Calls fn on the window's thread (from any thread); dropped when the
-    // connection is gone by then.
+    // Calls fn on the window's thread (from any thread), in order; dropped
+    // when the connection is gone by then. Either way fn is released on the
+    // window's thread: the caller keeps no copy. Many deliveries are run a
+    // slice of time at a time, with the toolkit's turn in between.
     void Deliver(std::function<void()> fn);
 
     // The handle, for tests and for code that runs while no job is queued or
@@ -55,6 +60,11 @@ public:
     const std::string& UserBytes() const { return userBytes; }
     const std::string& TlsCipherName() const { return tlsCipher; }
     bool ThroughSocket() const { return throughSocket; }
+    // The SSH tunnel the link goes through, null without one. It ends with
+    // the connection, after the handle is closed.
+    SshTunnel* Tunnel() const { return tunnel.get(); }
+    // "The SSH tunnel to X ended: ..." when the link's tunnel has ended, else "".
+    std::string TunnelEndedText() const;
     // Reads the session id and parameters again after the handle reconnected
     // (from the job that reconnected it).
     void NoteReconnected();
@@ -91,6 +101,7 @@ public:
 
 private:
     void WorkerLoop();
+    void RunDelivered();
     void StopLoop(ConnectParams stopParams, unsigned long threadId, unsigned long long job,
                   std::function<void(const std::string&)> onFailure);
     bool JobRunning(unsigned long long job);
@@ -103,6 +114,7 @@ private:
     std::string userBytes;
     std::string tlsCipher;
     bool throughSocket = false;
+    std::shared_ptr<SshTunnel> tunnel;
     std::string currentDatabase;
     unsigned schemaGeneration = 0;
     bool busy = false;
@@ -130,7 +142,21 @@ private:
         std::function<void()> tick;
     };
 
+    class DrainTimer : public wxTimer {
+    public:
+        explicit DrainTimer(Connection* owner) : owner(owner) {}
+        void Notify() override { owner->RunDelivered(); }
+
+    private:
+        Connection* owner;
+    };
+
+    std::mutex deliveryMutex;
+    std::deque<std::function<void()>> delivered;  // guarded by deliveryMutex
+    bool draining = false;                        // guarded: a run of the queue is asked for or under way
+    std::shared_ptr<int> lifeToken = std::make_shared<int>(0);
     wxEvtHandler delivery;
+    DrainTimer drainTimer{this};
     Ticker ticker;
     std::thread stopper;
     std::thread worker;

@@ -1,11 +1,9 @@
 #include "results/result_notebook.h"
 
-#include <wx/grid.h>
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
 
 #include "editor/edit.h"
-#include "results/result_grid_table.h"
 
 void SetMessageColour(wxTextCtrl* messageCtrl, const wxColour& colour)
 {
@@ -13,11 +11,10 @@ void SetMessageColour(wxTextCtrl* messageCtrl, const wxColour& colour)
 }
 
 ResultNotebook::ResultNotebook(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size)
-    : wxAuiNotebook(parent, id, position, size, wxAUI_NB_TAB_SPLIT),
-      gridManager(nullptr, wxAUI_MGR_DEFAULT)
+    : wxAuiNotebook(parent, id, position, size, wxAUI_NB_TAB_SPLIT)
 {
-    resultPanel = new wxWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "panel");
-    AddPage(resultPanel, "Result", false);
+    gridStack = new GridStack(this);
+    AddPage(gridStack, "Result", false);
     messageCtrl = new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
                                  wxTE_MULTILINE | wxTE_RICH, wxDefaultValidator, "text");
     AddPage(messageCtrl, "Message", false);
@@ -25,13 +22,12 @@ ResultNotebook::ResultNotebook(wxWindow* parent, wxWindowID id, const wxPoint& p
     AddPage(textCtrl, "Text", false);
 }
 
-ResultNotebook::~ResultNotebook()
-{
-    gridManager.UnInit();
-}
-
 int ResultNotebook::SetSelection(size_t page)
 {
+    // Every row set of a run selects its page again: already there, nothing
+    // is done (selecting again costs the toolkit some 0.4 ms).
+    if (GetSelection() == static_cast<int>(page))
+        return GetSelection();
     // The toolkit's notebook gives the selected page the focus.
     wxWindow* focus = FindFocus();
     const int old = wxAuiNotebook::SetSelection(page);
@@ -46,49 +42,10 @@ void ResultNotebook::ClearMessage()
     SetMessageColour(messageCtrl, wxColour("Black"));
 }
 
-void ResultNotebook::RemoveGrids()
-{
-    for (wxGrid* grid : grids) {
-        gridManager.DetachPane(grid);
-        grid->Destroy();
-    }
-    grids.clear();
-    // Anything else left on the panel goes too, except the manager's own
-    // top-level helpers (its docking hint frame is a child of the managed
-    // window, and destroying it would leave the manager a dangling pointer).
-    const wxWindowList children = resultPanel->GetChildren();
-    for (wxWindow* child : children)
-        if (!child->IsTopLevel())
-            child->Destroy();
-}
-
-void ResultNotebook::AddGrid(const std::shared_ptr<const ResultPage>& page, int position)
-{
-    auto* table = new ResultGridTable;
-    table->SetData(page);
-    auto* grid = new wxGrid(resultPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS, "grid");
-    grid->SetRowLabelSize(25);
-    grid->SetColLabelSize(25);
-    grid->SetTable(table, true, wxGrid::wxGridSelectCells);
-    grids.push_back(grid);
-    gridManager.AddPane(grid, wxAuiPaneInfo().Centre().Position(position).CaptionVisible(false));
-}
-
-wxGrid* ResultNotebook::GridOf(const ResultPage* page) const
-{
-    for (wxGrid* grid : grids)
-        if (auto* table = dynamic_cast<ResultGridTable*>(grid->GetTable()); table && table->Page() == page)
-            return grid;
-    return nullptr;
-}
-
 void ResultNotebook::BeginGridRun()
 {
-    if (!gridManager.GetManagedWindow())
-        gridManager.SetManagedWindow(resultPanel);
     pages.clear();
-    RemoveGrids();
-    gridManager.Update();
+    gridStack->Clear();
     messageCtrl->SetValue(wxString());
     SetMessageColour(messageCtrl, wxColour("Black"));
 }
@@ -106,27 +63,19 @@ void ResultNotebook::AddRowSet(const std::shared_ptr<const ResultPage>& page, bo
         return;
     }
     pages.push_back(page);
-    AddGrid(page, static_cast<int>(grids.size()));
+    gridStack->Add(page);
     SetSelection(0);
-    gridManager.Update();
 }
 
 void ResultNotebook::RowsArrived(const ResultPage* page)
 {
-    if (wxGrid* grid = GridOf(page))
-        static_cast<ResultGridTable*>(grid->GetTable())->SyncRows();
+    gridStack->RowsArrived(page);
 }
 
 void ResultNotebook::EndRowSet(const ResultPage& page, bool asText)
 {
-    if (wxGrid* grid = asText ? nullptr : GridOf(&page)) {
-        static_cast<ResultGridTable*>(grid->GetTable())->SyncRows();
-        // Auto-sizing measures every cell (about 160 microseconds a row of ten
-        // columns), so big results keep the default sizes.
-        if (page.rows <= autoSizeRowLimit)
-            grid->AutoSize();
-        gridManager.Update();
-    }
+    if (!asText)
+        gridStack->Ended(&page);
     ShowMessage(page, asText);
 }
 

@@ -3,21 +3,21 @@
 #include <vector>
 
 #include <wx/aui/auibook.h>
-#include <wx/aui/framemanager.h>
 
+#include "results/grid_stack.h"
 #include "results/result_page.h"
 
 class Edit;
 class wxGrid;
 class wxTextCtrl;
 
-// The "output" pane: page 0 "Result" (stacked grids of the last grid run),
+// The "output" pane: page 0 "Result" (a scrolled stack of the last grid run's
+// grids, made as they come into view),
 // page 1 "Message", page 2 "Text".
 class ResultNotebook : public wxAuiNotebook {
 public:
     ResultNotebook(wxWindow* parent, wxWindowID id, const wxPoint& position = wxDefaultPosition,
                    const wxSize& size = wxDefaultSize);
-    ~ResultNotebook() override;
 
     // All of a run's pages at once.
     void ShowResults(const ResultPageArray& runPages, int rowSetCount);
@@ -42,23 +42,21 @@ public:
     void ClearMessage();
     // The pages of the last grid run; the copy shares the (immutable) pages.
     ResultPageArray GetPages() const { return pages; }
-    const std::vector<wxGrid*>& GetGrids() const { return grids; }
+    // The grids made now (those in and near the view), in row-set order.
+    std::vector<wxGrid*> GetGrids() const { return gridStack->Grids(); }
+    // Every row set of the last grid run has a place there.
+    GridStack* GetGridStack() const { return gridStack; }
 
     // Row sets above this many rows keep the default cell sizes.
-    static constexpr int autoSizeRowLimit = 3000;
+    static constexpr int autoSizeRowLimit = GridStack::autoSizeRowLimit;
 
 private:
-    void RemoveGrids();
-    void AddGrid(const std::shared_ptr<const ResultPage>& page, int position);
-    wxGrid* GridOf(const ResultPage* page) const;
     void ShowMessage(const ResultPage& page, bool asText);
 
     ResultPageArray pages;
-    wxWindow* resultPanel = nullptr;
+    GridStack* gridStack = nullptr;
     wxTextCtrl* messageCtrl = nullptr;
     Edit* textCtrl = nullptr;
-    wxAuiManager gridManager;
-    std::vector<wxGrid*> grids;
 };
 
 // Default styles of the Message page.

@@ -13,6 +13,8 @@
 #include "db/handle_info.h"
 #include "db/query_batch.h"
 #include "editor/edit.h"
+#include "history/history_connection.h"
+#include "history/history_recorder.h"
 #include "results/result_notebook.h"
 #include "results/result_page.h"
 #include "results/text_transcript.h"
@@ -70,7 +72,8 @@ public:
                  RunEndHandler onEnd)
         : connection(connection), sql(std::move(sql)), resultNotebook(resultNotebook),
           statusBar(statusBar), dbChoice(dbChoice), queryLog(queryLog), asText(asText),
-          onEnd(std::move(onEnd)), conv(ActiveConvShared()), start(wxGetLocalTimeMillis())
+          onEnd(std::move(onEnd)), conv(ActiveConvShared()), start(wxGetLocalTimeMillis()),
+          history(NewHistoryEntry(*connection, this->sql))
     {
     }
 
@@ -152,6 +155,8 @@ public:
         } else {
             page->kind = ResultStatus;
             page->message = StatusMessage(*node, *conv);
+            if (node->affected > 0)
+                affectedRows += node->affected;
         }
         ++results;
         resultNotebook->AddStatus(page, asText);
@@ -185,6 +190,12 @@ public:
                 outcome.resultsBeforeError = results;
             }
         }
+        // A link lost with its SSH tunnel: say so, with ssh's own last word.
+        if (outcome.errorNo == 2013 || outcome.errorNo == 2006) {
+            const std::string ended = connection->TunnelEndedText();
+            if (!ended.empty())
+                AppendRed(resultNotebook, "\n" + wxString::FromUTF8(ended) + "\n");
+        }
         AppendToLog(queryLog, sql);
 
         statusBar->SetStatusText(ElapsedText(ElapsedMillis()), TimeField);
@@ -202,6 +213,11 @@ public:
                 ShowCurrentDb(FromServerBytes(end.currentDb.c_str(), *conv), statusBar, dbChoice);
             }
         }
+        history.durationMs = ElapsedMillis();
+        history.rows = rowsRead + affectedRows;
+        if (outcome.errorNo != 0)
+            history.error = (wxString::Format("Error %d: ", outcome.errorNo) + outcome.errorText).utf8_string();
+        RecordHistory(std::move(history));
         if (onEnd) {
             RunEndHandler handler = std::move(onEnd);
             handler(outcome);
@@ -233,7 +249,9 @@ private:
     int rowSetCount = 0;
     int results = 0;
     long long rowsRead = 0;
+    long long affectedRows = 0;
     RunOutcome outcome;
+    HistoryEntry history;
 };
 
 // Hands what the batch streams to the run on the window's thread.

@@ -162,8 +162,8 @@ TEST_F(ConnDlgTest, LayoutLabelsIdsAndTabOrder)
     EXPECT_EQ(labels, (std::vector<wxString>{"Saved:   ", "Host:     ", "Port:     ", "User:     ",
                                              "Pwd:     ", "DB:       ", "Save As:"}));
     EXPECT_EQ(inputs, (std::vector<int>{ID_CONN_SAVED, ID_CONN_HOST, ID_CONN_PORT, ID_CONN_USER,
-                                        ID_CONN_PWD, ID_CONN_DB, ID_CONN_SAVE_AS, ID_CONN_TLS,
-                                        ID_CONN_SAVE_AND_CONNECT, ID_CONN_CONNECT}));
+                                        ID_CONN_PWD, ID_CONN_DB, ID_CONN_SAVE_AS, ID_CONN_SSH,
+                                        ID_CONN_TLS, ID_CONN_SAVE_AND_CONNECT, ID_CONN_CONNECT}));
     // Cancel and the connecting notice show only while a connect is in flight.
     wxWindow* cancel = dlg->FindWindow(ID_CONN_CANCEL);
     EXPECT_TRUE(!cancel || !cancel->IsShown());
@@ -423,6 +423,48 @@ TEST_F(ConnDlgTest, UnreadableProfileFileIsToldAboveTheDialog)
         << box.message;
     EXPECT_EQ(parent, dlg.get());
     dlg->Hide();
+}
+
+TEST_F(ConnDlgTest, OverlongFieldsLeaveTheirProfileOutAndLongNamesAreCut)
+{
+    const std::string longName(1000, 'n');
+    const std::string megabyte(1 << 20, 'h');
+    WriteProfiles({{"first", "host-1", "u", "p", "1", ""},
+                   {longName, "host-2", "u", "p", "2", ""},
+                   {"huge host", megabyte, "u", "p", "3", ""},
+                   {megabyte, "host-4", "u", "p", "4", ""},
+                   {"last", "host-5", "u", "p", "5", std::string(60 * 1024, 'd')}});
+    const std::string before = ReadFileBytes(dir.path + "/Orrery.ini");
+    auto dlg = NewDialog(NewSession());
+    ASSERT_EQ(dlg->savedChoice->GetCount(), 3u);
+    EXPECT_EQ(dlg->savedChoice->GetString(0), "first");
+    const wxString shown = dlg->savedChoice->GetString(1);
+    EXPECT_LT(shown.length(), 300u);
+    EXPECT_TRUE(shown.StartsWith(wxString('n', 100)));
+    EXPECT_TRUE(shown.EndsWith(wxString::FromUTF8("\xe2\x80\xa6"))) << shown;
+    EXPECT_EQ(dlg->savedChoice->GetString(2), "last");
+
+    ShownMessage box;
+    wxWindow* parent = nullptr;
+    wxTEST_DIALOG(
+        {
+            dlg->Show();
+            WaitUntil([&box] { return box.times > 0; }, 3000);
+            RunPendingEvents(100);
+        },
+        CaptureBoxAndParent(&box, &parent));
+    EXPECT_EQ(box.times, 1);
+    EXPECT_TRUE(box.message.Contains("\"huge host\"")) << box.message.Left(500);
+    EXPECT_TRUE(box.message.Contains("64 KB"));
+    EXPECT_LT(box.message.length(), 2000u) << "the overlong name is cut in the message too";
+
+    // The long-named profile is still the profile it was.
+    Choose(dlg.get(), 1);
+    EXPECT_EQ(dlg->hostText->GetValue(), "host-2");
+    Choose(dlg.get(), 2);
+    EXPECT_EQ(dlg->portText->GetValue(), "5");
+    dlg->Hide();
+    EXPECT_EQ(ReadFileBytes(dir.path + "/Orrery.ini"), before);
 }
 
 TEST_F(ConnDlgTest, SavingUnderAnExistingNameAsksFirst)
