@@ -21,6 +21,8 @@
 #include "results/query_export.h"
 #include "results/result_export.h"
 #include "results/statement_runner.h"
+#include "results/result_notebook.h"
+#include "results/table_data_view.h"
 
 // Order matters: the toolkit searches this table from the top, and a handler
 // that skips lets the search go on. Exit (12000) therefore reaches
@@ -41,8 +43,10 @@ wxBEGIN_EVENT_TABLE(Orrery, wxFrame)
     EVT_CHOICE(ID_ENCODING_CHOICE, Orrery::OnEncodingChoice)
     EVT_CLOSE(Orrery::OnFrameClose)
     EVT_MENU_RANGE(ID_SCHEMA_FIRST, ID_SCHEMA_LAST, Orrery::OnSchemaCommand)
+    EVT_MENU(ID_SCHEMA_TABLE_OPEN_DATA, Orrery::OnSchemaCommand)
     EVT_AUINOTEBOOK_PAGE_CHANGED(ID_EDIT_NOTEBOOK, Orrery::OnEditorPageChanged)
     EVT_MENU(ID_MENU_STOP, Orrery::OnStopCommand)
+    EVT_MENU_RANGE(ID_MENU_DATA_FIRST, ID_MENU_DATA_LAST, Orrery::OnDataCommand)
     EVT_UPDATE_UI(ID_MENU_STOP, Orrery::OnUpdateStop)
     EVT_UPDATE_UI(ID_TOOL_STOP, Orrery::OnUpdateStop)
 wxEND_EVENT_TABLE()
@@ -64,6 +68,10 @@ bool Orrery::ConfirmExit()
             break;
         }
     }
+    if (TableDataView::AnyPendingIn(resultNotebook) &&
+        wxMessageBox("Some data pages have changes that were not applied. Exit anyway?", "Exit",
+                     wxYES_NO | wxICON_QUESTION, nullptr) != wxYES)
+        return false;
     // The connections stop their runs and close when the pages go.
     if (editNotebook->AnyRunInFlight())
         return wxMessageBox("A statement is still running. Stop it and exit?", "Exit",
@@ -120,6 +128,27 @@ bool Orrery::StopRunBefore(const wxString& caption)
 void Orrery::OnStopCommand(wxCommandEvent&)
 {
     StopCurrentRun();
+}
+
+void Orrery::OnDataCommand(wxCommandEvent& event)
+{
+    auto* view = dynamic_cast<TableDataView*>(resultNotebook->GetCurrentPage());
+    if (!view) {
+        wxMessageBox("No data page is shown: open one with \"Open Data\" on a table.", "Message",
+                     wxOK | wxCENTRE);
+        return;
+    }
+    switch (event.GetId()) {
+    case ID_MENU_DATA_APPLY:
+        view->Apply();
+        break;
+    case ID_MENU_DATA_DISCARD:
+        view->Discard();
+        break;
+    case ID_MENU_DATA_SET_NULL:
+        view->SetNullInSelection();
+        break;
+    }
 }
 
 void Orrery::OnUpdateStop(wxUpdateUIEvent& event)

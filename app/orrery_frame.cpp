@@ -140,6 +140,11 @@ void Orrery::BuildMenuBar()
     auto* toolsMenu = new wxMenu;
     toolsMenu->Append(ID_MENU_EXPORT, "Export Result...\tCtrl+E", wxString());
     toolsMenu->Append(ID_MENU_EXPORT_QUERY, "Export Query...", wxString());
+    // The keys belong to the data page's grid, as the run keys to the editors.
+    toolsMenu->AppendSeparator();
+    toolsMenu->Append(ID_MENU_DATA_APPLY, "Apply Data Changes\t(Ctrl+Enter)", wxString());
+    toolsMenu->Append(ID_MENU_DATA_DISCARD, "Discard Data Changes", wxString());
+    toolsMenu->Append(ID_MENU_DATA_SET_NULL, "Set Cells NULL\t(Ctrl+Shift+N)", wxString());
     menuBar->Append(toolsMenu, "Tools");
 
     auto* helpMenu = new wxMenu;

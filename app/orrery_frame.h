@@ -86,6 +86,7 @@ private:
     void OnFrameClose(wxCloseEvent& event);
     void OnEditorPageChanged(wxAuiNotebookEvent& event);
     void OnStopCommand(wxCommandEvent& event);
+    void OnDataCommand(wxCommandEvent& event);
     void OnUpdateStop(wxUpdateUIEvent& event);
 
     void OnTreeItemActivated(wxTreeEvent& event);

@@ -9,6 +9,7 @@
 #include <wx/string.h>
 
 #include "db/column_facts.h"
+#include "db/field_facts.h"
 #include "db/mysql_fwd.h"
 #include "db/row_chunk.h"
 
@@ -79,6 +80,9 @@ public:
     // A receiver that writes rows out and drops them keeps nothing: its rows
     // count against no budget and never go to a spill file.
     virtual bool KeepsRows() const { return true; }
+    // Before RowSetBegins: what the server says of each column (for receivers
+    // that need more than the names).
+    virtual void RowSetFields(FieldFactsList) {}
     virtual void RowSetBegins(std::vector<std::string> columnNames) = 0;
     virtual void RowsArrive(std::shared_ptr<const RowChunk> chunk) = 0;
     virtual void RowSetEnds(long long rows) = 0;

@@ -20,6 +20,7 @@ std::vector<ContextMenuEntry> ContextMenuEntries(int kind)
                 {ID_SCHEMA_TABLE_STRUCTURE, "Show table structure"},
                 {ID_SCHEMA_TABLE_INDEX, "Show table index"},
                 {ID_SCHEMA_TABLE_PROPERTY, "Property"},
+                {ID_SCHEMA_TABLE_OPEN_DATA, "Open Data"},
                 {ID_SCHEMA_TABLE_IMPORT_CSV, "Import CSV..."}};
     default:
         return {};

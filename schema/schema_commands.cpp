@@ -12,7 +12,9 @@
 #include "db/ssh_tunnel.h"
 #include "editor/edit.h"
 #include "editor/edit_notebook.h"
+#include "results/result_notebook.h"
 #include "results/statement_runner.h"
+#include "results/table_data_view.h"
 #include "schema/routine_definitions.h"
 #include "schema/schema_batch.h"
 #include "schema/schema_statements.h"
@@ -213,6 +215,19 @@ void RunSchemaCommand(int id, EditNotebook* editNotebook, wxTreeItemId item, wxT
         const wxString sql = TableCommandStatement(connection->Handle(), id, DatabaseOf(item, kind, schemaTree),
                                                    schemaTree->GetItemText(item), &asText);
         RunStatements(connection, sql, resultNotebook, statusBar, dbChoice, queryLog, asText);
+        return;
+    }
+    case ID_SCHEMA_TABLE_OPEN_DATA: {
+        if (kind != KindTable)
+            return;
+        Connection* connection = ConnectionObjectOf(item, kind, schemaTree, editNotebook);
+        if (!connection || !ConnectionIsFree(connection))
+            return;
+        const wxString db = DatabaseOf(item, kind, schemaTree);
+        const wxString table = schemaTree->GetItemText(item);
+        auto* view = new TableDataView(resultNotebook, connection, editNotebook, queryLog, db, table);
+        resultNotebook->AddPage(view, db + "." + table, true);
+        view->Reload();
         return;
     }
     case ID_SCHEMA_SERVER_RECONNECT:

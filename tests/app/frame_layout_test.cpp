@@ -94,6 +94,9 @@ TEST_F(FrameLayoutTest, MenusWithIdsLabelsKindsKeysAndCheckStates)
         {2, ID_MENU_RUN_STATEMENT, "Run Statement", wxITEM_NORMAL, -1, 0, false},
         {2, ID_MENU_STOP, "Stop", wxITEM_NORMAL, wxACCEL_CTRL, '.', false},
         {3, ID_MENU_EXPORT, "Export Result...", wxITEM_NORMAL, wxACCEL_CTRL, 'E', false},
+        {3, ID_MENU_DATA_APPLY, "Apply Data Changes", wxITEM_NORMAL, -1, 0, false},
+        {3, ID_MENU_DATA_DISCARD, "Discard Data Changes", wxITEM_NORMAL, -1, 0, false},
+        {3, ID_MENU_DATA_SET_NULL, "Set Cells NULL", wxITEM_NORMAL, -1, 0, false},
         {4, ID_MENU_ABOUT, "About", wxITEM_NORMAL, wxACCEL_ALT, 'A', false},
     };
     wxMenuBar* bar = frame->GetMenuBar();

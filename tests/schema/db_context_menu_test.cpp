@@ -60,6 +60,7 @@ TEST(DbContextMenu, ItemsPerKind)
         {ID_SCHEMA_TABLE_STRUCTURE, "Show table structure"},
         {ID_SCHEMA_TABLE_INDEX, "Show table index"},
         {ID_SCHEMA_TABLE_PROPERTY, "Property"},
+        {ID_SCHEMA_TABLE_OPEN_DATA, "Open Data"},
         {ID_SCHEMA_TABLE_IMPORT_CSV, "Import CSV..."}};
 
     SchemaWindow window;

@@ -1,0 +1,264 @@
+#include "results/data_grid_table.h"
+
+#include "db/active_conv.h"
+
+namespace {
+
+wxGridCellAttr* MakeAttr(const wxColour& background, const wxFont& font, bool readOnly,
+                         const wxColour& text = wxNullColour)
+{
+    auto* attr = new wxGridCellAttr;
+    if (background.IsOk())
+        attr->SetBackgroundColour(background);
+    if (text.IsOk())
+        attr->SetTextColour(text);
+    if (font.IsOk())
+        attr->SetFont(font);
+    attr->SetReadOnly(readOnly);
+    return attr;
+}
+
+}  // namespace
+
+wxString HexText(const std::string& bytes)
+{
+    if (bytes.empty())
+        return wxString();
+    static const char digits[] = "0123456789ABCDEF";
+    wxString text = "0x";
+    for (char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        text += digits[byte >> 4];
+        text += digits[byte & 0xF];
+    }
+    return text;
+}
+
+bool BytesFromHex(const wxString& text, std::string* bytes)
+{
+    bytes->clear();
+    if (text.empty())
+        return true;
+    if (text.length() < 2 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X') || text.length() % 2 != 0)
+        return false;
+    auto digit = [](wxUniChar c) {
+        const auto v = c.GetValue();
+        if (v >= '0' && v <= '9')
+            return static_cast<int>(v - '0');
+        if (v >= 'a' && v <= 'f')
+            return static_cast<int>(v - 'a' + 10);
+        if (v >= 'A' && v <= 'F')
+            return static_cast<int>(v - 'A' + 10);
+        return -1;
+    };
+    for (std::size_t i = 2; i < text.length(); i += 2) {
+        const int high = digit(text[i]);
+        const int low = digit(text[i + 1]);
+        if (high < 0 || low < 0)
+            return false;
+        *bytes += static_cast<char>(high * 16 + low);
+    }
+    return true;
+}
+
+DataGridTable::DataGridTable()
+{
+    wxFont bold = wxNORMAL_FONT->Bold();
+    wxFont struck = *wxNORMAL_FONT;
+    struck.SetStrikethrough(true);
+    changedAttr = MakeAttr(wxColour(255, 236, 160), bold, false);
+    addedAttr = MakeAttr(wxColour(200, 240, 200), wxNullFont, false);
+    deletedAttr = MakeAttr(wxColour(245, 190, 190), struck, true);
+    nullAttr = MakeAttr(wxNullColour, wxNullFont, false, wxColour(128, 128, 128));
+    readOnlyAttr = MakeAttr(wxColour(235, 235, 235), wxNullFont, true);
+}
+
+DataGridTable::~DataGridTable()
+{
+    for (wxGridCellAttr* attr : {changedAttr, addedAttr, deletedAttr, nullAttr, readOnlyAttr})
+        attr->DecRef();
+}
+
+void DataGridTable::SetData(std::shared_ptr<const ResultPage> rowSet, std::vector<bool> binaryColumns,
+                            std::vector<bool> writableColumns, PendingEdits* pending)
+{
+    page = std::move(rowSet);
+    binary = std::move(binaryColumns);
+    writable = std::move(writableColumns);
+    edits = pending;
+    cols = page ? page->cols : 0;
+    binary.resize(static_cast<std::size_t>(cols), false);
+    writable.resize(static_cast<std::size_t>(cols), false);
+}
+
+void DataGridTable::SyncRows()
+{
+    const int now = edits ? edits->Rows() : (page ? page->rows : 0);
+    if (now == rows)
+        return;
+    wxGrid* grid = GetView();
+    if (now > rows) {
+        const int addedRows = now - rows;
+        rows = now;
+        if (grid) {
+            wxGridTableMessage message(this, wxGRIDTABLE_NOTIFY_ROWS_APPENDED, addedRows);
+            grid->ProcessTableMessage(message);
+        }
+    } else {
+        const int removed = rows - now;
+        rows = now;
+        if (grid) {
+            wxGridTableMessage message(this, wxGRIDTABLE_NOTIFY_ROWS_DELETED, now, removed);
+            grid->ProcessTableMessage(message);
+        }
+    }
+}
+
+CellValue DataGridTable::ReadValue(int row, int col) const
+{
+    if (!page || !page->cells || row < 0 || col < 0 || col >= cols || row >= page->rows)
+        return CellValue::Null();
+    const CellBytes bytes = page->cells->Bytes(static_cast<std::size_t>(row + 1) * cols + col);
+    return bytes.IsNull() ? CellValue::Null() : CellValue::Of(std::string(bytes.data, bytes.size));
+}
+
+std::vector<CellValue> DataGridTable::ReadRow(int row) const
+{
+    std::vector<CellValue> values;
+    for (int col = 0; col < cols; ++col)
+        values.push_back(ReadValue(row, col));
+    return values;
+}
+
+CellValue DataGridTable::ShownValue(int row, int col) const
+{
+    if (edits)
+        if (const CellValue* value = edits->ValueOf(row, col))
+            return *value;
+    return ReadValue(row, col);
+}
+
+wxString DataGridTable::Text(const CellValue& value, int col) const
+{
+    if (value.null)
+        return "NULL";
+    if (binary[static_cast<std::size_t>(col)])
+        return HexText(value.bytes);
+    if (value.bytes.empty())
+        return wxString();
+    const wxMBConv& conv = page && page->conv ? *page->conv : ActiveConv();
+    const wxString text(value.bytes.data(), conv, value.bytes.size());
+    // Bytes that do not convert are shown, and taken back, as hexadecimal.
+    return text.empty() ? HexText(value.bytes) : text;
+}
+
+bool DataGridTable::ValueFromText(int col, const wxString& text, CellValue* value, wxString* why) const
+{
+    if (col < 0 || col >= cols)
+        return false;
+    if (binary[static_cast<std::size_t>(col)]) {
+        std::string bytes;
+        if (!BytesFromHex(text, &bytes)) {
+            *why = "A binary value is written as 0x and pairs of hexadecimal digits.";
+            return false;
+        }
+        *value = CellValue::Of(bytes);
+        return true;
+    }
+    const wxMBConv& conv = page && page->conv ? *page->conv : ActiveConv();
+    const wxString unwritable = UnwritableCharacter(text, conv);
+    if (!unwritable.empty()) {
+        *why = wxString::Format("The character %s cannot be written in the encoding %s.", unwritable,
+                                ActiveConvName());
+        return false;
+    }
+    const wxScopedCharBuffer bytes = text.mb_str(conv);
+    *value = CellValue::Of(std::string(bytes.data(), bytes.length()));
+    return true;
+}
+
+bool DataGridTable::Writable(int col) const
+{
+    return col >= 0 && col < cols && writable[static_cast<std::size_t>(col)];
+}
+
+int DataGridTable::GetNumberRows()
+{
+    return rows;
+}
+
+int DataGridTable::GetNumberCols()
+{
+    return cols;
+}
+
+bool DataGridTable::IsEmptyCell(int, int)
+{
+    return false;
+}
+
+wxString DataGridTable::GetValue(int row, int col)
+{
+    if (row < 0 || col < 0 || row >= rows || col >= cols)
+        return wxString();
+    // An added row's column that nothing was typed into is left out of the
+    // INSERT: the server gives it its default.
+    if (edits && edits->IsAdded(row) && !edits->ValueOf(row, col))
+        return "DEFAULT";
+    return Text(ShownValue(row, col), col);
+}
+
+void DataGridTable::SetValue(int row, int col, const wxString& text)
+{
+    CellValue value;
+    wxString why;
+    if (!edits || !Writable(col) || !ValueFromText(col, text, &value, &why))
+        return;
+    edits->SetCell(row, col, value, ReadValue(row, col));
+    if (edited)
+        edited();
+}
+
+wxString DataGridTable::GetColLabelValue(int col)
+{
+    if (!page || col < 0 || col >= cols)
+        return wxString();
+    return page->Cell(static_cast<std::size_t>(col));
+}
+
+wxString DataGridTable::GetRowLabelValue(int row)
+{
+    if (edits && edits->IsAdded(row))
+        return edits->IsDeleted(row) ? "NEW DEL" : "NEW";
+    wxString label = wxString::Format("%d", row + 1);
+    if (edits && edits->IsDeleted(row))
+        return label + " DEL";
+    if (edits && edits->IsChanged(row))
+        return label + " *";
+    return label;
+}
+
+wxGridCellAttr* DataGridTable::GetAttr(int row, int col, wxGridCellAttr::wxAttrKind)
+{
+    wxGridCellAttr* attr = nullptr;
+    if (edits && edits->IsDeleted(row))
+        attr = deletedAttr;
+    else if (edits && edits->ValueOf(row, col))
+        attr = changedAttr;
+    else if (edits && edits->IsAdded(row))
+        attr = addedAttr;
+    else if (!Writable(col))
+        attr = readOnlyAttr;
+    else if (ShownValue(row, col).null)
+        attr = nullAttr;
+    if (!attr)
+        return nullptr;
+    // A read-only column stays read-only in every row.
+    if (!Writable(col) && attr != readOnlyAttr && attr != deletedAttr) {
+        wxGridCellAttr* copy = attr->Clone();
+        copy->SetReadOnly(true);
+        return copy;
+    }
+    attr->IncRef();
+    return attr;
+}

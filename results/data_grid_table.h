@@ -1,0 +1,72 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <wx/grid.h>
+
+#include "db/row_edit_statements.h"
+#include "results/pending_edits.h"
+#include "results/result_page.h"
+
+// The grid's view of a table's rows and the changes pending on them: the
+// values read, replaced by the user's where there are any, the added rows at
+// the end. Changed cells, added rows and rows marked for deletion are drawn
+// in a colour of their own and carry a mark as well (a bold value, the row
+// label's "*", "NEW" and "DEL"). Binary columns show and take 0x hexadecimal.
+// A column of an added row that nothing was typed into reads "DEFAULT".
+class DataGridTable : public wxGridTableBase {
+public:
+    DataGridTable();
+    ~DataGridTable() override;
+
+    // The page whose rows are shown (rows may still arrive), which columns
+    // take bytes, which may be written at all, and the edits on the rows.
+    void SetData(std::shared_ptr<const ResultPage> page, std::vector<bool> binary, std::vector<bool> writable,
+                 PendingEdits* edits);
+    // Tells the grid that rows came or went (rows read, rows added or undone).
+    void SyncRows();
+
+    // The value a cell was read with (an added row reads NULL).
+    CellValue ReadValue(int row, int col) const;
+    std::vector<CellValue> ReadRow(int row) const;
+    // The value shown: the user's, or the one read.
+    CellValue ShownValue(int row, int col) const;
+    // The text the user typed as the cell's new value: false with the reason
+    // when it cannot be written (not hexadecimal, or not in the encoding).
+    bool ValueFromText(int col, const wxString& text, CellValue* value, wxString* why) const;
+    bool Writable(int col) const;
+    // Called after the grid wrote a value into the edits.
+    void OnEdited(std::function<void()> handler) { edited = std::move(handler); }
+
+    int GetNumberRows() override;
+    int GetNumberCols() override;
+    bool IsEmptyCell(int row, int col) override;
+    wxString GetValue(int row, int col) override;
+    void SetValue(int row, int col, const wxString& value) override;
+    wxString GetColLabelValue(int col) override;
+    wxString GetRowLabelValue(int row) override;
+    wxGridCellAttr* GetAttr(int row, int col, wxGridCellAttr::wxAttrKind kind) override;
+
+private:
+    wxString Text(const CellValue& value, int col) const;
+
+    std::shared_ptr<const ResultPage> page;
+    std::vector<bool> binary;
+    std::vector<bool> writable;
+    PendingEdits* edits = nullptr;
+    std::function<void()> edited;
+    int rows = 0;
+    int cols = 0;
+    wxGridCellAttr* changedAttr;
+    wxGridCellAttr* addedAttr;
+    wxGridCellAttr* deletedAttr;
+    wxGridCellAttr* nullAttr;
+    wxGridCellAttr* readOnlyAttr;
+};
+
+// Bytes as 0x and hexadecimal digits ("" for none); and back: false when the
+// text is not "0x" followed by an even number of hexadecimal digits (or empty).
+wxString HexText(const std::string& bytes);
+bool BytesFromHex(const wxString& text, std::string* bytes);

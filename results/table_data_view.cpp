@@ -1,0 +1,718 @@
+#include "results/table_data_view.h"
+
+#include <algorithm>
+#include <set>
+
+#include <wx/aui/auibook.h>
+#include <wx/button.h>
+#include <wx/grid.h>
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "app/window_ids.h"
+#include "db/active_conv.h"
+#include "db/connection.h"
+#include "db/query_batch.h"
+#include "db/sql_quote.h"
+#include "editor/edit.h"
+#include "editor/edit_notebook.h"
+#include "results/data_grid_table.h"
+#include "results/statement_runner.h"
+
+namespace {
+
+// The pane lists at most this many statements; Apply sends them all.
+constexpr std::size_t paneStatementLimit = 2000;
+
+}  // namespace
+
+wxString DataSelectStatement(const wxString& db, const wxString& table, const wxString& filter,
+                             const wxString& orderColumn, bool descending, long long limit)
+{
+    wxString sql = "SELECT * FROM " + QuoteIdentifier(db) + "." + QuoteIdentifier(table);
+    wxString trimmed = filter;
+    trimmed.Trim(true).Trim(false);
+    if (!trimmed.empty())
+        sql += " WHERE " + trimmed + "\n";
+    if (!orderColumn.empty())
+        sql += (trimmed.empty() ? " " : "") + wxString("ORDER BY ") + QuoteIdentifier(orderColumn) +
+               (descending ? " DESC" : "");
+    if (limit >= 0)
+        sql += wxString::Format(" LIMIT %lld", limit);
+    return sql;
+}
+
+bool ParseRowLimit(const wxString& text, long long* limit)
+{
+    wxString trimmed = text;
+    trimmed.Trim(true).Trim(false);
+    if (trimmed.empty() || trimmed.CmpNoCase("all") == 0) {
+        *limit = -1;
+        return true;
+    }
+    long long value = 0;
+    if (!trimmed.ToLongLong(&value) || value <= 0)
+        return false;
+    *limit = value;
+    return true;
+}
+
+wxString RowsShownText(long long shown, long long total)
+{
+    if (total < 0)
+        return wxString::Format("%lld rows", shown);
+    return wxString::Format("%lld rows shown of %lld", shown, total);
+}
+
+wxString PendingStatementsText(const std::vector<EditStatement>& statements, const wxMBConv& conv)
+{
+    wxString text;
+    for (std::size_t i = 0; i < statements.size() && i < paneStatementLimit; ++i) {
+        const std::string& sql = statements[i].sql;
+        wxString line(sql.data(), conv, sql.size());
+        if (line.empty() && !sql.empty())
+            line = wxString::FromUTF8(sql.data(), sql.size());
+        text += line + ";\n";
+    }
+    if (statements.size() > paneStatementLimit)
+        text += wxString::Format("-- and %zu statements more\n", statements.size() - paneStatementLimit);
+    return text;
+}
+
+// What the connection's thread hands to the page: the page may be gone by
+// the time a delivery runs.
+struct TableDataView::Link {
+    TableDataView* view = nullptr;
+};
+
+class TableDataView::Feed : public BatchReceiver {
+public:
+    Feed(Connection* connection, std::shared_ptr<Link> link) : connection(connection), link(std::move(link)) {}
+
+    void RowSetFields(FieldFactsList list) override { fields = std::move(list); }
+    void RowSetBegins(std::vector<std::string> names) override
+    {
+        connection->Deliver([link = link, fields = std::move(fields), names = std::move(names)]() mutable {
+            if (link->view)
+                link->view->RowSetBegins(std::move(fields), std::move(names));
+        });
+    }
+    void RowsArrive(std::shared_ptr<const RowChunk> chunk) override
+    {
+        connection->Deliver([link = link, chunk = std::move(chunk)]() mutable {
+            if (link->view)
+                link->view->RowsArrive(std::move(chunk));
+        });
+    }
+    void RowSetEnds(long long) override {}
+    void Status(ResultNode* node) override
+    {
+        NodePtr owned(node);
+        if (node->kind == ResultError && errorNo == 0) {
+            errorNo = node->errorNo;
+            error = node->text.value_or(std::string());
+        }
+    }
+
+    int errorNo = 0;
+    std::string error;
+
+private:
+    Connection* connection;
+    std::shared_ptr<Link> link;
+    FieldFactsList fields;
+};
+
+TableDataView::TableDataView(wxWindow* parent, Connection* connection, EditNotebook* editNotebook, Edit* queryLog,
+                             const wxString& db, const wxString& table)
+    : wxPanel(parent, wxID_ANY), connection(connection), editNotebook(editNotebook), queryLog(queryLog), db(db),
+      tableName(table), link(std::make_shared<Link>())
+{
+    link->view = this;
+    auto* top = new wxBoxSizer(wxVERTICAL);
+
+    auto* bar = new wxBoxSizer(wxHORIZONTAL);
+    bar->Add(new wxStaticText(this, wxID_ANY, "WHERE"), 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 4);
+    filterBox = new wxTextCtrl(this, ID_DATA_FILTER, wxString(), wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
+    filterBox->SetHint("filter: a condition, as in a WHERE clause");
+    bar->Add(filterBox, 1, wxALIGN_CENTER_VERTICAL);
+    bar->Add(new wxStaticText(this, wxID_ANY, "Rows"), 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 4);
+    limitBox = new wxTextCtrl(this, ID_DATA_LIMIT, "1000", wxDefaultPosition, FromDIP(wxSize(70, -1)),
+                              wxTE_PROCESS_ENTER);
+    limitBox->SetToolTip("How many rows are read: a number, or \"all\"");
+    bar->Add(limitBox, 0, wxALIGN_CENTER_VERTICAL);
+    struct ButtonSpec {
+        int id;
+        const char* label;
+        const char* tip;
+    };
+    const ButtonSpec buttons[] = {
+        {ID_DATA_REFRESH, "Refresh", "Read the rows again"},
+        {ID_DATA_ADD_ROW, "Add Row", "Add a row (Insert)"},
+        {ID_DATA_DELETE_ROWS, "Delete Rows", "Mark the selected rows for deletion (Delete)"},
+        {ID_DATA_SET_NULL, "Set NULL", "Set the selected cells to NULL (Ctrl+Shift+N)"},
+        {ID_DATA_UNDO, "Undo", "Undo the last change (Ctrl+Z)"},
+        {ID_DATA_APPLY, "Apply", "Send the pending statements in one transaction (Ctrl+Enter)"},
+        {ID_DATA_DISCARD, "Discard", "Drop every pending change"},
+        {ID_DATA_CLOSE, "Close", "Close this page"},
+    };
+    for (const ButtonSpec& spec : buttons) {
+        auto* button = new wxButton(this, spec.id, spec.label, wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+        button->SetToolTip(spec.tip);
+        bar->Add(button, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 2);
+        if (spec.id == ID_DATA_APPLY)
+            applyButton = button;
+    }
+    top->Add(bar, 0, wxEXPAND | wxALL, 2);
+
+    reasonLine = new wxStaticText(this, wxID_ANY, wxString());
+    top->Add(reasonLine, 0, wxEXPAND | wxLEFT | wxRIGHT, 4);
+
+    grid = new wxGrid(this, ID_DATA_GRID, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS, "grid");
+    this->table = new DataGridTable;
+    grid->SetTable(this->table, true, wxGrid::wxGridSelectCells);
+    grid->SetRowLabelSize(FromDIP(80));
+    grid->SetColLabelSize(FromDIP(25));
+    grid->EnableEditing(false);
+    top->Add(grid, 3, wxEXPAND);
+
+    paneNote = new wxStaticText(this, wxID_ANY, "Pending changes: none");
+    top->Add(paneNote, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 4);
+    pendingPane = new wxTextCtrl(this, ID_DATA_PENDING, wxString(), wxDefaultPosition, wxDefaultSize,
+                                 wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP | wxTE_RICH);
+    top->Add(pendingPane, 1, wxEXPAND);
+    statusLine = new wxStaticText(this, wxID_ANY, wxString());
+    top->Add(statusLine, 0, wxEXPAND | wxALL, 2);
+    SetSizer(top);
+
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Reload(); }, ID_DATA_REFRESH);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { AddRow(); }, ID_DATA_ADD_ROW);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { DeleteSelectedRows(); }, ID_DATA_DELETE_ROWS);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { SetNullInSelection(); }, ID_DATA_SET_NULL);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Undo(); }, ID_DATA_UNDO);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Apply(); }, ID_DATA_APPLY);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Discard(); }, ID_DATA_DISCARD);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ClosePage(); }, ID_DATA_CLOSE);
+    Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { Reload(); }, ID_DATA_FILTER);
+    Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { Reload(); }, ID_DATA_LIMIT);
+    Bind(wxEVT_CHAR_HOOK, &TableDataView::OnCharHook, this);
+    grid->Bind(wxEVT_KEY_DOWN, &TableDataView::OnGridKey, this);
+    grid->Bind(wxEVT_GRID_CELL_CHANGING, &TableDataView::OnCellChanging, this);
+    grid->Bind(wxEVT_GRID_CELL_CHANGED, &TableDataView::OnCellChanged, this);
+    grid->Bind(wxEVT_GRID_LABEL_LEFT_CLICK, &TableDataView::OnLabelClick, this);
+    EditsChanged();
+}
+
+TableDataView::~TableDataView()
+{
+    link->view = nullptr;
+    closing = true;
+    // An editor still open goes before the grid does.
+    if (grid->IsCellEditControlShown())
+        grid->DisableCellEditControl();
+    // Nothing here may reach the connection or the editor notebook: with the
+    // frame, they may be gone already.
+}
+
+bool TableDataView::AnyPendingIn(wxWindow* notebook)
+{
+    auto* book = wxDynamicCast(notebook, wxAuiNotebook);
+    if (!book)
+        return false;
+    for (size_t i = 0; i < book->GetPageCount(); ++i)
+        if (auto* view = dynamic_cast<TableDataView*>(book->GetPage(i)); view && view->HasPendingEdits())
+            return true;
+    return false;
+}
+
+bool TableDataView::ConnectionAlive() const
+{
+    return editNotebook ? editNotebook->PageOfConnection(connection) >= 0 : connection != nullptr;
+}
+
+wxString TableDataView::ReadOnlyReason() const
+{
+    return reasonLine->GetLabel();
+}
+
+wxString TableDataView::StatusText() const
+{
+    return statusLine->GetLabel();
+}
+
+wxString TableDataView::PaneNote() const
+{
+    return paneNote->GetLabel();
+}
+
+bool TableDataView::ConfirmDiscard(const wxString& caption)
+{
+    if (edits.Empty())
+        return true;
+    return wxMessageBox("The changes on the data page of " + db + "." + tableName +
+                            " have not been applied. Drop them?",
+                        caption, wxYES_NO | wxICON_QUESTION, nullptr) == wxYES;
+}
+
+bool TableDataView::Reload()
+{
+    if (loading || applying)
+        return false;
+    long long newLimit = 0;
+    if (!ParseRowLimit(limitBox->GetValue(), &newLimit)) {
+        ShowNote("The row limit is a number of rows, or \"all\".", true);
+        return false;
+    }
+    if (!ConfirmDiscard("Refresh"))
+        return false;
+    limit = newLimit;
+    const wxString order = orderColumn >= 0 && orderColumn < static_cast<int>(fields.size())
+                               ? FromServerBytes(fields[static_cast<std::size_t>(orderColumn)].orgName.c_str())
+                               : wxString();
+    return Start(DataSelectStatement(db, tableName, filterBox->GetValue(), order, descending, limit));
+}
+
+bool TableDataView::Start(const wxString& sql)
+{
+    if (!ConnectionAlive()) {
+        ShowNote("The connection of this page is closed.", true);
+        return false;
+    }
+    if (!ConnectionIsFree(connection))
+        return false;
+    const wxString unwritable = UnwritableCharacter(sql, ActiveConv());
+    if (!unwritable.empty()) {
+        ShowNote(wxString::Format("The filter is not sent: the character %s cannot be written in the encoding %s.",
+                                  unwritable, ActiveConvName()),
+                 true);
+        return false;
+    }
+    const std::string bytes = ToServerBytes(sql);
+    const std::string dbBytes = ToServerBytes(db);
+    const std::string tableBytes = ToServerBytes(tableName);
+    loading = true;
+    failure.clear();
+    edits.Reset(0);
+    grid->EnableEditing(false);
+    connection->SetBusy(true);
+    Log({bytes});
+    Connection* c = connection;
+    c->Post([c, link = link, bytes, dbBytes, tableBytes](MYSQL* handle) {
+        LiteralStyle literalStyle;
+        bool inTransaction = false;
+        ReadLiteralStyle(handle, &literalStyle, &inTransaction);
+        TableFacts facts = ReadTableFacts(handle, dbBytes, tableBytes, literalStyle);
+        c->Deliver([link, literalStyle, inTransaction, facts = std::move(facts)]() mutable {
+            if (link->view)
+                link->view->FactsArrived(literalStyle, inTransaction, std::move(facts));
+        });
+        Feed feed(c, link);
+        StreamBatch(handle, bytes, feed);
+        c->Deliver([c, link, errorNo = feed.errorNo, error = feed.error] {
+            c->SetBusy(false);
+            if (link->view)
+                link->view->LoadEnded(errorNo, error);
+        });
+    });
+    return true;
+}
+
+void TableDataView::FactsArrived(LiteralStyle literalStyle, bool transaction, TableFacts tableFacts)
+{
+    style = std::move(literalStyle);
+    inTransaction = transaction;
+    facts = std::move(tableFacts);
+}
+
+void TableDataView::RowSetBegins(FieldFactsList list, std::vector<std::string> names)
+{
+    fields = std::move(list);
+    store = std::make_shared<CellStore>(std::move(names));
+    page = std::make_shared<ResultPage>();
+    page->kind = ResultRowSet;
+    page->cols = store->Cols();
+    page->cells = store;
+    page->conv = ActiveConvShared();
+    eligibility = DecideEditability(fields, facts);
+    std::vector<bool> binary;
+    for (const FieldFacts& field : fields)
+        binary.push_back(field.Binary());
+    // A new table replaces the grid's: the old one's rows and columns go.
+    table = new DataGridTable;
+    table->SetData(page, binary, eligibility.editable ? eligibility.writable : std::vector<bool>(), &edits);
+    table->OnEdited([this] {
+        if (!closing) {
+            failure.clear();
+            EditsChanged();
+        }
+    });
+    grid->SetTable(table, true, wxGrid::wxGridSelectCells);
+    reasonLine->SetLabel(eligibility.editable ? wxString()
+                                              : wxString(eligibility.reason.data(), *page->conv,
+                                                         eligibility.reason.size()));
+    reasonLine->SetForegroundColour(*wxRED);
+    Layout();
+}
+
+void TableDataView::RowsArrive(std::shared_ptr<const RowChunk> chunk)
+{
+    if (!page)
+        return;
+    store->Append(std::move(chunk));
+    page->rows = store->Rows();
+    edits.Reset(page->rows);
+    table->SyncRows();
+    statusLine->SetLabel(wxString::Format("%d rows read...", page->rows));
+}
+
+void TableDataView::LoadEnded(int errorNo, const std::string& error)
+{
+    loading = false;
+    if (errorNo != 0) {
+        // The rows of an earlier read are not shown as if they matched.
+        eligibility = EditEligibility();
+        page.reset();
+        store.reset();
+        fields.clear();
+        edits.Reset(0);
+        table = new DataGridTable;
+        grid->SetTable(table, true, wxGrid::wxGridSelectCells);
+        reasonLine->SetLabel(wxString());
+        EditsChanged();
+        ShowNote(ErrorMessage(errorNo, FromServerBytes(error.c_str())).Trim().Trim(false), true);
+        statusLine->SetLabel(wxString());
+        return;
+    }
+    if (!page)
+        return;
+    edits.Reset(page->rows);
+    table->SyncRows();
+    if (page->rows <= 3000)
+        grid->AutoSizeColumns(false);
+    grid->EnableEditing(eligibility.editable);
+    long long total = -1;
+    if (limit < 0 || page->rows < limit)
+        total = page->rows;
+    else if (facts.exactRows >= 0)
+        total = facts.exactRows;
+    statusLine->SetLabel(RowsShownText(page->rows, total));
+    EditsChanged();
+}
+
+std::vector<EditStatement> TableDataView::Statements() const
+{
+    if (!eligibility.editable || edits.Empty())
+        return {};
+    return edits.Statements(eligibility.target, style, [this](int row) { return table->ReadRow(row); });
+}
+
+void TableDataView::EditsChanged()
+{
+    const std::vector<EditStatement> statements = Statements();
+    const wxMBConv& conv = page && page->conv ? *page->conv : ActiveConv();
+    pendingPane->ChangeValue(PendingStatementsText(statements, conv));
+    wxString note = statements.empty() ? wxString("Pending changes: none")
+                                       : wxString::Format("Pending changes: %zu statements", statements.size());
+    if (inTransaction)
+        note += " - a transaction is open on this connection: Apply runs inside it and does not commit";
+    if (!failure.empty())
+        note = failure;
+    paneNote->SetLabel(note);
+    paneNote->SetForegroundColour(failure.empty() ? GetForegroundColour() : *wxRED);
+    if (applyButton)
+        applyButton->Enable(!statements.empty());
+    if (table)
+        table->SyncRows();
+    grid->ForceRefresh();
+}
+
+void TableDataView::ShowNote(const wxString& text, bool error)
+{
+    failure = error ? text : wxString();
+    paneNote->SetLabel(text);
+    paneNote->SetForegroundColour(error ? *wxRED : GetForegroundColour());
+}
+
+void TableDataView::Log(const std::vector<std::string>& statements)
+{
+    if (!queryLog || statements.empty())
+        return;
+    wxString text;
+    for (const std::string& sql : statements)
+        text += FromServerBytes(sql.c_str()) + "\n";
+    const bool readOnly = queryLog->GetReadOnly();
+    queryLog->SetReadOnly(false);
+    queryLog->AppendText(text);
+    queryLog->SetReadOnly(readOnly);
+    queryLog->ScrollToLine(queryLog->GetLineCount());
+}
+
+void TableDataView::Apply()
+{
+    if (loading || applying)
+        return;
+    if (grid->IsCellEditControlShown())
+        grid->SaveEditControlValue();
+    const std::vector<EditStatement> statements = Statements();
+    if (statements.empty())
+        return;
+    if (!ConnectionAlive()) {
+        ShowNote("The connection of this page is closed.", true);
+        return;
+    }
+    if (!ConnectionIsFree(connection))
+        return;
+    applying = true;
+    failure.clear();
+    grid->EnableEditing(false);
+    connection->SetBusy(true);
+    ShowNote(wxString::Format("Applying %zu statements...", statements.size()), false);
+    Connection* c = connection;
+    c->Post([c, link = link, statements, builtWith = style](MYSQL* handle) {
+        ApplyOutcome outcome = ApplyEdits(handle, statements, builtWith);
+        c->Deliver([c, link, outcome = std::move(outcome), statements]() {
+            c->SetBusy(false);
+            if (link->view)
+                link->view->ApplyEnded(outcome, statements);
+        });
+    });
+}
+
+void TableDataView::ApplyEnded(const ApplyOutcome& outcome, const std::vector<EditStatement>& statements)
+{
+    applying = false;
+    Log(outcome.sent);
+    inTransaction = outcome.userTransaction;
+    if (outcome.applied) {
+        // What the server stored (defaults, triggers, ON UPDATE columns) is read again.
+        edits.Reset(page ? page->rows : 0);
+        failure.clear();
+        Reload();
+        if (outcome.userTransaction)
+            ShowNote("Applied inside the open transaction: nothing is committed until it is.", false);
+        return;
+    }
+    grid->EnableEditing(eligibility.editable);
+    const wxMBConv& conv = page && page->conv ? *page->conv : ActiveConv();
+    if (outcome.styleChanged) {
+        style = outcome.style;
+        EditsChanged();
+        ShowNote("Nothing was applied: the connection reads text differently now. The statements were "
+                 "written again; check them and apply again.",
+                 true);
+        return;
+    }
+    wxString reason(outcome.reason.data(), conv, outcome.reason.size());
+    if (reason.empty())
+        reason = wxString::FromUTF8(outcome.reason.data(), outcome.reason.size());
+    wxString text = "Nothing was applied: ";
+    if (outcome.failed >= 0 && outcome.failed < static_cast<int>(statements.size())) {
+        const EditStatement& statement = statements[static_cast<std::size_t>(outcome.failed)];
+        const int row = statement.row;
+        if (statement.kind == EditKind::Insert)
+            text += "the new row ";
+        else
+            text += wxString::Format("row %d ", row + 1);
+        text += reason;
+        if (row >= 0 && row < grid->GetNumberRows()) {
+            grid->SetGridCursor(row, 0);
+            grid->MakeCellVisible(row, 0);
+            grid->SelectRow(row);
+        }
+    } else {
+        text += reason;
+    }
+    if (outcome.connectionLost)
+        text += ". The connection was lost; the server discards what was sent";
+    EditsChanged();
+    ShowNote(text + ".", true);
+}
+
+void TableDataView::Discard()
+{
+    if (edits.Empty())
+        return;
+    if (grid->IsCellEditControlShown())
+        grid->DisableCellEditControl();
+    edits.Reset(page ? page->rows : 0);
+    failure.clear();
+    EditsChanged();
+}
+
+void TableDataView::Undo()
+{
+    if (grid->IsCellEditControlShown())
+        return;
+    if (edits.Undo()) {
+        failure.clear();
+        EditsChanged();
+    }
+}
+
+std::vector<int> TableDataView::SelectedRows() const
+{
+    std::set<int> rows;
+    for (int row : grid->GetSelectedRows())
+        rows.insert(row);
+    const wxGridCellCoordsArray cells = grid->GetSelectedCells();
+    for (size_t i = 0; i < cells.size(); ++i)
+        rows.insert(cells[i].GetRow());
+    const wxGridCellCoordsArray topLeft = grid->GetSelectionBlockTopLeft();
+    const wxGridCellCoordsArray bottomRight = grid->GetSelectionBlockBottomRight();
+    for (size_t i = 0; i < topLeft.size() && i < bottomRight.size(); ++i)
+        for (int row = topLeft[i].GetRow(); row <= bottomRight[i].GetRow(); ++row)
+            rows.insert(row);
+    if (rows.empty() && grid->GetGridCursorRow() >= 0)
+        rows.insert(grid->GetGridCursorRow());
+    return std::vector<int>(rows.begin(), rows.end());
+}
+
+void TableDataView::SetNullInSelection()
+{
+    if (!eligibility.editable || loading || applying)
+        return;
+    if (grid->IsCellEditControlShown())
+        grid->DisableCellEditControl();
+    std::vector<std::pair<int, int>> cells;
+    const wxGridCellCoordsArray topLeft = grid->GetSelectionBlockTopLeft();
+    const wxGridCellCoordsArray bottomRight = grid->GetSelectionBlockBottomRight();
+    for (size_t i = 0; i < topLeft.size() && i < bottomRight.size(); ++i)
+        for (int row = topLeft[i].GetRow(); row <= bottomRight[i].GetRow(); ++row)
+            for (int col = topLeft[i].GetCol(); col <= bottomRight[i].GetCol(); ++col)
+                cells.emplace_back(row, col);
+    if (cells.empty() && grid->GetGridCursorRow() >= 0)
+        cells.emplace_back(grid->GetGridCursorRow(), grid->GetGridCursorCol());
+    for (const auto& [row, col] : cells)
+        if (table->Writable(col))
+            edits.SetCell(row, col, CellValue::Null(), table->ReadValue(row, col));
+    failure.clear();
+    EditsChanged();
+}
+
+void TableDataView::AddRow()
+{
+    if (!eligibility.editable || loading || applying)
+        return;
+    if (grid->IsCellEditControlShown())
+        grid->SaveEditControlValue();
+    const int row = edits.AddRow();
+    failure.clear();
+    EditsChanged();
+    grid->SetGridCursor(row, 0);
+    grid->MakeCellVisible(row, 0);
+}
+
+void TableDataView::DeleteSelectedRows()
+{
+    if (!eligibility.editable || loading || applying)
+        return;
+    edits.MarkDeleted(SelectedRows());
+    failure.clear();
+    EditsChanged();
+}
+
+void TableDataView::SortBy(int col)
+{
+    if (col < 0 || col >= static_cast<int>(fields.size()) || loading || applying)
+        return;
+    const int oldColumn = orderColumn;
+    const bool oldDescending = descending;
+    descending = orderColumn == col && !descending;
+    orderColumn = col;
+    if (!Reload()) {
+        orderColumn = oldColumn;
+        descending = oldDescending;
+    }
+}
+
+void TableDataView::ClosePage()
+{
+    if (!ConfirmDiscard("Close"))
+        return;
+    auto* book = wxDynamicCast(GetParent(), wxAuiNotebook);
+    if (!book)
+        return;
+    // A read still streaming rows for this page is not worth finishing.
+    if (loading && ConnectionAlive())
+        connection->Stop({});
+    // Not from inside this page's own handler: the page goes once it returns.
+    book->CallAfter([book, self = this] {
+        const int index = book->GetPageIndex(self);
+        if (index != wxNOT_FOUND)
+            book->DeletePage(static_cast<size_t>(index));
+    });
+}
+
+void TableDataView::OnCharHook(wxKeyEvent& event)
+{
+    // Escape belongs to the cell being edited (it cancels the edit), not to
+    // the frame, which takes it for Exit.
+    if (event.GetKeyCode() == WXK_ESCAPE && grid->IsCellEditControlShown()) {
+        // As the grid's own editor handler cancels: back to the value it
+        // started with, so closing it changes nothing.
+        wxGridCellEditor* editor = grid->GetCellEditor(grid->GetGridCursorRow(), grid->GetGridCursorCol());
+        editor->Reset();
+        editor->DecRef();
+        grid->DisableCellEditControl();
+        return;
+    }
+    event.Skip();
+}
+
+void TableDataView::OnGridKey(wxKeyEvent& event)
+{
+    const int key = event.GetKeyCode();
+    const int modifiers = event.GetModifiers();
+    if (modifiers == wxMOD_CONTROL && key == 'Z') {
+        Undo();
+        return;
+    }
+    if (modifiers == (wxMOD_CONTROL | wxMOD_SHIFT) && key == 'N') {
+        SetNullInSelection();
+        return;
+    }
+    if (modifiers == wxMOD_CONTROL && (key == WXK_RETURN || key == WXK_NUMPAD_ENTER)) {
+        Apply();
+        return;
+    }
+    if (modifiers == wxMOD_NONE && (key == WXK_INSERT || key == WXK_NUMPAD_INSERT)) {
+        AddRow();
+        return;
+    }
+    if (modifiers == wxMOD_NONE && (key == WXK_DELETE || key == WXK_NUMPAD_DELETE)) {
+        DeleteSelectedRows();
+        return;
+    }
+    event.Skip();
+}
+
+void TableDataView::OnCellChanging(wxGridEvent& event)
+{
+    if (closing)
+        return;
+    CellValue value;
+    wxString why;
+    if (!table->ValueFromText(event.GetCol(), event.GetString(), &value, &why)) {
+        ShowNote("The value is not taken: " + why, true);
+        event.Veto();
+        return;
+    }
+    event.Skip();
+}
+
+void TableDataView::OnCellChanged(wxGridEvent& event)
+{
+    // The table told the page already (its OnEdited).
+    event.Skip();
+}
+
+void TableDataView::OnLabelClick(wxGridEvent& event)
+{
+    if (event.GetRow() < 0 && event.GetCol() >= 0) {
+        SortBy(event.GetCol());
+        return;
+    }
+    event.Skip();
+}

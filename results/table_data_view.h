@@ -1,0 +1,139 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/panel.h>
+
+#include "db/edit_apply.h"
+#include "db/field_facts.h"
+#include "db/row_edit_statements.h"
+#include "db/table_facts.h"
+#include "results/pending_edits.h"
+#include "results/result_page.h"
+
+class Connection;
+class DataGridTable;
+class Edit;
+class EditNotebook;
+class wxButton;
+class wxGrid;
+class wxGridEvent;
+class wxStaticText;
+class wxTextCtrl;
+
+// The SELECT of a table's data page: the filter is a WHERE condition sent as
+// typed (on a line of its own, so a comment in it ends there), the order one
+// column, the limit a number of rows or -1 for all.
+wxString DataSelectStatement(const wxString& db, const wxString& table, const wxString& filter,
+                             const wxString& orderColumn, bool descending, long long limit);
+// The row limit box: a positive number, or "all" (also empty) for -1; false
+// for anything else.
+bool ParseRowLimit(const wxString& text, long long* limit);
+// "N rows shown of M", or "N rows" when M is not known.
+wxString RowsShownText(long long shown, long long total);
+// The pending statements as the pane lists them: one a line, each ended by ";".
+wxString PendingStatementsText(const std::vector<EditStatement>& statements, const wxMBConv& conv);
+
+// A page of the result notebook that shows a table's rows in a grid and lets
+// the user change, add and delete rows. Nothing reaches the server before
+// Apply; the statements Apply will send are listed below the grid as the
+// user edits. Reading and Apply run on the connection's own thread, under
+// the connection's busy rule.
+class TableDataView : public wxPanel {
+public:
+    TableDataView(wxWindow* parent, Connection* connection, EditNotebook* editNotebook, Edit* queryLog,
+                  const wxString& db, const wxString& table);
+    ~TableDataView() override;
+
+    // Reads the rows again (filter, order and limit as the boxes say); asks
+    // first when changes are pending. False when nothing was started.
+    bool Reload();
+    bool Loading() const { return loading; }
+    bool Applying() const { return applying; }
+    bool HasPendingEdits() const { return !edits.Empty(); }
+    // True when no change is pending or the user agrees to lose them.
+    bool ConfirmDiscard(const wxString& caption);
+
+    void Apply();
+    void Discard();
+    void Undo();
+    void SetNullInSelection();
+    void AddRow();
+    void DeleteSelectedRows();
+    // Closes the page (asking first when changes are pending).
+    void ClosePage();
+    void SortBy(int col);
+
+    wxGrid* Grid() const { return grid; }
+    DataGridTable* Table() const { return table; }
+    wxTextCtrl* FilterBox() const { return filterBox; }
+    wxTextCtrl* LimitBox() const { return limitBox; }
+    wxTextCtrl* PendingPane() const { return pendingPane; }
+    wxString ReadOnlyReason() const;
+    wxString StatusText() const;
+    wxString PaneNote() const;
+    const wxString& Db() const { return db; }
+    const wxString& TableName() const { return tableName; }
+
+    // The data pages of a notebook with changes not applied.
+    static bool AnyPendingIn(wxWindow* notebook);
+
+private:
+    struct Link;
+    class Feed;
+    friend class Feed;
+
+    bool ConnectionAlive() const;
+    bool Start(const wxString& sql);
+    void FactsArrived(LiteralStyle literalStyle, bool inTransaction, TableFacts facts);
+    void RowSetBegins(FieldFactsList fields, std::vector<std::string> names);
+    void RowsArrive(std::shared_ptr<const RowChunk> chunk);
+    void LoadEnded(int errorNo, const std::string& error);
+    void ApplyEnded(const ApplyOutcome& outcome, const std::vector<EditStatement>& statements);
+    void EditsChanged();
+    void ShowNote(const wxString& text, bool error);
+    void Log(const std::vector<std::string>& statements);
+    std::vector<EditStatement> Statements() const;
+    std::vector<int> SelectedRows() const;
+
+    void OnGridKey(wxKeyEvent& event);
+    void OnCharHook(wxKeyEvent& event);
+    void OnCellChanging(wxGridEvent& event);
+    void OnCellChanged(wxGridEvent& event);
+    void OnLabelClick(wxGridEvent& event);
+
+    Connection* connection;
+    EditNotebook* editNotebook;
+    Edit* queryLog;
+    wxString db;
+    wxString tableName;
+    std::shared_ptr<Link> link;
+
+    wxTextCtrl* filterBox = nullptr;
+    wxTextCtrl* limitBox = nullptr;
+    wxStaticText* reasonLine = nullptr;
+    wxGrid* grid = nullptr;
+    DataGridTable* table = nullptr;
+    wxStaticText* paneNote = nullptr;
+    wxTextCtrl* pendingPane = nullptr;
+    wxStaticText* statusLine = nullptr;
+    wxButton* applyButton = nullptr;
+
+    bool closing = false;
+    bool loading = false;
+    bool applying = false;
+    bool inTransaction = false;
+    long long limit = 1000;
+    int orderColumn = -1;
+    bool descending = false;
+    LiteralStyle style;
+    TableFacts facts;
+    FieldFactsList fields;
+    EditEligibility eligibility;
+    std::shared_ptr<ResultPage> page;
+    std::shared_ptr<CellStore> store;
+    PendingEdits edits;
+    wxString failure;  // the last Apply's failure, shown until the next edit
+};
