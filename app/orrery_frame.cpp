@@ -111,6 +111,8 @@ void Orrery::BuildMenuBar()
     viewMenu->AppendCheckItem(ID_MENU_AUTOCOMP, "AutoComp\tF8", wxString());
     viewMenu->AppendCheckItem(ID_MENU_QUERY_LOG, "Query Log\tCtrl+2", wxString());
     viewMenu->AppendCheckItem(ID_MENU_DATABASE_INFO, "Database Info\tCtrl+1", wxString());
+    viewMenu->AppendSeparator();
+    viewMenu->AppendSubMenu(AppearanceMenu(), "Appearance");
     menuBar->Append(viewMenu, "View");
 
     // "...F5" is no key the toolkit knows: the run keys belong to the editors.
@@ -122,6 +124,9 @@ void Orrery::BuildMenuBar()
     // Not "...Ctrl+Enter": the toolkit would skip the modifier it does not know
     // and make plain Enter the item's accelerator.
     buildMenu->Append(ID_MENU_RUN_STATEMENT, "Run Statement\t(Ctrl+Enter)", wxString());
+    buildMenu->AppendSeparator();
+    buildMenu->Append(ID_MENU_EXPLAIN, "Explain\tF9", wxString());
+    buildMenu->Append(ID_MENU_EXPLAIN_ANALYZE, "Explain Analyze\tShift+F9", wxString());
     buildMenu->AppendSeparator();
     buildMenu->Append(ID_MENU_STOP, "Stop\tCtrl+.", wxString());
     menuBar->Append(buildMenu, "Build");
@@ -135,6 +140,7 @@ void Orrery::BuildMenuBar()
     menuBar->Append(helpMenu, "Help");
 
     SetMenuBar(menuBar);
+    CheckAppearanceItem();
     menuBar->Check(ID_MENU_DATABASE_INFO, true);
     menuBar->Check(ID_MENU_QUERY_LOG, true);
 }

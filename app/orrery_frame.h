@@ -13,6 +13,7 @@ class EditNotebook;
 class MyTaskBarIcon;
 class ResultNotebook;
 class wxChoice;
+class wxMenu;
 class wxStatusBar;
 
 // The main window: schema tree, editor pages, result pages and query log in
@@ -25,6 +26,13 @@ public:
 
     void BuildMenuBar();
     void BuildToolBar();
+
+    // The palette in use (after a change of the setting or of the desktop's
+    // appearance) for every window the program colours itself.
+    void ApplyAppearance();
+    // Explains the statement under the caret of the current editor page;
+    // with analyze it runs it (asking first for anything but a SELECT).
+    void ExplainCurrentStatement(bool analyze);
 
     // RunTargets, for the editor pages' run keys.
     EditNotebook* GetEditNotebook() override { return editNotebook; }
@@ -78,6 +86,11 @@ private:
     void OnEditorPageChanged(wxAuiNotebookEvent& event);
     void OnStopCommand(wxCommandEvent& event);
     void OnUpdateStop(wxUpdateUIEvent& event);
+    wxMenu* AppearanceMenu();
+    void CheckAppearanceItem();
+    void OnAppearanceCommand(wxCommandEvent& event);
+    void OnSysColourChanged(wxSysColourChangedEvent& event);
+    void OnExplainCommand(wxCommandEvent& event);
 
     void OnTreeItemActivated(wxTreeEvent& event);
     void OnTreeBeginDrag(wxTreeEvent& event);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <wx/dc.h>
 #include <wx/renderer.h>
+#include <wx/window.h>
 
 typedef struct _GtkWidget GtkWidget;
 

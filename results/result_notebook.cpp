@@ -1,10 +1,14 @@
 #include "results/result_notebook.h"
 
+#include <algorithm>
+
 #include <wx/grid.h>
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
 
 #include "editor/edit.h"
+#include "editor/palette.h"
+#include "results/plan_view.h"
 #include "results/result_grid_table.h"
 
 void SetMessageColour(wxTextCtrl* messageCtrl, const wxColour& colour)
@@ -23,6 +27,9 @@ ResultNotebook::ResultNotebook(wxWindow* parent, wxWindowID id, const wxPoint& p
     AddPage(messageCtrl, "Message", false);
     textCtrl = new Edit(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL | wxSUNKEN_BORDER, true);
     AddPage(textCtrl, "Text", false);
+    planPage = new PlanPage(this);
+    AddPage(planPage, "Plan", false);
+    ApplyColours();
 }
 
 ResultNotebook::~ResultNotebook()
@@ -43,7 +50,52 @@ int ResultNotebook::SetSelection(size_t page)
 void ResultNotebook::ClearMessage()
 {
     messageCtrl->Clear();
-    SetMessageColour(messageCtrl, wxColour("Black"));
+    errorStart = -1;
+    SetMessageColour(messageCtrl, CurrentPalette().messageText);
+}
+
+void ResultNotebook::BeginErrorText()
+{
+    if (errorStart < 0)
+        errorStart = messageCtrl->GetLastPosition();
+    SetMessageColour(messageCtrl, CurrentPalette().messageError);
+}
+
+void ResultNotebook::ApplyColours()
+{
+    const Palette& palette = CurrentPalette();
+    resultPanel->SetBackgroundColour(palette.gridBackground);
+    resultPanel->Refresh();
+    for (wxGrid* grid : grids)
+        ColourGrid(grid);
+
+    // The text already there takes the new colours too: plain up to the first
+    // error, red from there on.
+    messageCtrl->SetBackgroundColour(palette.messageBackground);
+    messageCtrl->SetForegroundColour(palette.messageText);
+    const long end = messageCtrl->GetLastPosition();
+    const long plainEnd = errorStart < 0 ? end : std::min<long>(errorStart, end);
+    if (plainEnd > 0)
+        messageCtrl->SetStyle(0, plainEnd, wxTextAttr(palette.messageText, palette.messageBackground));
+    if (plainEnd < end)
+        messageCtrl->SetStyle(plainEnd, end, wxTextAttr(palette.messageError, palette.messageBackground));
+    SetMessageColour(messageCtrl, errorStart < 0 ? palette.messageText : palette.messageError);
+    messageCtrl->Refresh();
+
+    textCtrl->ApplyColours();
+    planPage->View()->ApplyColours();
+}
+
+void ResultNotebook::ColourGrid(wxGrid* grid)
+{
+    const Palette& palette = CurrentPalette();
+    grid->SetDefaultCellBackgroundColour(palette.gridBackground);
+    grid->SetDefaultCellTextColour(palette.gridText);
+    grid->SetGridLineColour(palette.gridLines);
+    grid->SetLabelBackgroundColour(palette.gridLabelBackground);
+    grid->SetLabelTextColour(palette.gridLabelText);
+    grid->SetBackgroundColour(palette.gridBackground);
+    grid->ForceRefresh();
 }
 
 void ResultNotebook::RemoveGrids()
@@ -70,6 +122,7 @@ void ResultNotebook::AddGrid(const std::shared_ptr<const ResultPage>& page, int 
     grid->SetRowLabelSize(25);
     grid->SetColLabelSize(25);
     grid->SetTable(table, true, wxGrid::wxGridSelectCells);
+    ColourGrid(grid);
     grids.push_back(grid);
     gridManager.AddPane(grid, wxAuiPaneInfo().Centre().Position(position).CaptionVisible(false));
 }
@@ -90,7 +143,8 @@ void ResultNotebook::BeginGridRun()
     RemoveGrids();
     gridManager.Update();
     messageCtrl->SetValue(wxString());
-    SetMessageColour(messageCtrl, wxColour("Black"));
+    errorStart = -1;
+    SetMessageColour(messageCtrl, CurrentPalette().messageText);
 }
 
 void ResultNotebook::BeginTextRun()
@@ -143,7 +197,7 @@ void ResultNotebook::ShowMessage(const ResultPage& page, bool asText)
         SetSelection(asText ? 2 : 0);
     if (page.kind == ResultError) {
         // Stays red for every message after the first error.
-        SetMessageColour(messageCtrl, *wxRED);
+        BeginErrorText();
         SetSelection(1);
     }
     messageCtrl->AppendText(page.message);

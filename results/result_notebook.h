@@ -8,11 +8,13 @@
 #include "results/result_page.h"
 
 class Edit;
+class PlanPage;
 class wxGrid;
 class wxTextCtrl;
 
 // The "output" pane: page 0 "Result" (stacked grids of the last grid run),
-// page 1 "Message", page 2 "Text".
+// page 1 "Message", page 2 "Text", page 3 "Plan" (the picture of the last
+// plan explained).
 class ResultNotebook : public wxAuiNotebook {
 public:
     ResultNotebook(wxWindow* parent, wxWindowID id, const wxPoint& position = wxDefaultPosition,
@@ -39,7 +41,14 @@ public:
 
     wxTextCtrl* GetMessageCtrl() const { return messageCtrl; }
     Edit* GetTextCtrl() const { return textCtrl; }
+    PlanPage* GetPlanPage() const { return planPage; }
     void ClearMessage();
+    // What the Message page gets from now on is red (an error), up to the
+    // next ClearMessage or run.
+    void BeginErrorText();
+    // Takes the palette in use (CurrentPalette) for the grids, the Message
+    // page with its text so far, and the Text page.
+    void ApplyColours();
     // The pages of the last grid run; the copy shares the (immutable) pages.
     ResultPageArray GetPages() const { return pages; }
     const std::vector<wxGrid*>& GetGrids() const { return grids; }
@@ -52,13 +61,16 @@ private:
     void AddGrid(const std::shared_ptr<const ResultPage>& page, int position);
     wxGrid* GridOf(const ResultPage* page) const;
     void ShowMessage(const ResultPage& page, bool asText);
+    void ColourGrid(wxGrid* grid);
 
     ResultPageArray pages;
     wxWindow* resultPanel = nullptr;
     wxTextCtrl* messageCtrl = nullptr;
     Edit* textCtrl = nullptr;
+    PlanPage* planPage = nullptr;
     wxAuiManager gridManager;
     std::vector<wxGrid*> grids;
+    long errorStart = -1;  // where the Message page's red text begins; -1: none
 };
 
 // Default styles of the Message page.
