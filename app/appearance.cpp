@@ -1,10 +1,12 @@
 #include "app/appearance.h"
 
+#include <cctype>
 #include <fstream>
 #include <optional>
 #include <sstream>
 
 #include <wx/settings.h>
+#include <wx/toplevel.h>
 
 #ifdef __WXGTK__
 #include <gtk/gtk.h>
@@ -108,9 +110,32 @@ wxString SaveAppearance(Appearance appearance)
     return WriteFileSafely(wxString::FromUTF8(path), AppearanceText(appearance));
 }
 
+bool DesktopLooksDark(bool toolkitSaysDark, bool prefersDark, const std::string& themeName)
+{
+    std::string lowered = themeName;
+    for (char& c : lowered)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return toolkitSaysDark || prefersDark || lowered.find("dark") != std::string::npos;
+}
+
 bool DesktopIsDark()
 {
-    return wxSystemSettings::GetAppearance().IsDark();
+    bool prefersDark = false;
+    std::string themeName;
+#ifdef __WXGTK__
+    if (GtkSettings* settings = gtk_settings_get_default()) {
+        // Ours while Light or Dark is in force: the desktop's is the one noted.
+        gboolean prefers = FALSE;
+        g_object_get(settings, "gtk-application-prefer-dark-theme", &prefers, nullptr);
+        prefersDark = current == Appearance::System ? prefers : desktopPrefersDark.value_or(prefers);
+        gchar* name = nullptr;
+        g_object_get(settings, "gtk-theme-name", &name, nullptr);
+        if (name)
+            themeName = name;
+        g_free(name);
+    }
+#endif
+    return DesktopLooksDark(wxSystemSettings::GetAppearance().IsDark(), prefersDark, themeName);
 }
 
 void ApplyAppearanceToToolkit(Appearance appearance)
@@ -132,6 +157,44 @@ void ApplyAppearanceToToolkit(Appearance appearance)
         g_object_set(settings, "gtk-application-prefer-dark-theme", wanted, nullptr);
 #else
     (void)appearance;
+#endif
+}
+
+#ifdef __WXGTK__
+namespace {
+
+// The preference for dark changed (the desktop's, or ours for Light and
+// Dark). The toolkit reads the theme's colours again when the theme is set,
+// but does not watch the preference: the theme is set again, as it is, and
+// every window is told, as the toolkit tells them of a theme it noticed.
+void OnDesktopSetting(GObject* object, GParamSpec*, gpointer)
+{
+    GtkSettings* settings = GTK_SETTINGS(object);
+    gchar* name = nullptr;
+    g_object_get(settings, "gtk-theme-name", &name, nullptr);
+    if (name)
+        g_object_set(settings, "gtk-theme-name", name, nullptr);
+    g_free(name);
+    wxSysColourChangedEvent event;
+    for (wxWindow* window : wxTopLevelWindows) {
+        event.SetEventObject(window);
+        window->GetEventHandler()->ProcessEvent(event);
+    }
+}
+
+}  // namespace
+#endif
+
+void WatchDesktopAppearance()
+{
+#ifdef __WXGTK__
+    static bool watching = false;
+    GtkSettings* settings = gtk_settings_get_default();
+    if (watching || !settings)
+        return;
+    watching = true;
+    g_signal_connect(settings, "notify::gtk-application-prefer-dark-theme", G_CALLBACK(OnDesktopSetting),
+                     nullptr);
 #endif
 }
 

@@ -27,9 +27,14 @@ Appearance LoadAppearance();
 // Keeps the setting; empty on success, else why it failed.
 wxString SaveAppearance(Appearance appearance);
 
-// What the toolkit says of the desktop's appearance (a dark theme, or the
-// desktop's preference for dark).
+// What the toolkit says of the desktop's appearance: dark when the toolkit
+// finds the theme's colours dark, the desktop prefers dark, or the theme's
+// name says so ("Adwaita-dark").
+bool DesktopLooksDark(bool toolkitSaysDark, bool prefersDark, const std::string& themeName);
 bool DesktopIsDark();
+// Has every window told (wxEVT_SYS_COLOUR_CHANGED) when the desktop's
+// preference for dark changes, which the toolkit does not watch itself.
+void WatchDesktopAppearance();
 // Makes the toolkit's own widgets (menus, tree, toolbar, scroll bars) follow
 // the setting: with Light or Dark the theme's light or dark variant is asked
 // for, with System the desktop's preference is given back.

@@ -1,4 +1,7 @@
 // View > Appearance, and following the desktop's appearance while running.
+#include <wx/aui/framemanager.h>
+#include <wx/aui/dockart.h>
+#include <wx/aui/tabart.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 
@@ -7,6 +10,7 @@
 #include "app/window_ids.h"
 #include "editor/edit.h"
 #include "editor/edit_notebook.h"
+#include "editor/palette.h"
 #include "results/result_notebook.h"
 
 namespace {
@@ -68,6 +72,17 @@ void Orrery::ApplyAppearance()
         editor->ApplyColours();
     queryLog->ApplyColours();
     resultNotebook->ApplyColours();
+    // The tree is drawn by the toolkit's generic control, which keeps the
+    // colours it was made with.
+    const Palette& palette = CurrentPalette();
+    schemaTree->SetBackgroundColour(palette.gridBackground);
+    schemaTree->SetForegroundColour(palette.gridText);
+    schemaTree->Refresh();
+    // The docking manager and the notebooks keep the theme's colours of the
+    // moment they were made: they read them again.
+    auiManager.GetArtProvider()->UpdateColoursFromSystem();
+    editNotebook->GetArtProvider()->UpdateColoursFromSystem();
+    auiManager.Update();
     CheckAppearanceItem();
     Refresh();
 }

@@ -68,6 +68,7 @@ void ShowBuildKeyHints(wxMenuBar* menuBar)
 wxFrame* CreateMainFrame(DbSession* dbSession)
 {
     // The windows take their colours when they are made.
+    WatchDesktopAppearance();
     SetCurrentAppearance(LoadAppearance());
     // The default frame style without wxCLIP_CHILDREN, plus wxMAXIMIZE.
     auto* frame = new Orrery(nullptr, dbSession, ID_MAIN_FRAME, ORRERY_TITLE, wxDefaultPosition,

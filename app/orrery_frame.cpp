@@ -78,6 +78,7 @@ Orrery::Orrery(wxWindow* parent, DbSession* dbSession, wxWindowID id, const wxSt
     statusBar->SetFieldsCount(5, widths);
     SetStatusBar(statusBar);
     ShowConnectionStatus(editNotebook->PageConnection(0), statusBar);
+    ApplyAppearance();
 
     // Without a notification area the icon would never be seen, and closing the
     // window would hide it for good; so no icon is made there at all.

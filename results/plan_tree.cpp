@@ -65,16 +65,20 @@ std::string ScalarText(const Json& value)
     return value.dump();
 }
 
-bool HoldsObjects(const Json& value)
+// Whether a member stands for a node of the plan: a kind the picture knows,
+// or an object that holds one somewhere, or an array of objects. Other
+// objects (cost_info, r_engine_stats, ...) are groups of fields.
+bool IsNode(const std::string& name, const Json& value)
 {
-    if (value.is_object()) {
-        for (const auto& member : value.items())
-            if (member.value().is_object() || HoldsObjects(member.value()))
-                return true;
-        return false;
-    }
     if (value.is_array())
         return std::any_of(value.begin(), value.end(), [](const Json& e) { return e.is_object(); });
+    if (!value.is_object())
+        return false;
+    if (knownKinds.count(name) != 0)
+        return true;
+    for (const auto& member : value.items())
+        if (IsNode(member.key(), member.value()))
+            return true;
     return false;
 }
 
@@ -150,11 +154,11 @@ void ReadMembers(PlanNode& node, const Json& object)
         const std::string& name = member.key();
         const Json& value = member.value();
         if (value.is_object()) {
-            if (HoldsObjects(value))
+            if (IsNode(name, value))
                 node.children.push_back(ReadNode(name, value));
             else
                 AddFlatFields(node, name + ".", value);
-        } else if (value.is_array() && HoldsObjects(value)) {
+        } else if (IsNode(name, value)) {
             // A join's tables in their order ("nested_loop"), a union's
             // selects, a block's subqueries: each element is one member
             // naming what it is, or a node of the array's own kind.

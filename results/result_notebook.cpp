@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include <wx/aui/framemanager.h>
+#include <wx/aui/dockart.h>
+#include <wx/aui/tabart.h>
 #include <wx/grid.h>
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
@@ -84,6 +87,12 @@ void ResultNotebook::ApplyColours()
 
     textCtrl->ApplyColours();
     planPage->View()->ApplyColours();
+    GetArtProvider()->UpdateColoursFromSystem();
+    if (gridManager.GetManagedWindow()) {
+        gridManager.GetArtProvider()->UpdateColoursFromSystem();
+        gridManager.Update();
+    }
+    Refresh();
 }
 
 void ResultNotebook::ColourGrid(wxGrid* grid)

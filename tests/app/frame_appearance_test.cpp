@@ -5,8 +5,9 @@
 #include <sstream>
 
 #include <gtk/gtk.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/utils.h>
 #include <wx/grid.h>
 #include <wx/textctrl.h>
 
@@ -49,6 +50,16 @@ TEST(UsesDarkColours, DesktopDecidesOnlyForSystem)
     EXPECT_TRUE(UsesDarkColours(Appearance::Dark, false));
 }
 
+TEST(DesktopLooksDark, TheToolkitThePreferenceOrTheThemeName)
+{
+    EXPECT_FALSE(DesktopLooksDark(false, false, "Adwaita"));
+    EXPECT_TRUE(DesktopLooksDark(true, false, "Adwaita"));
+    EXPECT_TRUE(DesktopLooksDark(false, true, "Adwaita"));
+    EXPECT_TRUE(DesktopLooksDark(false, false, "Adwaita-dark"));
+    EXPECT_TRUE(DesktopLooksDark(false, false, "Yaru-Dark"));
+    EXPECT_FALSE(DesktopLooksDark(false, false, ""));
+}
+
 std::string FileText(const std::string& path)
 {
     std::ifstream file(path);
@@ -57,29 +68,32 @@ std::string FileText(const std::string& path)
     return text.str();
 }
 
-// The mean relative luminance of what the screen shows in rect (client
-// coordinates of window).
+// The mean relative luminance of what the X server shows in rect (client
+// coordinates of window), read from a screenshot of the whole display.
 double ScreenLuminance(wxWindow* window, wxRect rect)
 {
     window->Refresh();
     window->Update();
-    RunPendingEvents(150);
+    RunPendingEvents(100);
     rect.Intersect(wxRect(window->GetClientSize()));
     if (rect.IsEmpty())
         return -1;
-    wxBitmap bitmap(rect.width, rect.height, 24);
-    {
-        wxMemoryDC memory(bitmap);
-        wxScreenDC screen;
-        const wxPoint origin = window->ClientToScreen(rect.GetPosition());
-        memory.Blit(0, 0, rect.width, rect.height, &screen, origin.x, origin.y);
-    }
-    const wxImage image = bitmap.ConvertToImage();
+    const wxString path = wxFileName::CreateTempFileName("orrery-screen") + ".png";
+    if (wxExecute("import -window root " + path, wxEXEC_SYNC) != 0)
+        return -1;
+    wxImage image;
+    const bool loaded = image.LoadFile(path, wxBITMAP_TYPE_PNG);
+    wxRemoveFile(path);
+    wxRemoveFile(path.BeforeLast('.'));
+    if (!loaded)
+        return -1;
+    rect.SetPosition(window->ClientToScreen(rect.GetPosition()));
+    rect.Intersect(wxRect(image.GetSize()));
     double sum = 0;
-    for (int y = 0; y < image.GetHeight(); ++y)
-        for (int x = 0; x < image.GetWidth(); ++x)
+    for (int y = rect.y; y < rect.GetBottom(); ++y)
+        for (int x = rect.x; x < rect.GetRight(); ++x)
             sum += RelativeLuminance(wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)));
-    return sum / (image.GetWidth() * image.GetHeight());
+    return sum / ((rect.width - 1) * (rect.height - 1));
 }
 
 class FrameAppearanceTest : public FrameTest {
@@ -161,19 +175,16 @@ TEST_F(FrameAppearanceTest, ViewMenuSwitchesEditorsGridsMessagesAndLogAndKeepsTh
         EXPECT_EQ(FileText(AppearanceFilePath()), step.setting);
         const Palette& palette = PaletteFor(step.dark);
 
-        // What the screen shows.
-        const double editor = EditorLuminance();
-        const double grid = GridLuminance();
-        const double log = QueryLogLuminance();
-        if (step.dark) {
-            EXPECT_LT(editor, 0.05);
-            EXPECT_LT(grid, 0.1);
-            EXPECT_LT(log, 0.05);
-        } else {
-            EXPECT_GT(editor, 0.9);
-            EXPECT_GT(grid, 0.7);
-            EXPECT_GT(log, 0.9);
-        }
+        // What the screen shows, once the toolkit has repainted after the
+        // theme's change.
+        auto looks = [&](double luminance, double dark, double light) {
+            return step.dark ? luminance >= 0 && luminance < dark : luminance > light;
+        };
+        EXPECT_TRUE(WaitUntil([&] { return looks(EditorLuminance(), 0.05, 0.9); }, 5000)) << EditorLuminance();
+        EXPECT_TRUE(WaitUntil([&] { return looks(GridLuminance(), 0.1, 0.7); }, 5000)) << GridLuminance();
+        EXPECT_TRUE(WaitUntil([&] { return looks(QueryLogLuminance(), 0.05, 0.9); }, 5000))
+            << QueryLogLuminance();
+        EXPECT_EQ(frame->schemaTree->GetBackgroundColour(), palette.gridBackground);
         // The widgets' own colours, for what the samples cannot tell apart.
         EXPECT_EQ(Editor()->StyleGetBackground(0), palette.editorBackground);
         EXPECT_EQ(frame->resultNotebook->GetTextCtrl()->StyleGetBackground(0), palette.editorBackground);
@@ -190,12 +201,14 @@ TEST_F(FrameAppearanceTest, StartsWithTheKeptSetting)
     ASSERT_EQ(SaveAppearance(Appearance::Dark), wxString());
     frame->Destroy();
     RunPendingEvents(50);
+    // The first frame's page closed its connection with it.
+    session = ConnectTestSession("test", TestServerParams().db);
     frame = static_cast<Orrery*>(CreateMainFrame(session.get()));
     RunPendingEvents();
     EXPECT_TRUE(Checked(ID_MENU_APPEARANCE_DARK));
     EXPECT_TRUE(DarkColoursInUse());
     EXPECT_EQ(Editor()->StyleGetBackground(0), DarkPalette().editorBackground);
-    EXPECT_LT(EditorLuminance(), 0.05);
+    EXPECT_TRUE(WaitUntil([&] { return EditorLuminance() < 0.05; }, 5000)) << EditorLuminance();
 }
 
 // The desktop going dark while the program runs: the toolkit tells the
@@ -207,20 +220,20 @@ TEST_F(FrameAppearanceTest, SystemFollowsTheDesktopWhileRunning)
     ASSERT_FALSE(DarkColoursInUse());
     g_object_set(settings, "gtk-application-prefer-dark-theme", TRUE, nullptr);
     EXPECT_TRUE(WaitUntil([] { return DarkColoursInUse(); }, 5000));
-    EXPECT_LT(EditorLuminance(), 0.05);
+    EXPECT_TRUE(WaitUntil([&] { return EditorLuminance() < 0.05; }, 5000)) << EditorLuminance();
     EXPECT_EQ(frame->queryLog->StyleGetBackground(0), DarkPalette().editorBackground);
 
     // Light keeps its colours whatever the desktop does.
     Menu(ID_MENU_APPEARANCE_LIGHT);
     EXPECT_FALSE(DarkColoursInUse());
-    EXPECT_GT(EditorLuminance(), 0.9);
+    EXPECT_TRUE(WaitUntil([&] { return EditorLuminance() > 0.9; }, 5000)) << EditorLuminance();
 
     // Back to System, and the desktop turns light again.
     Menu(ID_MENU_APPEARANCE_SYSTEM);
     EXPECT_TRUE(DarkColoursInUse());
     g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
     EXPECT_TRUE(WaitUntil([] { return !DarkColoursInUse(); }, 5000));
-    EXPECT_GT(EditorLuminance(), 0.9);
+    EXPECT_TRUE(WaitUntil([&] { return EditorLuminance() > 0.9; }, 5000)) << EditorLuminance();
 }
 
 }  // namespace

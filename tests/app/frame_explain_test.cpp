@@ -80,7 +80,8 @@ protected:
     static void SetUpTestSuite()
     {
         const std::string db = "`" + TestServerParams().db + "`.";
-        ExecAdminSql("DROP TABLE IF EXISTS " + db + "plan_a, " + db + "plan_b, " + db + "plan_c;" +
+        // The sequence engine's seq_ tables need a current database.
+        ExecAdminSql("USE `" + TestServerParams().db + "`; DROP TABLE IF EXISTS " + db + "plan_a, " + db + "plan_b, " + db + "plan_c;" +
                      "CREATE TABLE " + db + "plan_a (id INT PRIMARY KEY, b INT, c VARCHAR(20), KEY (b));" +
                      "CREATE TABLE " + db + "plan_b (id INT PRIMARY KEY, a_id INT, v INT);" +
                      "CREATE TABLE " + db + "plan_c (id INT PRIMARY KEY, b_id INT, w INT);" +
@@ -92,7 +93,8 @@ protected:
     static void TearDownTestSuite()
     {
         const std::string db = "`" + TestServerParams().db + "`.";
-        ExecAdminSql("DROP TABLE IF EXISTS " + db + "plan_a, " + db + "plan_b, " + db + "plan_c");
+        // The sequence engine's seq_ tables need a current database.
+        ExecAdminSql("USE `" + TestServerParams().db + "`; DROP TABLE IF EXISTS " + db + "plan_a, " + db + "plan_b, " + db + "plan_c");
     }
 
     PlanView* View() const { return frame->resultNotebook->GetPlanPage()->View(); }
@@ -126,8 +128,9 @@ TEST_F(FrameExplainTest, ServerPlansAreDrawnWithABoxForEveryTableAndNoUnknownNod
         {"scalar subquery", "select * from plan_a where b = (select max(v) from plan_b)", "query_block", true,
          false},
         {"union", "select id from plan_a union select id from plan_b", "union_result", false, false},
+        // The derived table is materialised and then read whole.
         {"derived table", "select * from (select b, count(*) n from plan_a group by b) t where n > 3",
-         "materialized", false, false},
+         "materialized", true, false},
         {"filesort", "select * from plan_a order by c limit 10", "filesort", true, true},
         {"full scan", "select * from plan_b where v > 5", "table", true, false},
     };
@@ -188,7 +191,7 @@ TEST_F(FrameExplainTest, HoverShowsEveryFieldAndThePictureSavesAsPngAndSvg)
     std::ostringstream text;
     text << file.rdbuf();
     EXPECT_NE(text.str().find("<svg"), std::string::npos);
-    EXPECT_NE(text.str().find("plan_c"), std::string::npos);
+    EXPECT_NE(text.str().find("access: eq_ref"), std::string::npos);
     EXPECT_NE(text.str().find("access: ALL (full scan)"), std::string::npos);
     wxRemoveFile(png);
     wxRemoveFile(svg);

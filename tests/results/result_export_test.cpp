@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
+#include <wx/grid.h>
+#include <wx/log.h>
 #include <wx/testing.h>
 
 #include "db/active_conv.h"
