@@ -1,7 +1,6 @@
 #include <iostream>
 
 #include "app/command_line.h"
-#include "app/heap_prefault.h"
 #include "app/orrery_app.h"
 
 wxIMPLEMENT_APP_NO_MAIN(OrreryApp);
@@ -11,6 +10,5 @@ int main(int argc, char** argv)
     // Before the toolkit, which needs a display to start.
     if (const std::optional<int> status = RunCommandLine(argc, argv, std::cout, std::cerr))
         return *status;
-    HeapPrefault prefault;
     return wxEntry(argc, argv);
 }

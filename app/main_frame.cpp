@@ -92,9 +92,3 @@ wxFrame* CreateMainFrame(DbSession* dbSession)
         editor->SetFocus();
     return frame;
 }
-
-// The entry point of the main window's module (app/frame_module.h).
-extern "C" __attribute__((visibility("default"))) wxFrame* OrreryCreateMainFrame(DbSession* dbSession)
-{
-    return CreateMainFrame(dbSession);
-}

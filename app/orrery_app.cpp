@@ -5,11 +5,8 @@
 
 #include <wx/image.h>
 #include <wx/log.h>
-#include <wx/msgdlg.h>
 
-#include "app/font_warm_up.h"
-#include "app/frame_module.h"
-#include "app/splitter_renderer.h"
+#include "app/main_frame.h"
 #include "connect/conn_dlg.h"
 #include "connect/credential_store.h"
 #include "db/connect_attempt.h"
@@ -35,28 +32,19 @@ bool OrreryApp::OnInit()
 #else
     MarkWindowThread();
 #endif
-    FontWarmUp fonts;
-    splitterRenderer = std::make_unique<SplitterRendererInstall>();
     wxImage::AddHandler(new wxXPMHandler);
     wxImage::AddHandler(new wxPNGHandler);
     wxImage::AddHandler(new wxJPEGHandler);
     wxImage::AddHandler(new wxGIFHandler);
-    fonts.SetLookFromToolkit();
 
     // Lives for the whole process: the dialog makes and connects its handle,
     // the main frame takes the handle and name.
     auto* session = new DbSession;
     ConnDlg dialog(session, wxID_ANY, "Orrery", wxDefaultPosition, wxSize(400, 300),
                    wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxTAB_TRAVERSAL);
-    // The dialog has taken the font thread's work over; the thread has ended.
-    fonts.Adopt();
     if (dialog.ShowModal() != wxID_OK || !session->handle)
         return OnExit() != 0;
-    wxString why;
-    if (!CreateMainFrameFromModule(session, &why)) {
-        wxMessageBox(why, "Message", wxOK | wxICON_ERROR | wxCENTRE);
-        return OnExit() != 0;
-    }
+    CreateMainFrame(session);
     return true;
 }
 
@@ -64,7 +52,6 @@ int OrreryApp::OnExit()
 {
     FinishPasswordStores();
     FinishConnectAttempts();
-    splitterRenderer.reset();
     return wxApp::OnExit();
 }
 

@@ -1,10 +1,6 @@
 #pragma once
 
-#include <memory>
-
 #include <wx/app.h>
-
-class SplitterRendererInstall;
 
 class OrreryApp : public wxApp {
 public:
@@ -17,9 +13,6 @@ public:
     void OnUnhandledException() override;
 
 private:
-    // Installed for the program's life: its first splitter is the dialog's.
-    std::unique_ptr<SplitterRendererInstall> splitterRenderer;
-
     wxDECLARE_CLASS(OrreryApp);
     wxDECLARE_EVENT_TABLE();
 };

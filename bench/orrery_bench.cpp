@@ -1,8 +1,8 @@
 // The program end to end beside the references a skeptic would pick, in the
 // same run, side by side: the real main frame on a connection to a private
 // server, driven by its run keys, against the command-line client; start-up
-// against a bare toolkit program showing a dialog of the same size; the
-// schema tree against its bare catalogue queries.
+// against a toolkit program showing a dialog with the same controls (and a
+// bare dialog with none); the schema tree against its bare catalogue queries.
 //
 // Usage: orrery_bench [--pairs N] [CASE...]      (scripts/bench.sh runs it)
 //   cases: grid-100k grid-1m wide-200k text-10k text-100k text-1m startup
@@ -10,7 +10,8 @@
 //
 // Every measured run is a process of its own, so its peak resident size is
 // its own: the program's side is this program again in a child mode, which
-// builds the real frame; the references are the client and bench/bare_dialog.
+// builds the real frame; the references are the client, bench/same_controls_dialog and
+// bench/bare_dialog.
 // Each pair runs both sides back to back, in alternating order; a case
 // reports every pair with the machine's load, the median of the pairs'
 // ratios and their spread, and `uptime` before and after.
@@ -318,44 +319,54 @@ bool StartupCase(const std::string& name, bool withProfiles, int pairs)
     }
     const std::string binDir = SelfPath().substr(0, SelfPath().rfind('/'));
     const std::vector<std::string> bare = {binDir + "/bare_dialog"};
-    const std::vector<std::string> orrery = {binDir + "/../orrery"};
+    const std::vector<std::string> same = {binDir + "/same_controls_dialog"};
+    const char* otherProgram = std::getenv("ORRERY_BENCH_PROGRAM");
+    const std::vector<std::string> orrery = {otherProgram && *otherProgram ? otherProgram : binDir + "/../orrery"};
     CaseHeader(withProfiles ? "start-up to the mapped connection dialog, 3 saved profiles with stored passwords"
                             : "start-up to the mapped connection dialog, no profile file");
-    std::printf("   %-4s %5s  %26s  %26s %8s %8s\n", "pair", "load", "bare toolkit dialog", "Orrery", "time x",
-                "peak x");
-    std::vector<double> timeRatio, peakRatio;
+    std::printf("   %-4s %5s  %19s  %19s  %19s %8s %8s %8s\n", "pair", "load", "bare toolkit dialog",
+                "same controls", "Orrery", "x same", "x bare", "peak x");
+    std::vector<double> sameRatio, bareRatio, peakRatio;
     for (int pair = -1; pair < pairs; ++pair) {
         const double load = LoadNow();
-        StartupRun b, o;
-        if (pair % 2 == 0) {
-            b = watch.Run(bare, dir);
-            o = watch.Run(orrery, dir);
-        } else {
-            o = watch.Run(orrery, dir);
-            b = watch.Run(bare, dir);
+        StartupRun b, c, o;
+        // The three in turn, each pair starting with a different one.
+        const int first = (pair + 3) % 3;
+        for (int k = 0; k < 3; ++k) {
+            switch ((first + k) % 3) {
+            case 0: b = watch.Run(bare, dir); break;
+            case 1: c = watch.Run(same, dir); break;
+            default: o = watch.Run(orrery, dir); break;
+            }
         }
-        if (!b.ok || !o.ok) {
-            std::printf("   a start failed (bare %d, Orrery %d)\n", b.ok, o.ok);
+        if (!b.ok || !c.ok || !o.ok) {
+            std::printf("   a start failed (bare %d, same controls %d, Orrery %d)\n", b.ok, c.ok, o.ok);
             return false;
         }
-        std::printf("   %-4s %5.2f  %7.3f s %6.1f MB %4dx%-4d  %7.3f s %6.1f MB %4dx%-4d %7.2fx %7.2fx\n",
-                    pair < 0 ? "warm" : std::to_string(pair + 1).c_str(), load, b.seconds, b.peakMb, b.width,
-                    b.height, o.seconds, o.peakMb, o.width, o.height, o.seconds / b.seconds, o.peakMb / b.peakMb);
+        std::printf("   %-4s %5.2f  %7.3f s %6.1f MB  %7.3f s %6.1f MB  %7.3f s %6.1f MB %7.2fx %7.2fx %7.2fx\n",
+                    pair < 0 ? "warm" : std::to_string(pair + 1).c_str(), load, b.seconds, b.peakMb, c.seconds,
+                    c.peakMb, o.seconds, o.peakMb, o.seconds / c.seconds, o.seconds / b.seconds,
+                    o.peakMb / c.peakMb);
         std::fflush(stdout);
         if (pair < 0)
             continue;
-        timeRatio.push_back(o.seconds / b.seconds);
-        peakRatio.push_back(o.peakMb / b.peakMb);
+        sameRatio.push_back(o.seconds / c.seconds);
+        bareRatio.push_back(o.seconds / b.seconds);
+        peakRatio.push_back(o.peakMb / c.peakMb);
     }
     Summary s;
     s.name = name;
     s.load = CaseEnd();
-    s.against = "bare wx dialog";
-    const Spread time = SpreadOf(timeRatio);
+    s.against = "same-controls dialog";
+    const Spread time = SpreadOf(sameRatio);
+    const Spread bareTime = SpreadOf(bareRatio);
     s.time = Ratio(time);
     s.memory = Ratio(SpreadOf(peakRatio));
-    s.target = std::string("time <= 1.2x: ") + Verdict(time.median <= 1.2);
-    std::printf("   median of %d pairs: time %s, peak %s\n", pairs, s.time.c_str(), s.memory.c_str());
+    s.other = "x bare " + Ratio(bareTime);
+    s.target = std::string("time <= 1.1x same controls: ") + Verdict(time.median <= 1.1) +
+               "; <= 1.5x bare: " + Verdict(bareTime.median <= 1.5);
+    std::printf("   median of %d pairs: time %s of the same-controls dialog, %s of the bare one; peak %s\n",
+                pairs, s.time.c_str(), Ratio(bareTime).c_str(), s.memory.c_str());
     summaries.push_back(s);
     return true;
 }

@@ -8,8 +8,6 @@ set(ORRERY_APP_ID io.github.orrery_desktop.Orrery)
 set(ORRERY_ICON_SIZES 16 32 48 64 128 256)
 
 install(TARGETS orrery RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The main window's module, where the program looks for it (app/frame_module.cpp).
-install(TARGETS orrery-frame LIBRARY DESTINATION ${ORRERY_FRAME_MODULE_DIR})
 install(FILES ${ORRERY_DESKTOP_DIR}/orrery.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${ORRERY_DESKTOP_DIR}/${ORRERY_APP_ID}.metainfo.xml
@@ -51,20 +49,5 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION database)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# dpkg-shlibdeps sees only linked libraries; the packages of those the program
-# loads on first use are named here.
-set(ORRERY_LOADED_PACKAGES)
-foreach(soname ${ORRERY_CLIENT_LIBRARY} ${ORRERY_SECRET_LIBRARY})
-  unset(loaded_file)
-  find_library(loaded_file NAMES ${soname} NO_CACHE REQUIRED)
-  get_filename_component(loaded_file ${loaded_file} REALPATH)
-  execute_process(COMMAND dpkg-query --search ${loaded_file}
-    OUTPUT_VARIABLE owner RESULT_VARIABLE failed OUTPUT_STRIP_TRAILING_WHITESPACE)
-  if(failed OR NOT owner MATCHES "^([^:]+)")
-    message(FATAL_ERROR "no Debian package holds ${loaded_file}")
-  endif()
-  list(APPEND ORRERY_LOADED_PACKAGES ${CMAKE_MATCH_1})
-endforeach()
-string(REPLACE ";" ", " CPACK_DEBIAN_PACKAGE_DEPENDS "${ORRERY_LOADED_PACKAGES}")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -12,7 +12,6 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "app/font_warm_up.h"
 #include "app/window_ids.h"
 #include "connect/tls_dlg.h"
 #include "db/connect_server.h"
@@ -73,8 +72,6 @@ ConnDlg::~ConnDlg() = default;
 
 void ConnDlg::CreateControls()
 {
-    // Before the first label: its font is then found ready.
-    AdoptWarmedFonts();
     auto* splitter = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, GetSize(), wxNO_BORDER,
                                           "splitter");
 

@@ -1,5 +1,7 @@
 #include "connect/profile_file.h"
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include <wx/choice.h>
@@ -12,6 +14,7 @@
 
 #include "connect/credential_store.h"
 #include "connect/long_choice.h"
+#include "connect/profile_elements.h"
 #include "connect/profile_path.h"
 #include "editor/safe_file_writer.h"
 
@@ -19,25 +22,33 @@ namespace {
 
 const char* const kSaveCaption = "Save profile";
 
-// Keeps what the toolkit logs meanwhile (the XML parser's report) instead of
-// letting the log target show it on its own.
-class CollectedLog : public wxLog {
-public:
-    CollectedLog() : previous(wxLog::SetActiveTarget(this)) {}
-    ~CollectedLog() override { wxLog::SetActiveTarget(previous); }
-    wxString text;
+// A field longer than this marks its profile unreadable: no real host, user
+// or database name comes near it, and the toolkit takes seconds to lay out a
+// megabyte of text in a field or a list.
+constexpr size_t kLongestField = 64 * 1024;
+// Names longer than this are shown cut, with an ellipsis, in the list.
+constexpr size_t kLongestShownName = 200;
 
-protected:
-    void DoLogRecord(wxLogLevel, const wxString& message, const wxLogRecordInfo&) override
-    {
-        if (!text.empty())
-            text << "\n";
-        text << message;
-    }
+bool HasOverlongField(const ProfileAttributes& attributes)
+{
+    for (const auto& attribute : attributes)
+        if (attribute.second.size() > kLongestField)
+            return true;
+    return false;
+}
 
-private:
-    wxLog* previous;
-};
+bool ReadWholeFile(const std::string& path, std::string& text)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (in.bad())
+        return false;
+    text = bytes.str();
+    return true;
+}
 
 void TellNotSaved(const wxString& reason)
 {
@@ -52,40 +63,55 @@ wxString LoadProfiles(wxChoice* choice, ProfileList& list)
     const std::string file = CurrentProfileFilePath();
     if (!wxFileExists(file))
         return wxString();
-    wxXmlDocument doc;
-    bool parsed = false;
-    wxString parserReport;
-    {
-        CollectedLog log;
-        parsed = doc.Load(file, "UTF-8") && doc.GetRoot();
-        parserReport = log.text;
-    }
-    if (!parsed) {
-        wxString message = wxString::Format("The profile file \"%s\" cannot be read, so no saved "
-                                            "profiles are listed.",
-                                            wxFileName(file).GetAbsolutePath());
-        if (!parserReport.empty())
-            message << "\n\n" << parserReport;
-        return message;
+    std::string text;
+    ProfileElements read;
+    if (!ReadWholeFile(file, text))
+        read.error = "the file could not be read";
+    else
+        read = ParseProfileElements(text);
+    if (!read.error.empty()) {
+        return wxString::Format("The profile file \"%s\" cannot be read, so no saved "
+                                "profiles are listed.\n\n%s",
+                                wxFileName(file).GetAbsolutePath(), wxString::FromUTF8(read.error));
     }
 
     // Passwords are looked up only when a profile is chosen: a lookup each
     // would make opening slow, and a locked store would prompt for every one.
     wxArrayString names;
-    for (wxXmlNode* node = doc.GetRoot()->GetChildren(); node; node = node->GetNext()) {
-        if (node->GetType() != wxXML_ELEMENT_NODE)
+    wxArrayString unreadable;
+    for (const ProfileAttributes& element : read.elements) {
+        auto value = [&element](const char* name) {
+            return wxString::FromUTF8(AttributeValue(element, name));
+        };
+        const wxString name = value("name");
+        if (HasOverlongField(element)) {
+            unreadable.push_back(ShownProfileName(name));
             continue;
-        const wxString name = node->GetAttribute("name", wxString());
-        list.push_back(std::make_unique<ConnProfile>(
-            name, node->GetAttribute("ip", wxString()), node->GetAttribute("user", wxString()),
-            node->GetAttribute("pwd", wxString()), node->GetAttribute("port", wxString()),
-            node->GetAttribute("db", wxString())));
-        list.back()->tls = TlsModeFromName(node->GetAttribute("tls", wxString()));
-        list.back()->tlsCa = node->GetAttribute("tls_ca", wxString());
-        names.push_back(name);
+        }
+        list.push_back(std::make_unique<ConnProfile>(name, value("ip"), value("user"), value("pwd"),
+                                                     value("port"), value("db")));
+        list.back()->tls = TlsModeFromName(value("tls"));
+        list.back()->tlsCa = value("tls_ca");
+        names.push_back(ShownProfileName(name));
     }
     AppendAll(choice, names);
-    return wxString();
+    if (unreadable.empty())
+        return wxString();
+    // Said once for all of them; the file is left as it is.
+    wxString message = wxString::Format("%s in the profile file \"%s\" cannot be read: a field is "
+                                        "longer than 64 KB. The other profiles are listed.",
+                                        unreadable.size() == 1 ? "A profile" : "Some profiles",
+                                        wxFileName(file).GetAbsolutePath());
+    for (const wxString& name : unreadable)
+        message << "\n\"" << name << "\"";
+    return message;
+}
+
+wxString ShownProfileName(const wxString& name)
+{
+    if (name.length() <= kLongestShownName)
+        return name;
+    return name.Left(kLongestShownName) + wxString::FromUTF8("\xe2\x80\xa6");
 }
 
 bool ProfileExists(const wxString& name)

@@ -30,8 +30,14 @@ using ProfileList = std::vector<std::unique_ptr<ConnProfile>>;
 // what the file holds (older files keep passwords there), and the password of
 // the others is looked up when the profile is chosen. A missing file gives
 // nothing. A file that cannot be read gives nothing and the returned message,
-// which names the file; otherwise the result is empty.
+// which names the file. A profile with a field longer than 64 KB is left out
+// and named in the returned message (the file is left as it is); otherwise
+// the result is empty. Names longer than a few hundred characters are listed
+// cut (ShownProfileName).
 wxString LoadProfiles(wxChoice* choice, ProfileList& list);
+
+// The name as the list shows it: cut, with an ellipsis, when it is very long.
+wxString ShownProfileName(const wxString& name);
 
 // True when the profile file holds a profile of that name.
 bool ProfileExists(const wxString& name);

@@ -1,5 +1,7 @@
 #include "connect/tls_dlg.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
@@ -41,15 +43,18 @@ TlsDlg::TlsDlg(wxWindow* parent, TlsMode mode, const wxString& caFile)
     auto* caRow = new wxBoxSizer(wxHORIZONTAL);
     caRow->Add(new wxStaticText(this, wxID_STATIC, _("CA file:")), 0,
                wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
-    caText = new wxTextCtrl(this, ID_TLS_CA_FILE, caFile, wxDefaultPosition, wxSize(300, -1));
+    caText = new wxTextCtrl(this, ID_TLS_CA_FILE, caFile, wxDefaultPosition, wxSize(200, -1));
     caRow->Add(caText, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
     browseButton = new wxButton(this, ID_TLS_BROWSE, _("Browse..."));
     caRow->Add(browseButton, 0, wxALIGN_CENTER_VERTICAL);
     top->Add(caRow, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
-    top->Add(new wxStaticText(this, wxID_STATIC,
-                              _("The authority that signed the server's certificate; when empty, "
-                                "the system's authorities.")),
-             0, wxALL, 10);
+    auto* caNote = new wxStaticText(this, wxID_STATIC,
+                                    _("The authority that signed the server's certificate; when empty, "
+                                      "the system's authorities."));
+    // Wrapped to the radio box's width, so that the dialog is no wider than
+    // the connection dialog it opens from.
+    caNote->Wrap(std::max(modeBox->GetBestSize().GetWidth(), 300));
+    top->Add(caNote, 0, wxALL, 10);
 
     top->Add(CreateSeparatedButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
     SetSizerAndFit(top);

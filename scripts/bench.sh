@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Builds the program and its benchmark and prints the benchmark table: the real
-# main frame against the command-line client, start-up against a bare toolkit
-# dialog, the schema tree against its bare queries. Runs against a private
+# main frame against the command-line client, start-up against toolkit dialogs
+# with the same controls and with none, the schema tree against its bare queries. Runs against a private
 # MariaDB server on an Xvfb display with a private session bus and keyring;
 # stops them all by pid, whatever happens.
 # Usage: scripts/bench.sh [--pairs N] [CASE...]    (default: 5 pairs, every case)
 #   cases: grid-100k grid-1m wide-200k text-10k text-100k text-1m startup
 #          startup-empty schema stop-sleep stop-stream gap
 #        scripts/bench.sh conn    the connection dialog on 10,000 saved profiles
+# ORRERY_BENCH_PROGRAM=PATH runs the start-up cases with another build of the
+# program (an older one, to compare).
 set -euo pipefail
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 ORRERY_ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -24,7 +26,7 @@ fi
 ensure_packages $ORRERY_PACKAGES $ORRERY_TEST_PACKAGES
 BUILD="$ORRERY_ROOT/build"
 cmake -S "$ORRERY_ROOT" -B "$BUILD" >/dev/null
-cmake --build "$BUILD" -j "$(nproc)" --target orrery "$target" bare_dialog
+cmake --build "$BUILD" -j "$(nproc)" --target orrery "$target" bare_dialog same_controls_dialog
 
 use_env_dir orrery-bench
 start_test_server

@@ -24,7 +24,7 @@ fi
 
 ensure_packages $ORRERY_PACKAGES
 BUILD="$ORRERY_ROOT/build"
-# The program alone (with its main window's module), not the tests.
+# The program alone, not the tests.
 ORRERY_BUILD_TARGET=orrery build_orrery "$BUILD" >/dev/null
 ORRERY="$BUILD/orrery"
 

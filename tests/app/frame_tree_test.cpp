@@ -54,6 +54,8 @@ TEST_F(FrameTreeTest, RightClickSelectsTheItemBeforeTheMenu)
     const wxTreeItemId db = DemoDatabase();
     ASSERT_TRUE(db.IsOk());
     SendTreeEvent(wxEVT_TREE_ITEM_ACTIVATED, db);
+    // The tables come from the server in the background.
+    EXPECT_TRUE(WaitUntil([&] { return Child(db, "orders").IsOk(); }));
     const wxTreeItemId customers = Child(db, "customers");
     const wxTreeItemId orders = Child(db, "orders");
     ASSERT_TRUE(customers.IsOk());

@@ -197,17 +197,6 @@ std::vector<ShownWindow> WaitForWindows(const Xlib& x, Display* display, Program
     return shown;
 }
 
-// Whether the process has a library of that file name mapped.
-bool HasLoaded(pid_t pid, const std::string& library)
-{
-    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
-    std::string line;
-    while (std::getline(maps, line))
-        if (line.find("/" + library) != std::string::npos)
-            return true;
-    return false;
-}
-
 // Single-quoted for the shell.
 std::string ShellQuoted(const std::string& text)
 {
@@ -251,14 +240,6 @@ TEST_F(StartupTest, ClosingTheConnectionDialogEndsTheProgramWithStatus255)
     ASSERT_FALSE(orrery.exited) << "the program ended before showing anything";
     ASSERT_EQ(shown.size(), 1u) << "the connection dialog did not come up alone";
     EXPECT_EQ(shown[0].name, "Orrery");
-    // The client library loads when the dialog first connects, libsecret
-    // when a password is first looked up or stored: not before.
-    EXPECT_FALSE(HasLoaded(orrery.pid, "libmariadb.so"));
-    EXPECT_FALSE(HasLoaded(orrery.pid, "libsecret-1.so"));
-    // Nor the main window's module, with the docking and editor libraries.
-    EXPECT_FALSE(HasLoaded(orrery.pid, "liborrery-frame.so"));
-    EXPECT_FALSE(HasLoaded(orrery.pid, "libwx_gtk3u_aui"));
-    EXPECT_FALSE(HasLoaded(orrery.pid, "libwx_gtk3u_stc"));
     SaveScreenshot("startup_conn_dlg");
 
     SendDeleteWindow(x, display, shown[0].id);
@@ -301,8 +282,6 @@ TEST_F(StartupTest, ConnectingOpensTheMainWindowCoveringTheDisplay)
     ASSERT_FALSE(orrery.exited) << "the program ended instead of connecting";
     ASSERT_EQ(shown.size(), 1u) << "expected the main window alone";
     ASSERT_EQ(shown[0].name, "Orrery 0.1.6 ");
-    EXPECT_TRUE(HasLoaded(orrery.pid, "libmariadb.so"));
-    EXPECT_TRUE(HasLoaded(orrery.pid, "liborrery-frame.so"));
     // "Connect!" saves no profile.
     EXPECT_FALSE(wxFileExists(wxString::FromUTF8(folder.path + "/config/orrery/Orrery.ini")));
     RunPendingEvents(300);

@@ -425,6 +425,48 @@ TEST_F(ConnDlgTest, UnreadableProfileFileIsToldAboveTheDialog)
     dlg->Hide();
 }
 
+TEST_F(ConnDlgTest, OverlongFieldsLeaveTheirProfileOutAndLongNamesAreCut)
+{
+    const std::string longName(1000, 'n');
+    const std::string megabyte(1 << 20, 'h');
+    WriteProfiles({{"first", "host-1", "u", "p", "1", ""},
+                   {longName, "host-2", "u", "p", "2", ""},
+                   {"huge host", megabyte, "u", "p", "3", ""},
+                   {megabyte, "host-4", "u", "p", "4", ""},
+                   {"last", "host-5", "u", "p", "5", std::string(60 * 1024, 'd')}});
+    const std::string before = ReadFileBytes(dir.path + "/Orrery.ini");
+    auto dlg = NewDialog(NewSession());
+    ASSERT_EQ(dlg->savedChoice->GetCount(), 3u);
+    EXPECT_EQ(dlg->savedChoice->GetString(0), "first");
+    const wxString shown = dlg->savedChoice->GetString(1);
+    EXPECT_LT(shown.length(), 300u);
+    EXPECT_TRUE(shown.StartsWith(wxString('n', 100)));
+    EXPECT_TRUE(shown.EndsWith(wxString::FromUTF8("\xe2\x80\xa6"))) << shown;
+    EXPECT_EQ(dlg->savedChoice->GetString(2), "last");
+
+    ShownMessage box;
+    wxWindow* parent = nullptr;
+    wxTEST_DIALOG(
+        {
+            dlg->Show();
+            WaitUntil([&box] { return box.times > 0; }, 3000);
+            RunPendingEvents(100);
+        },
+        CaptureBoxAndParent(&box, &parent));
+    EXPECT_EQ(box.times, 1);
+    EXPECT_TRUE(box.message.Contains("\"huge host\"")) << box.message.Left(500);
+    EXPECT_TRUE(box.message.Contains("64 KB"));
+    EXPECT_LT(box.message.length(), 2000u) << "the overlong name is cut in the message too";
+
+    // The long-named profile is still the profile it was.
+    Choose(dlg.get(), 1);
+    EXPECT_EQ(dlg->hostText->GetValue(), "host-2");
+    Choose(dlg.get(), 2);
+    EXPECT_EQ(dlg->portText->GetValue(), "5");
+    dlg->Hide();
+    EXPECT_EQ(ReadFileBytes(dir.path + "/Orrery.ini"), before);
+}
+
 TEST_F(ConnDlgTest, SavingUnderAnExistingNameAsksFirst)
 {
     const TestServer& server = TestServerParams();

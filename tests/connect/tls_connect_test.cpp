@@ -145,6 +145,24 @@ TEST(TlsDlgTest, ShowsTheChoiceAndOffersTheCaFileOnlyWhenTheCertificateIsChecked
     }
 }
 
+TEST(TlsDlgTest, FitsWithinTheConnectionDialogsWidth)
+{
+    DbSession session;
+    ConnDlg conn(&session, wxID_ANY, "Orrery", wxDefaultPosition, wxSize(400, 300),
+                 wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxTAB_TRAVERSAL);
+    conn.Show();
+    TlsDlg dlg(&conn, TlsMode::Verified, "/a/rather/long/path/to/the/authority/that/signed/it/ca.pem");
+    dlg.Show();
+    RunPendingEvents(100);
+    EXPECT_LE(dlg.GetSize().GetWidth(), conn.GetSize().GetWidth());
+    // Nothing is cut off: every control lies inside the dialog.
+    for (wxWindow* child : dlg.GetChildren())
+        EXPECT_LE(child->GetRect().GetRight(), dlg.GetClientSize().GetWidth()) << child->GetName();
+    SaveScreenshot("tls_dlg_over_conn_dlg");
+    dlg.Hide();
+    conn.Hide();
+}
+
 TEST(TlsDlgTest, BrowsePicksTheCaFile)
 {
     TempWorkDir dir;

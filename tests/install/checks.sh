@@ -38,7 +38,6 @@ desktop_value() {
 expected_install_files() {
     {
         echo bin/orrery
-        echo lib/orrery/liborrery-frame.so
         echo share/applications/orrery.desktop
         echo share/metainfo/io.github.orrery_desktop.Orrery.metainfo.xml
         echo share/icons/hicolor/scalable/apps/orrery.svg

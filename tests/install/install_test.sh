@@ -76,7 +76,7 @@ else
     done
     same "StartupWMClass is the window's class" "$class" "$(desktop_value "$desktop" StartupWMClass)"
 
-    # Connecting loads the main window's module from its installed place:
+    # The installed program connects and opens its main window: the fields
     # typed into the dialog's fields in tab order, then past "TLS..." and
     # "Save && Connect" to "Connect!".
     if [ -n "$class" ] && [ -n "${ORRERY_TEST_PORT:-}" ]; then
