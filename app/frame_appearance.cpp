@@ -79,8 +79,22 @@ void Orrery::ApplyAppearance()
     schemaTree->SetForegroundColour(palette.gridText);
     schemaTree->Refresh();
     // The docking manager and the notebooks keep the theme's colours of the
-    // moment they were made: they read them again.
-    auiManager.GetArtProvider()->UpdateColoursFromSystem();
+    // moment they were made: they read them again. The panes' captions get
+    // the palette's where it has them.
+    wxAuiDockArt* art = auiManager.GetArtProvider();
+    art->UpdateColoursFromSystem();
+    if (palette.paneCaption.IsOk()) {
+        art->SetColour(wxAUI_DOCKART_BACKGROUND_COLOUR, palette.paneBackground);
+        art->SetColour(wxAUI_DOCKART_SASH_COLOUR, palette.paneBackground);
+        art->SetColour(wxAUI_DOCKART_BORDER_COLOUR, palette.paneBorder);
+        art->SetColour(wxAUI_DOCKART_GRIPPER_COLOUR, palette.paneBorder);
+        for (int caption : {wxAUI_DOCKART_ACTIVE_CAPTION_COLOUR, wxAUI_DOCKART_ACTIVE_CAPTION_GRADIENT_COLOUR,
+                            wxAUI_DOCKART_INACTIVE_CAPTION_COLOUR,
+                            wxAUI_DOCKART_INACTIVE_CAPTION_GRADIENT_COLOUR})
+            art->SetColour(caption, palette.paneCaption);
+        art->SetColour(wxAUI_DOCKART_ACTIVE_CAPTION_TEXT_COLOUR, palette.paneCaptionText);
+        art->SetColour(wxAUI_DOCKART_INACTIVE_CAPTION_TEXT_COLOUR, palette.paneCaptionText);
+    }
     editNotebook->GetArtProvider()->UpdateColoursFromSystem();
     auiManager.Update();
     CheckAppearanceItem();

@@ -109,6 +109,10 @@ Palette MakeDarkPalette()
     p.messageBackground = wxColour("#1E1E1E");
     p.messageText = wxColour("#D4D4D4");
     p.messageError = wxColour("#FF7B72");
+    p.paneBackground = wxColour("#252526");
+    p.paneCaption = wxColour("#333337");
+    p.paneCaptionText = wxColour("#D4D4D4");
+    p.paneBorder = wxColour("#3C3C3C");
     p.planBackground = wxColour("#1E1E1E");
     p.planText = wxColour("#E0E0E0");
     p.planLine = wxColour("#8A8A8A");

@@ -34,6 +34,12 @@ struct Palette {
     wxColour messageBackground;
     wxColour messageText;
     wxColour messageError;
+    // The docking panes' captions, sashes and borders; not set (IsOk false)
+    // where the toolkit's own colours are used.
+    wxColour paneBackground;
+    wxColour paneCaption;
+    wxColour paneCaptionText;
+    wxColour paneBorder;
     // The plan picture.
     wxColour planBackground;
     wxColour planText;

@@ -5,6 +5,8 @@
 #include <sstream>
 
 #include <gtk/gtk.h>
+#include <wx/aui/framemanager.h>
+#include <wx/aui/dockart.h>
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/utils.h>
@@ -185,6 +187,9 @@ TEST_F(FrameAppearanceTest, ViewMenuSwitchesEditorsGridsMessagesAndLogAndKeepsTh
         EXPECT_TRUE(WaitUntil([&] { return looks(QueryLogLuminance(), 0.05, 0.9); }, 5000))
             << QueryLogLuminance();
         EXPECT_EQ(frame->schemaTree->GetBackgroundColour(), palette.gridBackground);
+        if (step.dark)
+            EXPECT_EQ(frame->auiManager.GetArtProvider()->GetColour(wxAUI_DOCKART_INACTIVE_CAPTION_COLOUR),
+                      palette.paneCaption);
         // The widgets' own colours, for what the samples cannot tell apart.
         EXPECT_EQ(Editor()->StyleGetBackground(0), palette.editorBackground);
         EXPECT_EQ(frame->resultNotebook->GetTextCtrl()->StyleGetBackground(0), palette.editorBackground);

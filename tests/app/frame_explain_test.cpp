@@ -157,8 +157,7 @@ TEST_F(FrameExplainTest, ServerPlansAreDrawnWithABoxForEveryTableAndNoUnknownNod
 
 TEST_F(FrameExplainTest, HoverShowsEveryFieldAndThePictureSavesAsPngAndSvg)
 {
-    Explain("select * from plan_a a join plan_b b on b.a_id = a.id join plan_c c on c.b_id = b.id where a.b = 5",
-            false);
+    Explain("select * from plan_a a join plan_b b on b.a_id = a.id where a.b = 5 order by b.v", false);
     ASSERT_NE(View()->Plan(), nullptr);
     frame->resultNotebook->SetSelection(3);
     RunPendingEvents(100);

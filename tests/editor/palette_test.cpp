@@ -120,6 +120,8 @@ TEST(Palettes, EveryOtherTextReadsOnItsBackground)
             {"error messages", p.messageError, p.messageBackground},
             {"plan background", p.planText, p.planBackground},
         };
+        if (p.paneCaptionText.IsOk())
+            pairs.push_back({"pane captions", p.paneCaptionText, p.paneCaption});
         // Plan boxes are filled by their share of the cost, anywhere between
         // the two ends.
         for (int share = 0; share <= 10; ++share) {
