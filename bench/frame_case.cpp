@@ -232,18 +232,21 @@ private:
             if (connection->Busy())
                 return;
             runEndAt = now;
-            gap.Stop();
-            gap.recording = false;
+            if (!plan.gapToIdle) {
+                gap.Stop();
+                gap.recording = false;
+            }
             if (plan.kind == FrameCase::Stop) {
                 // Idle again: this step runs from the loop's idle time or
                 // its next timer.
                 Report(now);
                 return;
             }
+            // (The first grid: with many row sets, later ones may lie below the view.)
             shown = TextRun() ? static_cast<wxWindow*>(frame->resultNotebook->GetTextCtrl())
                     : frame->resultNotebook->GetGrids().empty()
                         ? nullptr
-                        : frame->resultNotebook->GetGrids().back()->GetGridWindow();
+                        : frame->resultNotebook->GetGrids().front()->GetGridWindow();
             if (!shown)
                 Fail("the run showed no grid");
             // Whatever the run left to paint is painted with the next frame;
@@ -268,6 +271,7 @@ private:
     {
         phase = Done;
         Stop();
+        gap.Stop();
         std::printf("seconds %.4f\n", doneAt - keyAt);
         std::printf("run_seconds %.4f\n", runEndAt - keyAt);
         std::printf("first_rows %.4f\n", firstRows);
@@ -287,6 +291,20 @@ private:
         }
         if (plan.kind == FrameCase::Gap)
             std::printf("max_gap_ms %.1f\nmax_gap_end %.4f\n", gap.maxGap * 1000, gap.maxGapEnd - keyAt);
+        if (plan.gapToIdle && !TextRun()) {
+            // Each row set scrolled into view has its grid with its rows.
+            GridStack* stack = frame->resultNotebook->GetGridStack();
+            std::size_t reachable = 0;
+            for (std::size_t i = 0; i < stack->Count(); ++i)
+                if (wxGrid* grid = stack->ShowGrid(i); grid && grid->GetNumberRows() > 0)
+                    ++reachable;
+            std::printf("row_sets %zu\nreachable %zu\n", stack->Count(), reachable);
+            if (reachable != stack->Count()) {
+                std::fprintf(stderr, "%zu of %zu row sets have no grid in view\n", stack->Count() - reachable,
+                             stack->Count());
+                Finish(3);
+            }
+        }
         if (plan.expectRows >= 0 && plan.kind != FrameCase::Text && GridRows() != plan.expectRows) {
             std::fprintf(stderr, "the grid shows %lld rows, not %lld\n", GridRows(), plan.expectRows);
             Finish(3);

@@ -21,12 +21,15 @@ struct FrameCase {
     double stopAfter = 1.0;     // Stop: seconds of running (and rows shown, if any)
     bool stopOnRows = false;    // Stop only once rows are shown
     bool textRun = false;       // Stop and Gap: F7 (the transcript) instead of F5
+    bool gapToIdle = false;     // Gap: the timer runs on until the result is painted, and
+                                // every row set's grid is looked for by scrolling to it
 };
 
 // Runs the case in this process (which must be a fresh one) and prints
 // "key value" lines on stdout: seconds (key to the idle window with the last
 // rows painted), first_rows, rss_before_kb, peak_kb, rows, text_bytes,
-// stop_seconds, max_gap_ms, stopped_1317. Returns the exit status.
+// stop_seconds, max_gap_ms, stopped_1317, row_sets, reachable. Returns the
+// exit status.
 int RunFrameCase(const FrameCase& plan);
 
 // The schema case in this process: activation of a big database in the

@@ -6,7 +6,8 @@
 //
 // Usage: orrery_bench [--pairs N] [CASE...]      (scripts/bench.sh runs it)
 //   cases: grid-100k grid-1m wide-200k text-10k text-100k text-1m startup
-//          startup-empty schema stop-sleep stop-stream gap gap-text   (default: all)
+//          startup-empty schema stop-sleep stop-stream gap gap-text gap-1000
+//          (default: all)
 //
 // Every measured run is a process of its own, so its peak resident size is
 // its own: the program's side is this program again in a child mode, which
@@ -108,6 +109,15 @@ bool CreateSchemaDatabase(MYSQL* handle)
         if (!Exec(handle, "CREATE PROCEDURE p" + std::to_string(i) + "(IN a INT, OUT b INT) SET b = a"))
             return false;
     return true;
+}
+
+// `count` statements, each a row set of one row.
+std::string ManySelects(int count)
+{
+    std::string sql;
+    for (int i = 0; i < count; ++i)
+        sql += "select " + std::to_string(i) + " as n" + std::to_string(i) + ";\n";
+    return sql;
 }
 
 struct Spread {
@@ -441,13 +451,18 @@ bool FigureCase(const std::string& name, const std::string& title, const char* k
             return false;
         }
         const double value = frame.Number(key) * scale;
-        std::printf("   %-4s load %5.2f: %s %.1f %s (run %.3f s, %s rows shown, peak %.1f MB%s)\n",
+        const std::string reachable =
+            frame.report.count("row_sets")
+                ? ", " + frame.report.at("reachable") + " of " + frame.report.at("row_sets") + " row sets reachable"
+                : "";
+        std::printf("   %-4s load %5.2f: %s %.1f %s (run %.3f s, %s rows shown, peak %.1f MB%s%s)\n",
                     run < 0 ? "warm" : std::to_string(run + 1).c_str(), load, key, value, unit,
                     frame.Number("run_seconds"), frame.report.count("rows") ? frame.report.at("rows").c_str() : "-",
                     frame.peakMb,
                     frame.report.count("stopped_1317") ? (frame.Number("stopped_1317") > 0 ? ", error 1317 shown"
                                                                                           : ", NO error 1317")
-                                                       : "");
+                                                       : "",
+                    reachable.c_str());
         std::fflush(stdout);
         if (run >= 0)
             values.push_back(value);
@@ -483,7 +498,7 @@ int Compare(int pairs, std::vector<std::string> cases)
     const std::vector<std::string> all = {"grid-100k", "grid-1m",     "wide-200k",     "text-10k",
                                           "text-100k", "text-1m",     "startup",       "startup-empty",
                                           "schema",    "stop-sleep",  "stop-stream",   "gap",
-                                          "gap-text"};
+                                          "gap-text",  "gap-1000"};
     if (cases.empty())
         cases = all;
     for (const std::string& c : cases)
@@ -551,6 +566,9 @@ int Compare(int pairs, std::vector<std::string> cases)
         else if (c == "gap-text")
             ok &= FigureCase(c, "window-thread timer of 10 ms during the transcript of 100,000 rows (F7): the longest gap",
                              "gap-text", select(RowsTable(100000)), 0, false, "max_gap_ms", "ms", 1, 100, pairs);
+        else if (c == "gap-1000")
+            ok &= FigureCase(c, "window-thread timer of 10 ms during 1,000 SELECTs of one row (F5), to the result painted: the longest gap",
+                             "gap-many", ManySelects(1000), 0, false, "max_gap_ms", "ms", 1, 100, pairs);
     }
     PrintTable();
     return ok ? 0 : 1;
@@ -567,9 +585,10 @@ int main(int argc, char** argv)
         const std::string kind = argv[2];
         plan.kind = kind == "text"                       ? FrameCase::Text
                     : kind == "stop" || kind == "stop-text" ? FrameCase::Stop
-                    : kind == "gap" || kind == "gap-text"   ? FrameCase::Gap
-                                                            : FrameCase::Grid;
+                    : kind == "gap" || kind == "gap-text" || kind == "gap-many" ? FrameCase::Gap
+                                                                                 : FrameCase::Grid;
         plan.textRun = kind == "stop-text" || kind == "gap-text";
+        plan.gapToIdle = kind == "gap-many";
         plan.sql = argv[3];
         plan.expectRows = std::atoll(argv[4]);
         plan.stopAfter = std::atof(argv[5]);

@@ -22,6 +22,10 @@ constexpr auto shutdownGrace = std::chrono::milliseconds(3000);
 // How long it waits for the stop connection to get in at all.
 constexpr auto answerGrace = std::chrono::milliseconds(500);
 
+// How long the window's thread runs delivered results at a stretch before
+// the toolkit gets its turn (paints, input, timers).
+constexpr auto deliverySlice = std::chrono::milliseconds(20);
+
 }  // namespace
 
 Connection::Connection(MYSQL* handle, LinkFacts facts)
@@ -37,6 +41,7 @@ Connection::Connection(MYSQL* handle) : Connection(handle, FactsOfHandle(handle)
 
 Connection::~Connection()
 {
+    lifeToken.reset();
     StopTicker();
     {
         std::unique_lock<std::mutex> lock(mutex);
@@ -66,6 +71,9 @@ Connection::~Connection()
     stopping = false;
     if (stopper.joinable())
         stopper.join();
+    // Dropped undelivered, here on the window's thread.
+    drainTimer.Stop();
+    delivered.clear();
 }
 
 void Connection::Post(std::function<void(MYSQL*)> job)
@@ -77,7 +85,44 @@ void Connection::Post(std::function<void(MYSQL*)> job)
 
 void Connection::Deliver(std::function<void()> fn)
 {
-    delivery.CallAfter(std::move(fn));
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> lock(deliveryMutex);
+        delivered.push_back(std::move(fn));
+        wake = !draining;
+        draining = true;
+    }
+    if (wake)
+        delivery.CallAfter([this] { RunDelivered(); });
+}
+
+void Connection::RunDelivered()
+{
+    const auto start = std::chrono::steady_clock::now();
+    const std::weak_ptr<int> alive = lifeToken;
+    for (;;) {
+        std::function<void()> fn;
+        {
+            std::lock_guard<std::mutex> lock(deliveryMutex);
+            if (delivered.empty()) {
+                draining = false;
+                return;
+            }
+            fn = std::move(delivered.front());
+            delivered.pop_front();
+        }
+        fn();
+        fn = nullptr;
+        // What was delivered may have closed the connection.
+        if (alive.expired())
+            return;
+        // A fast server can deliver faster than the window shows: the rest
+        // waits for the loop's next turn.
+        if (std::chrono::steady_clock::now() - start >= deliverySlice) {
+            drainTimer.StartOnce(1);
+            return;
+        }
+    }
 }
 
 void Connection::NoteReconnected()
@@ -209,6 +254,11 @@ void Connection::WorkerLoop()
             ++jobsStarted;
         }
         job(handle);
+        // What a job holds may be the last reference to something of the
+        // window's (a run with its timers and its writer to the Text page):
+        // the job goes back to the window's thread to be released there,
+        // after everything it delivered.
+        Deliver([finished = std::move(job)] {});
         {
             std::lock_guard<std::mutex> lock(mutex);
             jobActive = false;

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -37,9 +38,13 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     // Runs job(handle) on the connection's thread after the jobs before it.
+    // The job itself (with what it captured) is released on the window's
+    // thread, after what it delivered, or with the connection.
     void Post(std::function<void(MYSQL*)> job);
-    // Calls fn on the window's thread (from any thread); dropped when the
-    // connection is gone by then.
+    // Calls fn on the window's thread (from any thread), in order; dropped
+    // when the connection is gone by then. Either way fn is released on the
+    // window's thread: the caller keeps no copy. Many deliveries are run a
+    // slice of time at a time, with the toolkit's turn in between.
     void Deliver(std::function<void()> fn);
 
     // The handle, for tests and for code that runs while no job is queued or
@@ -91,6 +96,7 @@ public:
 
 private:
     void WorkerLoop();
+    void RunDelivered();
     void StopLoop(ConnectParams stopParams, unsigned long threadId, unsigned long long job,
                   std::function<void(const std::string&)> onFailure);
     bool JobRunning(unsigned long long job);
@@ -130,7 +136,21 @@ private:
         std::function<void()> tick;
     };
 
+    class DrainTimer : public wxTimer {
+    public:
+        explicit DrainTimer(Connection* owner) : owner(owner) {}
+        void Notify() override { owner->RunDelivered(); }
+
+    private:
+        Connection* owner;
+    };
+
+    std::mutex deliveryMutex;
+    std::deque<std::function<void()>> delivered;  // guarded by deliveryMutex
+    bool draining = false;                        // guarded: a run of the queue is asked for or under way
+    std::shared_ptr<int> lifeToken = std::make_shared<int>(0);
     wxEvtHandler delivery;
+    DrainTimer drainTimer{this};
     Ticker ticker;
     std::thread stopper;
     std::thread worker;

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include <wx/aui/framemanager.h>
-#include <wx/aui/dockart.h>
 #include <wx/aui/tabart.h>
 #include <wx/grid.h>
 #include <wx/textctrl.h>
@@ -12,7 +10,6 @@
 #include "editor/edit.h"
 #include "editor/palette.h"
 #include "results/plan_view.h"
-#include "results/result_grid_table.h"
 
 void SetMessageColour(wxTextCtrl* messageCtrl, const wxColour& colour)
 {
@@ -20,11 +17,10 @@ void SetMessageColour(wxTextCtrl* messageCtrl, const wxColour& colour)
 }
 
 ResultNotebook::ResultNotebook(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size)
-    : wxAuiNotebook(parent, id, position, size, wxAUI_NB_TAB_SPLIT),
-      gridManager(nullptr, wxAUI_MGR_DEFAULT)
+    : wxAuiNotebook(parent, id, position, size, wxAUI_NB_TAB_SPLIT)
 {
-    resultPanel = new wxWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "panel");
-    AddPage(resultPanel, "Result", false);
+    gridStack = new GridStack(this);
+    AddPage(gridStack, "Result", false);
     messageCtrl = new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
                                  wxTE_MULTILINE | wxTE_RICH, wxDefaultValidator, "text");
     AddPage(messageCtrl, "Message", false);
@@ -35,13 +31,12 @@ ResultNotebook::ResultNotebook(wxWindow* parent, wxWindowID id, const wxPoint& p
     ApplyColours();
 }
 
-ResultNotebook::~ResultNotebook()
-{
-    gridManager.UnInit();
-}
-
 int ResultNotebook::SetSelection(size_t page)
 {
+    // Every row set of a run selects its page again: already there, nothing
+    // is done (selecting again costs the toolkit some 0.4 ms).
+    if (GetSelection() == static_cast<int>(page))
+        return GetSelection();
     // The toolkit's notebook gives the selected page the focus.
     wxWindow* focus = FindFocus();
     const int old = wxAuiNotebook::SetSelection(page);
@@ -67,10 +62,10 @@ void ResultNotebook::BeginErrorText()
 void ResultNotebook::ApplyColours()
 {
     const Palette& palette = CurrentPalette();
-    resultPanel->SetBackgroundColour(palette.gridBackground);
-    resultPanel->Refresh();
-    for (wxGrid* grid : grids)
-        ColourGrid(grid);
+    gridStack->SetBackgroundColour(palette.gridBackground);
+    gridStack->Refresh();
+    for (wxGrid* grid : gridStack->Grids())
+        ColourResultGrid(grid);
 
     // The text already there takes the new colours too: plain up to the first
     // error, red from there on.
@@ -88,14 +83,10 @@ void ResultNotebook::ApplyColours()
     textCtrl->ApplyColours();
     planPage->View()->ApplyColours();
     GetArtProvider()->UpdateColoursFromSystem();
-    if (gridManager.GetManagedWindow()) {
-        gridManager.GetArtProvider()->UpdateColoursFromSystem();
-        gridManager.Update();
-    }
     Refresh();
 }
 
-void ResultNotebook::ColourGrid(wxGrid* grid)
+void ColourResultGrid(wxGrid* grid)
 {
     const Palette& palette = CurrentPalette();
     grid->SetDefaultCellBackgroundColour(palette.gridBackground);
@@ -107,50 +98,10 @@ void ResultNotebook::ColourGrid(wxGrid* grid)
     grid->ForceRefresh();
 }
 
-void ResultNotebook::RemoveGrids()
-{
-    for (wxGrid* grid : grids) {
-        gridManager.DetachPane(grid);
-        grid->Destroy();
-    }
-    grids.clear();
-    // Anything else left on the panel goes too, except the manager's own
-    // top-level helpers (its docking hint frame is a child of the managed
-    // window, and destroying it would leave the manager a dangling pointer).
-    const wxWindowList children = resultPanel->GetChildren();
-    for (wxWindow* child : children)
-        if (!child->IsTopLevel())
-            child->Destroy();
-}
-
-void ResultNotebook::AddGrid(const std::shared_ptr<const ResultPage>& page, int position)
-{
-    auto* table = new ResultGridTable;
-    table->SetData(page);
-    auto* grid = new wxGrid(resultPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS, "grid");
-    grid->SetRowLabelSize(25);
-    grid->SetColLabelSize(25);
-    grid->SetTable(table, true, wxGrid::wxGridSelectCells);
-    ColourGrid(grid);
-    grids.push_back(grid);
-    gridManager.AddPane(grid, wxAuiPaneInfo().Centre().Position(position).CaptionVisible(false));
-}
-
-wxGrid* ResultNotebook::GridOf(const ResultPage* page) const
-{
-    for (wxGrid* grid : grids)
-        if (auto* table = dynamic_cast<ResultGridTable*>(grid->GetTable()); table && table->Page() == page)
-            return grid;
-    return nullptr;
-}
-
 void ResultNotebook::BeginGridRun()
 {
-    if (!gridManager.GetManagedWindow())
-        gridManager.SetManagedWindow(resultPanel);
     pages.clear();
-    RemoveGrids();
-    gridManager.Update();
+    gridStack->Clear();
     messageCtrl->SetValue(wxString());
     errorStart = -1;
     SetMessageColour(messageCtrl, CurrentPalette().messageText);
@@ -169,27 +120,19 @@ void ResultNotebook::AddRowSet(const std::shared_ptr<const ResultPage>& page, bo
         return;
     }
     pages.push_back(page);
-    AddGrid(page, static_cast<int>(grids.size()));
+    gridStack->Add(page);
     SetSelection(0);
-    gridManager.Update();
 }
 
 void ResultNotebook::RowsArrived(const ResultPage* page)
 {
-    if (wxGrid* grid = GridOf(page))
-        static_cast<ResultGridTable*>(grid->GetTable())->SyncRows();
+    gridStack->RowsArrived(page);
 }
 
 void ResultNotebook::EndRowSet(const ResultPage& page, bool asText)
 {
-    if (wxGrid* grid = asText ? nullptr : GridOf(&page)) {
-        static_cast<ResultGridTable*>(grid->GetTable())->SyncRows();
-        // Auto-sizing measures every cell (about 160 microseconds a row of ten
-        // columns), so big results keep the default sizes.
-        if (page.rows <= autoSizeRowLimit)
-            grid->AutoSize();
-        gridManager.Update();
-    }
+    if (!asText)
+        gridStack->Ended(&page);
     ShowMessage(page, asText);
 }
 

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include <wx/aui/auibook.h>
-#include <wx/aui/framemanager.h>
 
+#include "results/grid_stack.h"
 #include "results/result_page.h"
 
 class Edit;
@@ -12,14 +12,13 @@ class PlanPage;
 class wxGrid;
 class wxTextCtrl;
 
-// The "output" pane: page 0 "Result" (stacked grids of the last grid run),
-// page 1 "Message", page 2 "Text", page 3 "Plan" (the picture of the last
-// plan explained).
+// The "output" pane: page 0 "Result" (a scrolled stack of the last grid run's
+// grids, made as they come into view), page 1 "Message", page 2 "Text",
+// page 3 "Plan" (the picture of the last plan explained).
 class ResultNotebook : public wxAuiNotebook {
 public:
     ResultNotebook(wxWindow* parent, wxWindowID id, const wxPoint& position = wxDefaultPosition,
                    const wxSize& size = wxDefaultSize);
-    ~ResultNotebook() override;
 
     // All of a run's pages at once.
     void ShowResults(const ResultPageArray& runPages, int rowSetCount);
@@ -51,27 +50,27 @@ public:
     void ApplyColours();
     // The pages of the last grid run; the copy shares the (immutable) pages.
     ResultPageArray GetPages() const { return pages; }
-    const std::vector<wxGrid*>& GetGrids() const { return grids; }
+    // The grids made now (those in and near the view), in row-set order.
+    std::vector<wxGrid*> GetGrids() const { return gridStack->Grids(); }
+    // Every row set of the last grid run has a place there.
+    GridStack* GetGridStack() const { return gridStack; }
 
     // Row sets above this many rows keep the default cell sizes.
-    static constexpr int autoSizeRowLimit = 3000;
+    static constexpr int autoSizeRowLimit = GridStack::autoSizeRowLimit;
 
 private:
-    void RemoveGrids();
-    void AddGrid(const std::shared_ptr<const ResultPage>& page, int position);
-    wxGrid* GridOf(const ResultPage* page) const;
     void ShowMessage(const ResultPage& page, bool asText);
-    void ColourGrid(wxGrid* grid);
 
     ResultPageArray pages;
-    wxWindow* resultPanel = nullptr;
+    GridStack* gridStack = nullptr;
     wxTextCtrl* messageCtrl = nullptr;
     Edit* textCtrl = nullptr;
     PlanPage* planPage = nullptr;
-    wxAuiManager gridManager;
-    std::vector<wxGrid*> grids;
     long errorStart = -1;  // where the Message page's red text begins; -1: none
 };
+
+// A result grid in the palette in use.
+void ColourResultGrid(wxGrid* grid);
 
 // Default styles of the Message page.
 void SetMessageColour(wxTextCtrl* messageCtrl, const wxColour& colour);
