@@ -18,6 +18,7 @@
 #include "editor/edit.h"
 #include "editor/edit_notebook.h"
 #include "editor/text_file.h"
+#include "results/query_export.h"
 #include "results/result_export.h"
 #include "results/statement_runner.h"
 
@@ -31,6 +32,7 @@ wxBEGIN_EVENT_TABLE(Orrery, wxFrame)
     EVT_AUINOTEBOOK_ALLOW_DND(wxID_ANY, Orrery::OnNotebookAllowDnd)
     EVT_MENU_RANGE(ID_MENU_EXIT, ID_MENU_EXPORT, Orrery::OnMenuCommand)
     EVT_MENU(ID_MENU_RUN_STATEMENT, Orrery::OnMenuCommand)
+    EVT_MENU(ID_MENU_EXPORT_QUERY, Orrery::OnMenuCommand)
     EVT_MENU_RANGE(ID_TOOL_FIRST, ID_TOOL_LAST, Orrery::OnToolCommand)
     EVT_TREE_BEGIN_DRAG(ID_SCHEMA_TREE, Orrery::OnTreeBeginDrag)
     EVT_TREE_END_DRAG(ID_SCHEMA_TREE, Orrery::OnTreeEndDrag)
@@ -80,6 +82,18 @@ void Orrery::RunOnCurrentPage(const wxString& sql, bool asText)
         return;
     }
     RunStatements(connection, sql, resultNotebook, statusBar, dbChoice, queryLog, asText);
+}
+
+wxString Orrery::QueryToExport()
+{
+    Edit* editor = editNotebook->CurrentEditor();
+    if (!editor)
+        return wxString();
+    const wxString selected = editor->GetSelectedText();
+    if (!selected.empty())
+        return selected;
+    const StatementSpan span = editor->StatementAtCaret();
+    return span.IsValid() ? editor->GetTextRange(span.start, span.end) : wxString();
 }
 
 void Orrery::StopCurrentRun()
@@ -304,6 +318,10 @@ void Orrery::OnMenuCommand(wxCommandEvent& event)
         break;
     case ID_MENU_EXPORT:
         ExportResultWithDialog(this, resultNotebook);
+        break;
+    case ID_MENU_EXPORT_QUERY:
+        ExportQueryWithDialog(this, editNotebook->CurrentConnection(), QueryToExport(), resultNotebook,
+                              statusBar);
         break;
     }
     auiManager.Update();

@@ -11,6 +11,7 @@
 #include "connect/credential_store.h"
 #include "db/connect_attempt.h"
 #include "db/db_session.h"
+#include "db/ssh_tunnel.h"
 #include "db/window_thread.h"
 
 wxIMPLEMENT_CLASS(OrreryApp, wxApp);
@@ -52,6 +53,8 @@ int OrreryApp::OnExit()
 {
     FinishPasswordStores();
     FinishConnectAttempts();
+    // No ssh outlives the program.
+    EndAllSshTunnels();
     return wxApp::OnExit();
 }
 

@@ -5,13 +5,17 @@
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 
+#include "app/frame_csv_import.h"
+#include "app/frame_history.h"
 #include "app/frame_pictures.h"
+#include "app/frame_sql_file.h"
 #include "app/task_bar_icon.h"
 #include "app/window_ids.h"
 #include "connect/link_notice.h"
 #include "db/db_session.h"
 #include "editor/edit.h"
 #include "editor/edit_notebook.h"
+#include "history/history_recorder.h"
 #include "results/result_notebook.h"
 #include "schema/schema_tree.h"
 
@@ -36,7 +40,8 @@ Orrery::Orrery(wxWindow* parent, DbSession* dbSession, wxWindowID id, const wxSt
                                 wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT,
                                 wxDefaultValidator, "treeCtrl");
     editNotebook = new EditNotebook(this, ID_EDIT_NOTEBOOK, wxDefaultPosition, wxSize(wxDefaultCoord, 600));
-    editNotebook->AddEditPage(dbSession->handle, dbSession->facts, dbSession->name);
+    // The facts go with the handle (an SSH tunnel among them ends with the page).
+    editNotebook->AddEditPage(dbSession->handle, std::move(dbSession->facts), dbSession->name);
     FillServerNode(editNotebook->PageConnection(0), schemaTree, editNotebook, dbSession->name, dbChoice,
                    true, 0);
 
@@ -65,6 +70,9 @@ Orrery::Orrery(wxWindow* parent, DbSession* dbSession, wxWindowID id, const wxSt
                                        .Position(1)
                                        .CloseButton(false)
                                        .MaximizeButton(false));
+    AddHistoryPane(this);
+    BindRunSqlFile(this);
+    BindImportCsv(this);
     auiManager.AddPane(editNotebook,
                        wxAuiPaneInfo().Name("editor").CenterPane().Top().Layer(0).Row(0).Position(0));
     auiManager.AddPane(resultNotebook, wxAuiPaneInfo().Name("output").CenterPane());
@@ -103,6 +111,8 @@ void Orrery::BuildMenuBar()
     fileMenu->Append(ID_MENU_OPEN, wxGetTranslation("Open\tCtrl+O"), wxString());
     fileMenu->Append(ID_MENU_SAVE, wxGetTranslation("Save\tCtrl+S"), wxString());
     fileMenu->AppendSeparator();
+    fileMenu->Append(ID_MENU_RUN_SQL_FILE, "Run SQL File...", wxString());
+    fileMenu->AppendSeparator();
     fileMenu->Append(ID_MENU_NEW_CONNECTION, wxGetTranslation("New Connection\tAlt+N"), wxString());
     fileMenu->AppendSeparator();
     fileMenu->Append(ID_MENU_EXIT, wxGetTranslation("Exit\tESC"), wxString());
@@ -112,6 +122,7 @@ void Orrery::BuildMenuBar()
     viewMenu->AppendCheckItem(ID_MENU_AUTOCOMP, "AutoComp\tF8", wxString());
     viewMenu->AppendCheckItem(ID_MENU_QUERY_LOG, "Query Log\tCtrl+2", wxString());
     viewMenu->AppendCheckItem(ID_MENU_DATABASE_INFO, "Database Info\tCtrl+1", wxString());
+    viewMenu->AppendCheckItem(ID_MENU_HISTORY, "History\tCtrl+3", wxString());
     viewMenu->AppendSeparator();
     viewMenu->AppendSubMenu(AppearanceMenu(), "Appearance");
     menuBar->Append(viewMenu, "View");
@@ -134,6 +145,7 @@ void Orrery::BuildMenuBar()
 
     auto* toolsMenu = new wxMenu;
     toolsMenu->Append(ID_MENU_EXPORT, "Export Result...\tCtrl+E", wxString());
+    toolsMenu->Append(ID_MENU_EXPORT_QUERY, "Export Query...", wxString());
     menuBar->Append(toolsMenu, "Tools");
 
     auto* helpMenu = new wxMenu;

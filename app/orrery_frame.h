@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <wx/aui/auibook.h>
 #include <wx/aui/framemanager.h>
 #include <wx/frame.h>
@@ -10,6 +12,8 @@
 struct DbSession;
 class Edit;
 class EditNotebook;
+class HistoryPane;
+class HistoryRecorder;
 class MyTaskBarIcon;
 class ResultNotebook;
 class wxChoice;
@@ -49,6 +53,8 @@ public:
     void NewText();
     void OpenText();
     void SaveText();
+    // What Export Query runs: the current page's selection, else the statement at its caret.
+    wxString QueryToExport();
     // Stops the current page's run, if one is in flight.
     void StopCurrentRun();
     // False when the current page's run is in flight and the user would
@@ -65,6 +71,9 @@ public:
     wxStatusBar* statusBar = nullptr;
     MyTaskBarIcon* trayIcon = nullptr;
     EditNotebook* editNotebook = nullptr;
+    HistoryPane* historyPane = nullptr;
+    // Joined when the frame goes (entries queued by then are written first).
+    std::unique_ptr<HistoryRecorder> historyRecorder;
 
 private:
     int openMenus = 0;

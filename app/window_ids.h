@@ -21,6 +21,12 @@ enum WindowId {
     ID_TOOL_FIRST = 10100,
     ID_TOOL_LAST = 10111,
 
+    // History pane.
+    ID_HISTORY_PANE = 10500,
+    ID_HISTORY_SEARCH = 10501,
+    ID_HISTORY_SCOPE = 10502,
+    ID_HISTORY_LIST = 10503,
+
     // Connection dialog.
     ID_CONN_SAVE_AS = 10000,
     ID_CONN_HOST = 10011,
@@ -39,6 +45,20 @@ enum WindowId {
     ID_TLS_MODE = 10025,
     ID_TLS_CA_FILE = 10026,
     ID_TLS_BROWSE = 10027,
+
+    // SSH: the connection dialog's button, the SSH dialog, ssh's questions.
+    ID_CONN_SSH = 10300,
+    ID_SSH_DESTINATION = 10301,
+    ID_SSH_JUMP_HOSTS = 10302,
+    ID_SSH_IDENTITY = 10303,
+    ID_SSH_BROWSE = 10304,
+    ID_SSH_PROMPT_TEXT = 10305,
+    ID_SSH_PROMPT_ANSWER = 10306,
+    ID_SSH_PROMPT_REMEMBER = 10307,
+    // A result grid's filter bar.
+    ID_GRID_FILTER = 10400,
+    ID_GRID_FILTER_COLUMN = 10401,
+    ID_GRID_FILTER_STOP = 10402,
 
     // Main frame menus.
     ID_MENU_EXIT = 12000,
@@ -68,6 +88,16 @@ enum WindowId {
     ID_PLAN_VIEW = 10600,
     ID_PLAN_SAVE_PNG = 10601,
     ID_PLAN_SAVE_SVG = 10602,
+    ID_MENU_HISTORY = 12200,
+    ID_MENU_RUN_SQL_FILE = 12201,
+    ID_MENU_EXPORT_QUERY = 12150,
+
+    // A result grid's context menu.
+    ID_GRID_COPY = 12160,
+    ID_GRID_COPY_CSV = 12161,
+    ID_GRID_COPY_JSON = 12162,
+    ID_GRID_COPY_SQL = 12163,
+    ID_GRID_COPY_MARKDOWN = 12164,
 
     // Schema tree context menu.
     ID_SCHEMA_FIRST = 14000,
@@ -83,6 +113,7 @@ enum WindowId {
     ID_SCHEMA_SERVER_CLOSE = 14011,
     ID_SCHEMA_SERVER_REFRESH = 14012,
     ID_SCHEMA_LAST = 14013,
+    ID_SCHEMA_TABLE_IMPORT_CSV = 14030,
 
     // Tray menu.
     ID_TRAY_HIDE = 15000,

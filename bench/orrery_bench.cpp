@@ -28,6 +28,7 @@
 
 #include "bench/bench_support.h"
 #include "bench/frame_case.h"
+#include "bench/sort_case.h"
 #include "bench/startup_case.h"
 #include "db/connect_server.h"
 #include "db/query_batch.h"
@@ -288,7 +289,10 @@ bool ResultCase(const Server& server, const std::string& name, const std::string
         std::printf(", result's own cost %s of the client's peak; vs --quick peak %s; first rows painted %s\n",
                     Ratio(own).c_str(), Ratio(SpreadOf(quickPeakRatio)).c_str(),
                     Figure(SpreadOf(firstRows), "s").c_str());
-        if (rows >= 1000000 && !text)
+        if (rows >= 10000000)
+            s.target = std::string("peak <= 0.25x: ") + Verdict(peak.median <= 0.25) +
+                       "; time <= 1.0x: " + Verdict(time.median <= 1.0);
+        else if (rows >= 1000000 && !text)
             s.target = std::string("peak <= 1.0x: ") + Verdict(peak.median <= 1.0) + "; own <= 0.7x: " +
                        Verdict(own.median <= 0.7) + "; time <= 1.2x: " + Verdict(time.median <= 1.2) +
                        "; 1st rows <= 0.1 s: " + Verdict(SpreadOf(firstRows).median <= 0.1);
@@ -436,6 +440,41 @@ bool SchemaCase(const Server& server, int pairs)
     return true;
 }
 
+// Sorting or filtering 1,000,000 held rows: the time itself, run by run.
+bool RowOrderCase(const Server& server, const std::string& name, double limit, int runs)
+{
+    CaseHeader(name == "filter" ? "filter 1,000,000 held rows by a text in any of 2 columns"
+                                : "sort 1,000,000 held rows by an " +
+                                      std::string(name == "sort-int" ? "integer" : "utf8mb4_general_ci text") +
+                                      " column");
+    MYSQL* handle = Connect(server, nullptr);
+    if (!handle)
+        return false;
+    // The integer and the text are in no order the sort could profit from.
+    const std::vector<double> seconds = TimeRowOrder(
+        handle,
+        "select cast(substr(c0, 2) as unsigned) * 7919 % 1000003 as n, reverse(c1) as t from " +
+            RowsTable(1000000),
+        name, runs);
+    CloseHandle(handle);
+    if (seconds.empty()) {
+        std::printf("   the case failed\n");
+        return false;
+    }
+    Summary s;
+    s.name = name;
+    s.load = CaseEnd();
+    s.against = "-";
+    const Spread spread = SpreadOf(seconds);
+    s.other = Figure(spread, "s");
+    char target[64];
+    std::snprintf(target, sizeof target, "<= %g s: ", limit);
+    s.target = target + std::string(Verdict(spread.median <= limit));
+    std::printf("   median of %d runs: %s\n", runs, s.other.c_str());
+    summaries.push_back(s);
+    return true;
+}
+
 // Cases without a reference: the figure itself, run by run.
 bool FigureCase(const std::string& name, const std::string& title, const char* kind, const std::string& sql,
                 double stopAfter, bool stopOnRows, const char* key, const char* unit, double scale, double limit,
@@ -498,7 +537,8 @@ int Compare(int pairs, std::vector<std::string> cases)
     const std::vector<std::string> all = {"grid-100k", "grid-1m",     "wide-200k",     "text-10k",
                                           "text-100k", "text-1m",     "startup",       "startup-empty",
                                           "schema",    "stop-sleep",  "stop-stream",   "gap",
-                                          "gap-text",  "gap-1000"};
+                                          "gap-text",  "gap-1000",    "grid-10m",      "sort-int",
+                                          "sort-text", "filter"};
     if (cases.empty())
         cases = all;
     for (const std::string& c : cases)
@@ -514,7 +554,9 @@ int Compare(int pairs, std::vector<std::string> cases)
     bool ready = true;
     if (wants("grid-100k") || wants("text-100k") || wants("gap-text"))
         ready = ready && EnsureRowsTable(handle, 100000);
-    if (wants("grid-1m") || wants("text-1m"))
+    if (wants("grid-10m"))
+        ready = ready && EnsureRowsTable(handle, 10000000);
+    if (wants("grid-1m") || wants("text-1m") || wants("sort-int") || wants("sort-text") || wants("filter"))
         ready = ready && EnsureRowsTable(handle, 1000000);
     if (wants("text-10k"))
         ready = ready && EnsureRowsTable(handle, 10000);
@@ -535,6 +577,15 @@ int Compare(int pairs, std::vector<std::string> cases)
         else if (c == "grid-1m")
             ok &= ResultCase(server, c, "grid: SELECT * of 1,000,000 rows x 10 short columns (F5)", false,
                              select(RowsTable(1000000)), 1000000, pairs);
+        else if (c == "grid-10m")
+            ok &= ResultCase(server, c, "grid: SELECT * of 10,000,000 rows x 10 short columns (F5)", false,
+                             select(RowsTable(10000000)), 10000000, pairs);
+        else if (c == "sort-int")
+            ok &= RowOrderCase(server, c, 1.0, pairs);
+        else if (c == "sort-text")
+            ok &= RowOrderCase(server, c, 2.0, pairs);
+        else if (c == "filter")
+            ok &= RowOrderCase(server, c, 0.5, pairs);
         else if (c == "wide-200k")
             ok &= ResultCase(server, c, "grid: SELECT * of 200,000 rows with a 400-byte text column (F5)", false,
                              select(WideTable(200000)), 200000, pairs);

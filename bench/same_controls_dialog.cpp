@@ -1,7 +1,7 @@
 // The second reference for start-up: a toolkit program that shows a dialog
 // with the connection dialog's controls (the banner decoded from the same
 // PNG, the splitter, the group box, the labels, the choice, the six text
-// fields and the three buttons, in the same sizers) and nothing else. What
+// fields and the four buttons, in the same sizers) and nothing else. What
 // Orrery takes beyond it is the program's own cost: its profiles, its
 // connection layer, its event handlers.
 #include <wx/app.h>
@@ -65,8 +65,12 @@ void AddControls(wxDialog& dialog)
     }
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     top->Add(buttons, 0, wxALIGN_RIGHT, 5);
-    for (const char* text : {"TLS...", "Save && Connect"})
-        buttons->Add(new wxButton(panel, wxID_ANY, text), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    for (const char* text : {"SSH...", "TLS..."}) {
+        auto* button = new wxButton(panel, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+        button->SetMinSize(wxSize(button->GetBestSize().GetWidth() + 16, -1));
+        buttons->Add(button, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    }
+    buttons->Add(new wxButton(panel, wxID_ANY, "Save && Connect"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     buttons->Add(new wxButton(panel, wxID_ANY, "Connect!"), 0, wxEXPAND | wxALL, 5);
     buttons->Add(5, 5, 0);
     splitter->SplitHorizontally(bitmap, panel, 60);

@@ -49,5 +49,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION database)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# SSH tunnels run the system's ssh; without it only they are missing.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS openssh-client)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

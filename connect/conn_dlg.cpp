@@ -1,5 +1,7 @@
 #include "connect/conn_dlg.h"
 
+#include <utility>
+
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/msgdlg.h>
@@ -13,6 +15,8 @@
 #include <wx/textctrl.h>
 
 #include "app/window_ids.h"
+#include "connect/ssh_dlg.h"
+#include "connect/ssh_prompt_dlg.h"
 #include "connect/tls_dlg.h"
 #include "db/connect_server.h"
 #include "db/db_session.h"
@@ -45,6 +49,7 @@ wxBEGIN_EVENT_TABLE(ConnDlg, wxDialog)
     EVT_BUTTON(ID_CONN_SAVE_AND_CONNECT, ConnDlg::OnSaveAndConnect)
     EVT_BUTTON(ID_CONN_CONNECT, ConnDlg::OnConnect)
     EVT_BUTTON(ID_CONN_TLS, ConnDlg::OnTls)
+    EVT_BUTTON(ID_CONN_SSH, ConnDlg::OnSsh)
     EVT_BUTTON(ID_CONN_CANCEL, ConnDlg::OnCancelConnect)
     EVT_CLOSE(ConnDlg::OnClose)
 wxEND_EVENT_TABLE()
@@ -65,6 +70,8 @@ ConnDlg::ConnDlg(DbSession* session, wxWindowID id, const wxString& caption, con
     loadFailure = LoadProfiles(savedChoice, profiles);
     pwdText->Bind(wxEVT_TEXT, &ConnDlg::OnPwdTyped, this);
     Bind(wxEVT_SHOW, &ConnDlg::OnShown, this);
+    // ssh's questions for a tunnel come to this program's own dialog.
+    InstallSshPrompts();
 }
 
 // An attempt still in flight ends with its member, before the windows go.
@@ -131,8 +138,14 @@ void ConnDlg::CreateControls()
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     top->Add(buttons, 0, wxALIGN_RIGHT, 5);
-    buttons->Add(new wxButton(panel, ID_CONN_TLS, _("TLS...")), 0,
-                 wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    // The two settings buttons as narrow as their labels: with Cancel the row
+    // must still fit the dialog's fixed width.
+    for (auto [id, text] : {std::pair<int, wxString>(ID_CONN_SSH, _("SSH...")),
+                            std::pair<int, wxString>(ID_CONN_TLS, _("TLS..."))}) {
+        auto* button = new wxButton(panel, id, text, wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+        button->SetMinSize(wxSize(button->GetBestSize().GetWidth() + 16, -1));
+        buttons->Add(button, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    }
     buttons->Add(new wxButton(panel, ID_CONN_SAVE_AND_CONNECT, _("Save && Connect")), 0,
                  wxALIGN_CENTER_VERTICAL | wxALL, 5);
     buttons->Add(new wxButton(panel, ID_CONN_CONNECT, _("Connect!")), 0, wxEXPAND | wxALL, 5);
@@ -140,6 +153,7 @@ void ConnDlg::CreateControls()
 
     splitter->SplitHorizontally(bitmap, panel, 60);
     ShowTlsChoice();
+    ShowSshChoice();
 }
 
 void ConnDlg::ShowTlsChoice()
@@ -158,6 +172,21 @@ void ConnDlg::OnTls(wxCommandEvent&)
     ShowTlsChoice();
 }
 
+void ConnDlg::ShowSshChoice()
+{
+    if (wxWindow* button = FindWindow(ID_CONN_SSH))
+        button->SetToolTip(ssh.empty() ? _("Direct: no SSH tunnel") : _("Through SSH: ") + ssh.destination);
+}
+
+void ConnDlg::OnSsh(wxCommandEvent&)
+{
+    SshDlg dialog(this, ssh);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    ssh = dialog.GetSettings();
+    ShowSshChoice();
+}
+
 void ConnDlg::OnSavedSelected(wxCommandEvent& event)
 {
     const int index = event.GetSelection();
@@ -172,6 +201,8 @@ void ConnDlg::OnSavedSelected(wxCommandEvent& event)
     tlsMode = profile.tls;
     tlsCa = profile.tlsCa;
     ShowTlsChoice();
+    ssh = profile.ssh;
+    ShowSshChoice();
     passwordLookup.Cancel();
     WaitForPassword(false);
     if (!profile.pwd.empty())
@@ -240,6 +271,7 @@ void ConnDlg::StartConnect(bool saveProfile)
     pending.database = dbText->GetValue();
     pending.tlsMode = tlsMode;
     pending.tlsCa = tlsCa;
+    pending.ssh = ssh;
     if (saveProfile) {
         pending.name = pending.saveAs.empty() ? pending.host : pending.saveAs;
     } else {
@@ -252,11 +284,11 @@ void ConnDlg::StartConnect(bool saveProfile)
 
     attempt.reset();
     ShowConnecting(true);
-    attempt = std::make_unique<ConnectAttempt>(
-        *this,
-        TypedConnectParams(pending.host, pending.user, pending.password, pending.database, port,
-                           tlsMode, tlsCa),
-        [this](ConnectOutcome& outcome) { OnConnectEnded(outcome); });
+    ConnectParams params = TypedConnectParams(pending.host, pending.user, pending.password,
+                                              pending.database, port, tlsMode, tlsCa);
+    params.ssh = SshTargetOf(ssh);
+    attempt = std::make_unique<ConnectAttempt>(*this, std::move(params),
+                                               [this](ConnectOutcome& outcome) { OnConnectEnded(outcome); });
 }
 
 void ConnDlg::OnConnectEnded(ConnectOutcome& outcome)
@@ -271,7 +303,7 @@ void ConnDlg::OnConnectEnded(ConnectOutcome& outcome)
     dbSession->facts = std::move(outcome.facts);
     if (pending.saveProfile)
         SaveProfile(pending.saveAs, pending.host, pending.user, pending.password, pending.port,
-                    pending.database, pending.tlsMode, pending.tlsCa);
+                    pending.database, pending.tlsMode, pending.tlsCa, pending.ssh);
     dbSession->name = pending.name;
     Finish();
 }
@@ -302,7 +334,8 @@ void ConnDlg::ShowConnecting(bool inFlight)
     connecting = inFlight;
     for (wxWindow* field : std::initializer_list<wxWindow*>{
              savedChoice, hostText, portText, userText, pwdText, dbText, saveAsText,
-             FindWindow(ID_CONN_TLS), FindWindow(ID_CONN_SAVE_AND_CONNECT), FindWindow(ID_CONN_CONNECT)})
+             FindWindow(ID_CONN_TLS), FindWindow(ID_CONN_SSH), FindWindow(ID_CONN_SAVE_AND_CONNECT),
+             FindWindow(ID_CONN_CONNECT)})
         if (field)
             field->Enable(!inFlight);
     if (wxWindow* status = FindWindow(ID_CONN_STATUS))

@@ -7,6 +7,7 @@
 
 #include "connect/credential_store.h"
 #include "connect/profile_file.h"
+#include "connect/ssh_settings.h"
 #include "db/connect_attempt.h"
 #include "db/mysql_fwd.h"
 #include "db/tls_settings.h"
@@ -44,11 +45,14 @@ public:
     // The TLS choice of the "TLS..." dialog, or of the chosen profile.
     TlsMode tlsMode = TlsMode::Off;
     wxString tlsCa;
+    // The tunnel of the "SSH..." dialog, or of the chosen profile.
+    SshSettings ssh;
 
     void OnSavedSelected(wxCommandEvent& event);
     void OnSaveAndConnect(wxCommandEvent& event);
     void OnConnect(wxCommandEvent& event);
     void OnTls(wxCommandEvent& event);
+    void OnSsh(wxCommandEvent& event);
     void OnCancelConnect(wxCommandEvent& event);
 
     // A connect is in flight.
@@ -63,6 +67,7 @@ private:
         wxString saveAs, host, user, password, port, database;
         TlsMode tlsMode = TlsMode::Off;
         wxString tlsCa;
+        SshSettings ssh;
     };
     void StartConnect(bool saveProfile);
     void OnConnectEnded(ConnectOutcome& outcome);
@@ -72,6 +77,7 @@ private:
     void OnClose(wxCloseEvent& event);
     void Finish();
     void ShowTlsChoice();
+    void ShowSshChoice();
     void OnPwdTyped(wxCommandEvent& event);
     void OnShown(wxShowEvent& event);
     void WaitForPassword(bool waiting);

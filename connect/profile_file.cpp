@@ -92,6 +92,7 @@ wxString LoadProfiles(wxChoice* choice, ProfileList& list)
                                                      value("port"), value("db")));
         list.back()->tls = TlsModeFromName(value("tls"));
         list.back()->tlsCa = value("tls_ca");
+        list.back()->ssh = ReadSshSettings(element);
         names.push_back(ShownProfileName(name));
     }
     AppendAll(choice, names);
@@ -133,7 +134,7 @@ bool ProfileExists(const wxString& name)
 }
 
 void SaveProfile(wxString name, wxString host, wxString user, wxString password, wxString port,
-                 wxString db, TlsMode tls, const wxString& tlsCa)
+                 wxString db, TlsMode tls, const wxString& tlsCa, const SshSettings& ssh)
 {
     const wxString profileName = name.empty() ? host : name;
 
@@ -167,6 +168,7 @@ void SaveProfile(wxString name, wxString host, wxString user, wxString password,
         conf->AddAttribute("tls", TlsModeName(tls));
     if (tls == TlsMode::Verified && !tlsCa.empty())
         conf->AddAttribute("tls_ca", tlsCa);
+    WriteSshSettings(*conf, ssh);
     // The user agreed to replace a profile of the same name: its element goes,
     // the new one comes first like any newly saved profile.
     wxXmlNode* root = doc.GetRoot();

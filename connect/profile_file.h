@@ -5,6 +5,7 @@
 
 #include <wx/string.h>
 
+#include "connect/ssh_settings.h"
 #include "db/tls_settings.h"
 
 class wxChoice;
@@ -18,6 +19,8 @@ struct ConnProfile {
     // Attributes `tls` and `tls_ca`; a profile without them connects in clear.
     TlsMode tls = TlsMode::Off;
     wxString tlsCa;
+    // Attributes `ssh`, `ssh_jump`, `ssh_identity`; without them, no tunnel.
+    SshSettings ssh;
 };
 
 using ProfileList = std::vector<std::unique_ptr<ConnProfile>>;
@@ -45,10 +48,12 @@ bool ProfileExists(const wxString& name);
 // Adds a profile in front of the file's others (name: the given name, or the
 // host when it is empty), replacing any profile of that name, and stores the
 // password in the credential store under the name. The TLS mode is written
-// only when it is not Off, the CA file only in Verified mode, so profiles
-// without TLS look as they always did. The file is replaced as a whole
+// only when it is not Off, the CA file only in Verified mode, the SSH
+// attributes only for a tunnel, so profiles without them look as they always
+// did. The file is replaced as a whole
 // (SafeFileWriter) and never holds the password. Failures are told in a
 // "Save profile" box; an existing file that cannot be parsed is left as it is
 // and nothing is saved.
 void SaveProfile(wxString name, wxString host, wxString user, wxString password, wxString port,
-                 wxString db, TlsMode tls = TlsMode::Off, const wxString& tlsCa = wxString());
+                 wxString db, TlsMode tls = TlsMode::Off, const wxString& tlsCa = wxString(),
+                 const SshSettings& ssh = SshSettings());

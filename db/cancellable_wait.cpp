@@ -32,6 +32,11 @@ int CancellableWait(my_socket socket, my_bool forRead, int timeoutMs)
 
 }  // namespace
 
+int ArmedCancelFd()
+{
+    return cancelFd;
+}
+
 void InstallCancellableWait(MYSQL* handle)
 {
     if (handle)

@@ -11,6 +11,11 @@
 // Routes the handle's socket waits through the cancellable wait.
 void InstallCancellableWait(MYSQL* handle);
 
+// The event a wait of the calling thread also ends on (readable once the
+// armed canceller fired), -1 when no canceller is armed: for waits of our own
+// that poll other descriptors.
+int ArmedCancelFd();
+
 class WaitCanceller {
 public:
     WaitCanceller();

@@ -11,6 +11,7 @@
 #include "db/cancellable_wait.h"
 #include "db/connect_server.h"
 #include "db/query_batch.h"
+#include "db/ssh_tunnel.h"
 
 namespace {
 
@@ -26,6 +27,31 @@ struct LeftThread {
 
 std::mutex leftMutex;
 std::vector<LeftThread> leftThreads;
+
+// Makes the tunnel of the SSH target and connects the handle through it.
+// False with the error set when either fails.
+bool ConnectThroughTunnel(MYSQL* handle, const ConnectParams& params, std::shared_ptr<SshTunnel>* tunnel,
+                          wxString* error)
+{
+    std::string why;
+    std::unique_ptr<SshTunnel> made = SshTunnel::Open(params.ssh, params.host, params.port, &why);
+    if (!made) {
+        *error = wxString::FromUTF8(why);
+        return false;
+    }
+    ConnectParams through = params;
+    through.host = "localhost";
+    through.port = 0;
+    through.unixSocket = made->SocketPath();
+    if (!ConnectWithParams(handle, through)) {
+        const wxString clientError = StatusText(handle);
+        const std::string explained = made->ExplainConnectFailure(std::string());
+        *error = explained.empty() ? clientError : wxString::FromUTF8(explained);
+        return false;
+    }
+    *tunnel = std::move(made);
+    return true;
+}
 
 }  // namespace
 
@@ -50,16 +76,23 @@ ConnectAttempt::ConnectAttempt(wxEvtHandler& deliverTo, ConnectParams params,
         {
             WaitCanceller::Arm arm(shared->canceller);
             MYSQL* handle = NewHandle();
+            std::shared_ptr<SshTunnel> tunnel;
             if (!handle)
                 outcome.error = "Out of memory.";
+            else if (!params.ssh.empty())
+                ConnectThroughTunnel(handle, params, &tunnel, &outcome.error);
             else if (!ConnectWithParams(handle, params))
                 outcome.error = StatusText(handle);
             if (outcome.error.empty()) {
                 outcome.handle = handle;
                 outcome.facts = FactsOfHandle(handle);
+                outcome.facts.params.ssh = params.ssh;
+                outcome.facts.tunnel = std::move(tunnel);
             } else {
                 CloseHandle(handle);
             }
+            // A tunnel of a failed or cancelled connect ends here, on this thread.
+            tunnel.reset();
         }
         std::unique_lock<std::mutex> lock(shared->mutex);
         if (shared->owner) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "db/mysql_fwd.h"
+#include "db/ssh_tunnel.h"
 #include "db/tls_settings.h"
 
 // What it takes to open another connection like an existing one: the stop
@@ -16,6 +17,10 @@ struct ConnectParams {
     unsigned int port = 0;
     TlsMode tlsMode = TlsMode::Off;
     std::string tlsCa;  // the CA file of Verified mode, "" for the system's
+    // When set, the connect goes through an SSH tunnel to host and port as
+    // the SSH host sees them (ConnectAttempt makes it; ConnectWithParams
+    // itself never does).
+    SshTarget ssh;
 };
 
 // The parameters the handle keeps from its last connect. Read them while no

@@ -6,6 +6,7 @@
 #include <mysql.h>
 
 #include "db/connect_server.h"
+#include "db/ssh_tunnel.h"
 
 namespace {
 
@@ -32,7 +33,8 @@ Connection::Connection(MYSQL* handle, LinkFacts facts)
     : handle(handle), params(std::move(facts.params)), serverThreadId(facts.threadId),
       serverVersion(std::move(facts.serverVersion)), hostBytes(std::move(facts.host)),
       userBytes(std::move(facts.user)), tlsCipher(std::move(facts.tlsCipher)),
-      throughSocket(facts.throughSocket), currentDatabase(std::move(facts.database))
+      throughSocket(facts.throughSocket), tunnel(std::move(facts.tunnel)),
+      currentDatabase(std::move(facts.database))
 {
     worker = std::thread([this] { WorkerLoop(); });
 }
@@ -129,7 +131,15 @@ void Connection::NoteReconnected()
 {
     serverThreadId = mysql_thread_id(handle);
     std::lock_guard<std::mutex> lock(mutex);
+    // The handle does not know the tunnel it goes through.
+    SshTarget ssh = std::move(params.ssh);
     params = ParamsOfHandle(handle);
+    params.ssh = std::move(ssh);
+}
+
+std::string Connection::TunnelEndedText() const
+{
+    return tunnel ? tunnel->EndedText() : std::string();
 }
 
 ConnectParams Connection::Params() const

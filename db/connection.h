@@ -60,6 +60,11 @@ public:
     const std::string& UserBytes() const { return userBytes; }
     const std::string& TlsCipherName() const { return tlsCipher; }
     bool ThroughSocket() const { return throughSocket; }
+    // The SSH tunnel the link goes through, null without one. It ends with
+    // the connection, after the handle is closed.
+    SshTunnel* Tunnel() const { return tunnel.get(); }
+    // "The SSH tunnel to X ended: ..." when the link's tunnel has ended, else "".
+    std::string TunnelEndedText() const;
     // Reads the session id and parameters again after the handle reconnected
     // (from the job that reconnected it).
     void NoteReconnected();
@@ -109,6 +114,7 @@ private:
     std::string userBytes;
     std::string tlsCipher;
     bool throughSocket = false;
+    std::shared_ptr<SshTunnel> tunnel;
     std::string currentDatabase;
     unsigned schemaGeneration = 0;
     bool busy = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "db/connect_params.h"
@@ -17,6 +18,8 @@ struct LinkFacts {
     std::string database;          // the session's database when connected
     std::string tlsCipher;         // "" when the link is not encrypted
     bool throughSocket = false;    // a local socket rather than TCP
+    // The SSH tunnel the link goes through, owned with the connection.
+    std::shared_ptr<SshTunnel> tunnel;
 };
 
 LinkFacts FactsOfHandle(MYSQL* handle);

@@ -4,12 +4,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include <mysql.h>
 
 #include "db/active_conv.h"
+#include "db/spill_file.h"
 #include "db/window_thread.h"
 
 CellStore::CellStore(std::vector<std::string> columnNames)
@@ -43,15 +46,18 @@ void CellStore::Append(std::shared_ptr<const RowChunk> chunk)
 
 namespace {
 
-std::size_t resultMemoryBudget = 0;
+std::atomic<std::size_t> resultMemoryBudget{0};
 
 std::size_t DefaultMemoryBudget()
 {
+    if (const std::size_t set = BudgetFromText(std::getenv("ORRERY_RESULT_MEMORY")))
+        return set;
+    constexpr std::size_t most = static_cast<std::size_t>(256) << 20;
     const long pages = sysconf(_SC_PHYS_PAGES);
     const long pageSize = sysconf(_SC_PAGESIZE);
     if (pages <= 0 || pageSize <= 0)
-        return static_cast<std::size_t>(1) << 31;
-    return static_cast<std::size_t>(pages) * static_cast<std::size_t>(pageSize) / 2;
+        return most;
+    return std::min(most, static_cast<std::size_t>(pages) * static_cast<std::size_t>(pageSize) / 8);
 }
 
 // A coarse clock is enough to decide when to hand rows on, and cheap enough to
@@ -80,11 +86,48 @@ std::vector<std::string> ColumnNames(MYSQL_RES* result, int cols)
     return names;
 }
 
+// Where the rows of a batch may be kept: memory up to the budget, then the
+// spill file, made when first needed.
+struct RowRoom {
+    bool keeps = true;  // false: rows are handed on and dropped, nothing counts
+    std::size_t budgetLeft = 0;
+    std::unique_ptr<SpillFile> spill;
+    bool spilling = false;
+    bool outOfMemory = false;
+    bool diskFull = false;
+    std::string diskError;
+    std::string folder;
+
+    bool Full() const { return outOfMemory || diskFull; }
+
+    // The chunk as it is kept: itself in memory, or read from the spill file.
+    std::shared_ptr<const RowChunk> Keep(std::unique_ptr<RowChunk> chunk)
+    {
+        if (!spilling)
+            return std::shared_ptr<const RowChunk>(chunk.release());
+        if (!spill) {
+            folder = SpillFolder();
+            spill = SpillFile::Create(folder, &diskError);
+            if (!spill) {
+                diskFull = true;
+                return nullptr;
+            }
+        }
+        int error = 0;
+        std::shared_ptr<const RowChunk> kept = spill->Write(*chunk, &error);
+        if (!kept) {
+            diskFull = true;
+            diskError = std::strerror(error);
+            spill.reset();
+        }
+        return kept;
+    }
+};
+
 // Reads the rows of an unbuffered result into chunks handed to the receiver.
-// Returns the rows kept; sets *outOfMemory when the budget ran out (the rest
-// of the rows are then read and dropped).
-long long StreamRows(MYSQL_RES* result, int cols, BatchReceiver& receiver, std::size_t& budgetLeft,
-                     bool* outOfMemory)
+// Returns the rows kept; once room runs out the rest of the rows are read and
+// dropped.
+long long StreamRows(MYSQL_RES* result, int cols, BatchReceiver& receiver, RowRoom& room)
 {
     long long rows = 0;
     std::size_t nextCapacity = firstChunkBytes;
@@ -94,34 +137,41 @@ long long StreamRows(MYSQL_RES* result, int cols, BatchReceiver& receiver, std::
     auto handOn = [&] {
         if (chunk && chunk->Rows() > 0) {
             chunk->Seal();
-            receiver.RowsArrive(std::shared_ptr<const RowChunk>(chunk.release()));
-            first = false;
+            const int added = chunk->Rows();
+            if (std::shared_ptr<const RowChunk> kept = room.Keep(std::move(chunk))) {
+                receiver.RowsArrive(std::move(kept));
+                rows += added;
+                first = false;
+            }
         }
         chunk.reset();
     };
     while (MYSQL_ROW row = mysql_fetch_row(result)) {
-        if (*outOfMemory)
+        if (room.Full())
             continue;
         const unsigned long* lengths = mysql_fetch_lengths(result);
         const std::size_t rowBytes = RowChunk::RowBytes(cols, row, lengths);
-        if (rowBytes > budgetLeft) {
-            *outOfMemory = true;
-            continue;
+        if (room.keeps && !room.spilling && rowBytes > room.budgetLeft) {
+            // Rows from here on go to the spill file, the chunk being filled too.
+            room.spilling = true;
+            nextCapacity = largestChunkBytes;
         }
         try {
             if (!chunk || !chunk->Fits(rowBytes)) {
                 handOn();
+                if (room.Full())
+                    continue;
                 chunk = std::make_unique<RowChunk>(cols, std::max(nextCapacity, rowBytes));
                 nextCapacity = std::min(nextCapacity * 2, largestChunkBytes);
                 chunkStart = MonotonicMillis();
             }
         } catch (const std::bad_alloc&) {
-            *outOfMemory = true;
+            room.outOfMemory = true;
             continue;
         }
         chunk->AddRow(row, lengths);
-        budgetLeft -= rowBytes;
-        ++rows;
+        if (room.keeps && !room.spilling)
+            room.budgetLeft -= rowBytes;
         if (MonotonicMillis() - chunkStart >= (first ? firstChunkMillis : chunkMillis))
             handOn();
     }
@@ -173,9 +223,12 @@ private:
 
 std::size_t ResultMemoryBudget()
 {
-    if (resultMemoryBudget == 0)
-        resultMemoryBudget = DefaultMemoryBudget();
-    return resultMemoryBudget;
+    std::size_t budget = resultMemoryBudget;
+    if (budget == 0) {
+        budget = DefaultMemoryBudget();
+        resultMemoryBudget = budget;
+    }
+    return budget;
 }
 
 void SetResultMemoryBudget(std::size_t bytes)
@@ -183,25 +236,39 @@ void SetResultMemoryBudget(std::size_t bytes)
     resultMemoryBudget = bytes;
 }
 
+std::size_t BudgetFromText(const char* megabytes)
+{
+    if (!megabytes || *megabytes < '0' || *megabytes > '9')
+        return 0;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long value = std::strtoull(megabytes, &end, 10);
+    if (errno != 0 || *end != '\0' || value == 0 || value > (static_cast<std::size_t>(-1) >> 20))
+        return 0;
+    return static_cast<std::size_t>(value) << 20;
+}
+
 StreamSummary StreamBatch(MYSQL* handle, const std::string& sql, BatchReceiver& receiver)
 {
     CheckNotWindowThread("StreamBatch");
     StreamSummary summary;
-    std::size_t budgetLeft = ResultMemoryBudget();
+    RowRoom room;
+    room.keeps = receiver.KeepsRows();
+    room.budgetLeft = ResultMemoryBudget();
     // The result of the query is not examined: a failure shows up as the
     // first result's error.
     mysql_real_query(handle, sql.data(), sql.size());
     for (;;) {
         MYSQL_RES* result = mysql_use_result(handle);
-        if (result && summary.outOfMemory) {
+        if (result && room.Full()) {
             // After running out of memory the remaining results are read and dropped.
             mysql_free_result(result);
         } else if (result) {
             const int cols = static_cast<int>(mysql_num_fields(result));
+            receiver.RowSetColumns(ColumnFactsOf(handle, result));
             receiver.RowSetBegins(ColumnNames(result, cols));
             ++summary.rowSets;
-            bool outOfMemory = false;
-            const long long rows = StreamRows(result, cols, receiver, budgetLeft, &outOfMemory);
+            const long long rows = StreamRows(result, cols, receiver, room);
             // Rows end early on an error (the statement interrupted, the
             // connection lost); the error is in the handle until the next call.
             NodePtr failure;
@@ -209,15 +276,18 @@ StreamSummary StreamBatch(MYSQL* handle, const std::string& sql, BatchReceiver& 
                 failure.reset(MakeStatusNode(handle, nullptr));
             mysql_free_result(result);
             receiver.RowSetEnds(rows);
-            if (outOfMemory) {
-                summary.outOfMemory = true;
+            if (room.Full() && !summary.outOfMemory && !summary.diskFull) {
+                summary.outOfMemory = room.outOfMemory;
+                summary.diskFull = room.diskFull;
+                summary.diskError = room.diskError;
+                summary.spillFolder = room.folder;
                 summary.rowsBeforeOutOfMemory = rows;
             }
             if (failure) {
                 summary.errorNo = failure->errorNo;
                 receiver.Status(failure.release());
             }
-        } else if (!summary.outOfMemory) {
+        } else if (!room.Full()) {
             ResultNode* node = MakeStatusNode(handle, nullptr);
             if (node->kind == ResultError)
                 summary.errorNo = node->errorNo;
@@ -228,6 +298,8 @@ StreamSummary StreamBatch(MYSQL* handle, const std::string& sql, BatchReceiver& 
         if (mysql_next_result(handle) != 0)
             break;
     }
+    if (room.spill)
+        summary.spilledBytes = room.spill->Size();
     return summary;
 }
 

@@ -8,6 +8,7 @@
 
 #include <wx/string.h>
 
+#include "db/column_facts.h"
 #include "db/mysql_fwd.h"
 #include "db/row_chunk.h"
 
@@ -73,6 +74,11 @@ QueryBatch* RunBatch(MYSQL* handle, const char* sql);
 class BatchReceiver {
 public:
     virtual ~BatchReceiver() = default;
+    // Before RowSetBegins: what each column holds.
+    virtual void RowSetColumns(std::vector<ColumnFacts>) {}
+    // A receiver that writes rows out and drops them keeps nothing: its rows
+    // count against no budget and never go to a spill file.
+    virtual bool KeepsRows() const { return true; }
     virtual void RowSetBegins(std::vector<std::string> columnNames) = 0;
     virtual void RowsArrive(std::shared_ptr<const RowChunk> chunk) = 0;
     virtual void RowSetEnds(long long rows) = 0;
@@ -81,22 +87,34 @@ public:
 
 // Sends one SQL text and streams its results to the receiver: rows are read
 // from the server as they come (nothing stored in the client library) into
-// chunks that are handed on whole. When the rows would take more than
-// ResultMemoryBudget() bytes in all, reading stops: the rest of the row set is
-// read and dropped, and the row set ends with outOfMemory set (the rows read
-// stay valid). Returns the number of row sets.
+// chunks that are handed on whole. Once the rows kept take
+// ResultMemoryBudget() bytes, further chunks go to a spill file (SpillFile)
+// and are handed on reading it. When no more rows can be kept (the spill
+// file cannot be made or written, or memory runs out), reading stops: the
+// rest of the row set is read and dropped, and the row set ends with
+// outOfMemory or diskFull set (the rows read stay valid). Returns the number
+// of row sets.
 struct StreamSummary {
     int rowSets = 0;
     int errorNo = 0;             // the last error result's number, 0 when none
     bool outOfMemory = false;
-    long long rowsBeforeOutOfMemory = 0;
+    bool diskFull = false;
+    long long rowsBeforeOutOfMemory = 0;  // the rows kept when either stopped them
+    std::string diskError;       // why the spill file failed
+    std::string spillFolder;     // where it was
+    unsigned long long spilledBytes = 0;
 };
 StreamSummary StreamBatch(MYSQL* handle, const std::string& sql, BatchReceiver& receiver);
 
-// The most bytes the rows of one batch may take: half the machine's memory by
-// default; tests set a small budget.
+// The most bytes of rows a batch keeps in memory before the rest go to a
+// spill file: 256 MB or an eighth of the machine's memory, whichever is
+// smaller, unless the environment variable ORRERY_RESULT_MEMORY gives a
+// number of megabytes; tests set a small budget (0 goes back to the default).
 std::size_t ResultMemoryBudget();
 void SetResultMemoryBudget(std::size_t bytes);
+// The budget an ORRERY_RESULT_MEMORY value gives; 0 when it is no whole
+// number of megabytes above 0.
+std::size_t BudgetFromText(const char* megabytes);
 ResultNode* MakeStatusNode(MYSQL* handle, ResultNode* node);
 void FreeNode(ResultNode* node);
 void FreeBatch(QueryBatch* batch);

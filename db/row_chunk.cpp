@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -75,8 +76,21 @@ RowChunk::RowChunk(int cols, std::size_t byteCapacity)
     }
 }
 
+RowChunk::RowChunk(int cols, int rows, const char* cells, std::size_t bytes, const std::uint32_t* rowStarts,
+                   std::shared_ptr<const void> keeper)
+    : cols(cols < 1 ? 1 : cols), rows(rows), capacity(bytes), used(bytes),
+      rowCapacity(static_cast<std::size_t>(rows)),
+      // Never written through: a full chunk takes no row (Fits), and Seal
+      // leaves kept memory alone.
+      data(const_cast<char*>(cells)), rowStarts(const_cast<std::uint32_t*>(rowStarts)),
+      keeper(std::move(keeper))
+{
+}
+
 RowChunk::~RowChunk()
 {
+    if (keeper)
+        return;
     std::free(data);
     std::free(rowStarts);
 }
@@ -91,7 +105,7 @@ std::size_t RowChunk::RowBytes(int cols, const char* const* values, const unsign
 
 bool RowChunk::Fits(std::size_t rowBytes) const
 {
-    return used + rowBytes <= capacity && static_cast<std::size_t>(rows) < rowCapacity &&
+    return !keeper && used + rowBytes <= capacity && static_cast<std::size_t>(rows) < rowCapacity &&
            used + rowBytes <= 0xFFFFFFFFu;
 }
 
@@ -129,6 +143,8 @@ bool RowChunk::AddRow(const char* const* values, const unsigned long* lengths)
 
 void RowChunk::Seal()
 {
+    if (keeper)
+        return;
     // Shrinking in place: nothing is copied.
     if (void* shrunk = std::realloc(data, used ? used : 1))
         data = static_cast<char*>(shrunk);
@@ -148,4 +164,20 @@ CellBytes RowChunk::Cell(int row, int col) const
     std::size_t length = 0;
     const char* value = ReadTag(p, &length);
     return value ? CellBytes{value, length} : CellBytes{};
+}
+
+void RowChunk::RowCells(int row, CellBytes* cells) const
+{
+    if (row < 0 || row >= rows) {
+        for (int c = 0; c < cols; ++c)
+            cells[c] = {};
+        return;
+    }
+    const char* p = data + rowStarts[row];
+    for (int c = 0; c < cols; ++c) {
+        std::size_t length = 0;
+        const char* value = ReadTag(p, &length);
+        cells[c] = value ? CellBytes{value, length} : CellBytes{};
+        p = value ? value + length + 1 : p + 1;
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 // The bytes of one cell: null data for an SQL NULL. The bytes are followed by
 // a zero byte, so `data` also reads as a C string (up to a zero byte inside
@@ -20,6 +21,10 @@ class RowChunk {
 public:
     // Room for about `byteCapacity` bytes of cells; nothing is touched until used.
     RowChunk(int cols, std::size_t byteCapacity);
+    // A complete chunk whose cells and row starts, laid out as a filled
+    // chunk's, live in memory that `keeper` keeps (a read-only map of a file).
+    RowChunk(int cols, int rows, const char* cells, std::size_t bytes, const std::uint32_t* rowStarts,
+             std::shared_ptr<const void> keeper);
     ~RowChunk();
     RowChunk(const RowChunk&) = delete;
     RowChunk& operator=(const RowChunk&) = delete;
@@ -28,6 +33,13 @@ public:
     int Cols() const { return cols; }
     std::size_t Bytes() const { return used; }
     CellBytes Cell(int row, int col) const;
+    // Every cell of a row, in column order, into cells[0..Cols()-1]: one walk
+    // along the row instead of one per cell.
+    void RowCells(int row, CellBytes* cells) const;
+    // The chunk's layout, for copying it elsewhere whole.
+    const char* CellData() const { return data; }
+    const std::uint32_t* RowStarts() const { return rowStarts; }
+    bool Mapped() const { return keeper != nullptr; }
 
     // The bytes a row of these values takes (lengths[c] for values[c]; a null
     // value is an SQL NULL).
@@ -47,4 +59,5 @@ private:
     std::size_t rowCapacity;
     char* data = nullptr;
     std::uint32_t* rowStarts = nullptr;
+    std::shared_ptr<const void> keeper;  // set when data and rowStarts are not ours
 };

@@ -4,6 +4,7 @@
 
 #include <wx/grid.h>
 
+#include "results/result_grid_pane.h"
 #include "results/result_grid_table.h"
 #include "results/result_notebook.h"
 
@@ -150,12 +151,9 @@ void GridStack::OnSize(wxSizeEvent& event)
 
 void GridStack::MakeGrid(Slot& slot)
 {
-    auto* table = new ResultGridTable;
-    table->SetData(slot.page);
-    auto* grid = new wxGrid(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS, "grid");
-    grid->SetRowLabelSize(25);
-    grid->SetColLabelSize(25);
-    grid->SetTable(table, true, wxGrid::wxGridSelectCells);
+    // The grid sits under its filter bar, in a pane that takes the slot.
+    auto* pane = new ResultGridPane(this, slot.page);
+    wxGrid* grid = pane->Grid();
     ColourResultGrid(grid);
     if (slot.ended && slot.page->rows <= autoSizeRowLimit)
         grid->AutoSize();
@@ -187,7 +185,7 @@ void GridStack::OnGridWheel(wxMouseEvent& event)
 void GridStack::DropGrid(Slot& slot)
 {
     if (slot.grid)
-        slot.grid->Destroy();
+        slot.grid->GetParent()->Destroy();
     slot.grid = nullptr;
 }
 
@@ -218,14 +216,15 @@ void GridStack::Arrange()
         const bool keep = i >= kept.first && i < kept.end;
         if (!slot.grid && near)
             MakeGrid(slot);
-        else if (slot.grid && !keep && !(focus && (focus == slot.grid || slot.grid->IsDescendant(focus))))
+        else if (slot.grid && !keep && !(focus && slot.grid->GetParent()->IsDescendant(focus)))
             DropGrid(slot);
         if (!slot.grid)
             continue;
         const wxPoint at = CalcScrolledPosition(wxPoint(0, static_cast<int>(i) * slotHeight));
         const wxRect place(at.x, at.y, client.x, slotHeight - gap);
-        if (slot.grid->GetRect() != place)
-            slot.grid->SetSize(place);
+        wxWindow* pane = slot.grid->GetParent();
+        if (pane->GetRect() != place)
+            pane->SetSize(place);
     }
     arranging = false;
 }

@@ -1,11 +1,13 @@
 #include "results/result_export.h"
 
 #include <wx/filedlg.h>
+#include <wx/grid.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 
 #include "editor/safe_file_writer.h"
 #include "editor/text_file.h"
+#include "results/result_grid_table.h"
 #include "results/result_notebook.h"
 
 namespace {
@@ -86,9 +88,17 @@ void WriteResultFile(ResultNotebook* resultNotebook, const wxString& path, Expor
     std::string buffer;
     buffer.reserve(chunk + 4096);
     bool written = true;
+    // The rows as the grid shows them: its sort and filter.
+    const ResultGridTable* shown = nullptr;
+    for (wxGrid* grid : resultNotebook->GetGrids())
+        if (auto* table = dynamic_cast<const ResultGridTable*>(grid->GetTable()); table && table->Page() == &page)
+            shown = table;
+    const int rows = shown && shown->Order() ? static_cast<int>(shown->Order()->size()) : page.rows;
     // The tab-separated file has data rows only; CSV starts with the column names.
-    const int firstRow = format == ExportFormat::Csv && page.cols > 0 ? 0 : 1;
-    for (int row = firstRow; row <= page.rows && written; ++row) {
+    if (format == ExportFormat::Csv && page.cols > 0)
+        buffer += CsvLine(page, 0);
+    for (int i = 0; i < rows && written; ++i) {
+        const int row = (shown && shown->Order() ? shown->PageRow(i) : i) + 1;
         buffer += format == ExportFormat::Csv ? CsvLine(page, row) : ExportLine(page, row);
         if (buffer.size() >= chunk) {
             written = file.Write(buffer.data(), buffer.size());

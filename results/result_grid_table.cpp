@@ -3,20 +3,55 @@
 void ResultGridTable::SetData(std::shared_ptr<const ResultPage> rowSet)
 {
     page = std::move(rowSet);
+    order.reset();
     rows = page ? page->rows : 0;
     cols = page ? page->cols : 0;
 }
 
-void ResultGridTable::SyncRows()
+void ResultGridTable::Resize(int newRows)
 {
-    if (!page || page->rows <= rows)
+    const int old = rows;
+    rows = newRows;
+    wxGrid* grid = GetView();
+    if (!grid || newRows == old)
         return;
-    const int added = page->rows - rows;
-    rows = page->rows;
-    if (wxGrid* grid = GetView()) {
-        wxGridTableMessage message(this, wxGRIDTABLE_NOTIFY_ROWS_APPENDED, added);
+    if (newRows > old) {
+        wxGridTableMessage message(this, wxGRIDTABLE_NOTIFY_ROWS_APPENDED, newRows - old);
+        grid->ProcessTableMessage(message);
+    } else {
+        wxGridTableMessage message(this, wxGRIDTABLE_NOTIFY_ROWS_DELETED, newRows, old - newRows);
         grid->ProcessTableMessage(message);
     }
+}
+
+void ResultGridTable::SyncRows()
+{
+    if (!page || order || page->rows <= rows)
+        return;
+    Resize(page->rows);
+}
+
+void ResultGridTable::SetOrder(std::shared_ptr<const RowOrder> newOrder)
+{
+    order = std::move(newOrder);
+    Resize(order ? static_cast<int>(order->size()) : page ? page->rows : 0);
+    if (wxGrid* grid = GetView())
+        grid->ForceRefresh();
+}
+
+void ResultGridTable::SetSortMark(int col, bool ascending)
+{
+    sortMark = col;
+    sortAscending = ascending;
+    if (wxGrid* grid = GetView())
+        grid->GetGridColLabelWindow()->Refresh();
+}
+
+int ResultGridTable::PageRow(int row) const
+{
+    if (row < 0 || row >= rows)
+        return -1;
+    return order ? static_cast<int>((*order)[static_cast<std::size_t>(row)]) : row;
 }
 
 int ResultGridTable::GetNumberRows()
@@ -39,10 +74,11 @@ bool ResultGridTable::IsEmptyCell(int, int)
 
 wxString ResultGridTable::GetValue(int row, int col)
 {
-    if (!page || row < 0 || col < 0 || row >= rows || col >= cols)
+    const int pageRow = PageRow(row);
+    if (!page || pageRow < 0 || col < 0 || col >= cols)
         return wxString();
     // Data rows follow the row of column names.
-    return page->CellPreview(static_cast<std::size_t>(row + 1) * cols + col);
+    return page->CellPreview(static_cast<std::size_t>(pageRow + 1) * cols + col);
 }
 
 void ResultGridTable::SetValue(int, int, const wxString&)
@@ -53,5 +89,9 @@ wxString ResultGridTable::GetColLabelValue(int col)
 {
     if (!page || col < 0 || col >= cols)
         return wxString();
-    return page->Cell(static_cast<std::size_t>(col));
+    const wxString name = page->Cell(static_cast<std::size_t>(col));
+    if (col != sortMark)
+        return name;
+    // Black up- and down-pointing triangles.
+    return name + wxString::FromUTF8(sortAscending ? " \xe2\x96\xb2" : " \xe2\x96\xbc");
 }

@@ -7,6 +7,13 @@ std::size_t ResultPage::CellCount() const
     return cells ? cells->SlotCount() : 0;
 }
 
+ValueKind ResultPage::KindOf(int col) const
+{
+    if (col < 0 || static_cast<std::size_t>(col) >= columns.size())
+        return ValueKind::Text;
+    return columns[static_cast<std::size_t>(col)].kind;
+}
+
 namespace {
 
 // The text of size bytes through conv; false when they do not convert.

@@ -20,6 +20,11 @@ struct ResultPage {
     wxString message;
     std::shared_ptr<const CellStore> cells;
     std::shared_ptr<const wxMBConv> conv;
+    // What each column holds (row sets streamed by a run; empty otherwise:
+    // every column then counts as text).
+    std::vector<ColumnFacts> columns;
+    // The kind of column col, text when not known.
+    ValueKind KindOf(int col) const;
 
     // Slot index = row x cols + column, row 0 holding the column names.
     std::size_t CellCount() const;

@@ -13,6 +13,8 @@
 #include "db/handle_info.h"
 #include "db/query_batch.h"
 #include "editor/edit.h"
+#include "history/history_connection.h"
+#include "history/history_recorder.h"
 #include "results/result_notebook.h"
 #include "results/result_page.h"
 #include "results/text_transcript.h"
@@ -69,7 +71,8 @@ public:
                  RunEndHandler onEnd)
         : connection(connection), sql(std::move(sql)), resultNotebook(resultNotebook),
           statusBar(statusBar), dbChoice(dbChoice), queryLog(queryLog), asText(asText),
-          onEnd(std::move(onEnd)), conv(ActiveConvShared()), start(wxGetLocalTimeMillis())
+          onEnd(std::move(onEnd)), conv(ActiveConvShared()), start(wxGetLocalTimeMillis()),
+          history(NewHistoryEntry(*connection, this->sql))
     {
     }
 
@@ -92,10 +95,11 @@ public:
         statusBar->SetStatusText(ProgressText(rowsRead, ElapsedMillis()), TimeField);
     }
 
-    void RowSetBegins(std::vector<std::string> names)
+    void RowSetBegins(std::vector<std::string> names, std::vector<ColumnFacts> columns)
     {
         store = std::make_shared<CellStore>(std::move(names));
         current = std::make_shared<ResultPage>();
+        current->columns = std::move(columns);
         current->kind = ResultRowSet;
         current->cols = store->Cols();
         current->cells = store;
@@ -151,6 +155,8 @@ public:
         } else {
             page->kind = ResultStatus;
             page->message = StatusMessage(*node, *conv);
+            if (node->affected > 0)
+                affectedRows += node->affected;
         }
         ++results;
         resultNotebook->AddStatus(page, asText);
@@ -173,6 +179,8 @@ public:
             AppendRed(resultNotebook,
                       wxString::Format("\nOut of memory after %lld rows; the rows read so far are shown.\n",
                                        end.summary.rowsBeforeOutOfMemory));
+        if (end.summary.diskFull)
+            AppendRed(resultNotebook, DiskFullText(end.summary));
         // A statement after the first that failed left no result; its error
         // was still in the handle.
         if (end.lateErrorNo != 0) {
@@ -183,6 +191,12 @@ public:
                 outcome.errorText = text;
                 outcome.resultsBeforeError = results;
             }
+        }
+        // A link lost with its SSH tunnel: say so, with ssh's own last word.
+        if (outcome.errorNo == 2013 || outcome.errorNo == 2006) {
+            const std::string ended = connection->TunnelEndedText();
+            if (!ended.empty())
+                AppendRed(resultNotebook, "\n" + wxString::FromUTF8(ended) + "\n");
         }
         AppendToLog(queryLog, sql);
 
@@ -201,6 +215,11 @@ public:
                 ShowCurrentDb(FromServerBytes(end.currentDb.c_str(), *conv), statusBar, dbChoice);
             }
         }
+        history.durationMs = ElapsedMillis();
+        history.rows = rowsRead + affectedRows;
+        if (outcome.errorNo != 0)
+            history.error = (wxString::Format("Error %d: ", outcome.errorNo) + outcome.errorText).utf8_string();
+        RecordHistory(std::move(history));
         if (onEnd) {
             RunEndHandler handler = std::move(onEnd);
             handler(outcome);
@@ -232,7 +251,9 @@ private:
     int rowSetCount = 0;
     int results = 0;
     long long rowsRead = 0;
+    long long affectedRows = 0;
     RunOutcome outcome;
+    HistoryEntry history;
 };
 
 // Hands what the batch streams to the run on the window's thread.
@@ -243,11 +264,13 @@ public:
     {
     }
 
+    void RowSetColumns(std::vector<ColumnFacts> facts) override { columns = std::move(facts); }
     void RowSetBegins(std::vector<std::string> names) override
     {
-        connection->Deliver([run = run, names = std::move(names)]() mutable {
-            run->RowSetBegins(std::move(names));
+        connection->Deliver([run = run, names = std::move(names), columns = std::move(columns)]() mutable {
+            run->RowSetBegins(std::move(names), std::move(columns));
         });
+        columns.clear();
     }
     void RowsArrive(std::shared_ptr<const RowChunk> chunk) override
     {
@@ -272,6 +295,7 @@ public:
 private:
     Connection* connection;
     std::shared_ptr<StatementRun> run;
+    std::vector<ColumnFacts> columns;  // of the row set about to begin
 };
 
 // The batch and what follows it, on the connection's thread.
@@ -292,7 +316,7 @@ void RunOnConnection(Connection* connection, std::shared_ptr<StatementRun> run, 
     end.user = HandleUserBytes(handle);
     // The current database is asked for unless a result was an error (a
     // later statement's error does not count).
-    if (end.summary.errorNo == 0 && !end.summary.outOfMemory) {
+    if (end.summary.errorNo == 0 && !end.summary.outOfMemory && !end.summary.diskFull) {
         end.dbAsked = true;
         BatchPtr batch(RunBatch(handle, "select database()"));
         const ResultNode* first = batch->head;
@@ -321,6 +345,14 @@ std::vector<wxString> QueryLogLines(const wxString& sql)
             lines.push_back(line);
     }
     return lines;
+}
+
+wxString DiskFullText(const StreamSummary& summary)
+{
+    return wxString::Format("\nNo room for more rows in the temporary file in %s (%s) after %lld rows; "
+                            "the rows read so far are shown.\n",
+                            wxString::FromUTF8(summary.spillFolder), wxString::FromUTF8(summary.diskError),
+                            summary.rowsBeforeOutOfMemory);
 }
 
 wxString ElapsedText(long milliseconds)

@@ -48,6 +48,10 @@ void ShowCurrentDbAnswer(const QueryBatch& batch, wxStatusBar* statusBar, wxChoi
 // "\r" kept.
 std::vector<wxString> QueryLogLines(const wxString& sql);
 
+// The red line of a run whose rows filled the spill file's disk.
+struct StreamSummary;
+wxString DiskFullText(const StreamSummary& summary);
+
 // Status field 4: the elapsed milliseconds as "%.5f sec" of seconds.
 wxString ElapsedText(long milliseconds);
 // Status field 4 while a run is in flight.

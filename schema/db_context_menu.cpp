@@ -19,7 +19,8 @@ std::vector<ContextMenuEntry> ContextMenuEntries(int kind)
                 {ID_SCHEMA_TABLE_CREATE, "Show create table"},
                 {ID_SCHEMA_TABLE_STRUCTURE, "Show table structure"},
                 {ID_SCHEMA_TABLE_INDEX, "Show table index"},
-                {ID_SCHEMA_TABLE_PROPERTY, "Property"}};
+                {ID_SCHEMA_TABLE_PROPERTY, "Property"},
+                {ID_SCHEMA_TABLE_IMPORT_CSV, "Import CSV..."}};
     default:
         return {};
     }

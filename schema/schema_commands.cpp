@@ -9,6 +9,7 @@
 #include "db/connection.h"
 #include "db/handle_info.h"
 #include "db/query_batch.h"
+#include "db/ssh_tunnel.h"
 #include "editor/edit.h"
 #include "editor/edit_notebook.h"
 #include "results/statement_runner.h"
@@ -62,7 +63,13 @@ void Reconnect(wxTreeItemId item, wxTreeCtrl* tree, EditNotebook* editNotebook, 
         [connection](MYSQL* handle, SchemaBatches& batches) {
             // The outcome travels as a status node: an error, or OK with the host.
             auto* node = new ResultNode;
-            if (ReconnectHandle(handle)) {
+            // A tunnel that has ended is made again at the same socket first.
+            std::string tunnelError;
+            SshTunnel* tunnel = connection->Tunnel();
+            if (tunnel && !tunnel->Restart(&tunnelError)) {
+                node->kind = ResultError;
+                node->text = tunnelError;
+            } else if (ReconnectHandle(handle)) {
                 connection->NoteReconnected();
                 node->kind = ResultStatus;
                 node->text = HandleHostBytes(handle);

@@ -6,6 +6,7 @@
 #include "db/connection.h"
 #include "db/handle_info.h"
 #include "db/query_batch.h"
+#include "db/ssh_tunnel.h"
 #include "db/tls_settings.h"
 #include "editor/edit_notebook.h"
 #include "resources/tree_pictures.h"
@@ -62,6 +63,13 @@ void HideLoading(wxTreeCtrl* tree, wxTreeItemId item)
     }
 }
 
+// The connection's name, and the path to it through an SSH tunnel.
+wxString TunnelledName(const wxString& name, const Connection* connection)
+{
+    const SshTunnel* tunnel = connection->Tunnel();
+    return tunnel ? name + " via " + wxString::FromUTF8(tunnel->Target().destination) : name;
+}
+
 }  // namespace
 
 void FillServerNode(Connection* connection, wxTreeCtrl* tree, EditNotebook* notebook, wxString name,
@@ -78,7 +86,8 @@ void FillServerNode(Connection* connection, wxTreeCtrl* tree, EditNotebook* note
     wxTreeItemId server;
     if (append)
         server = tree->AppendItem(
-            root, ServerNodeLabel(name, SchemaServerVersionText(connection), wxString::FromUTF8(connection->TlsCipherName())),
+            root, ServerNodeLabel(TunnelledName(name, connection), SchemaServerVersionText(connection),
+                                  wxString::FromUTF8(connection->TlsCipherName())),
             KindServer);
     else
         server = NthServerNode(tree, root, index);

@@ -8,6 +8,10 @@
 #   cases: grid-100k grid-1m wide-200k text-10k text-100k text-1m startup
 #          startup-empty schema stop-sleep stop-stream gap
 #        scripts/bench.sh conn    the connection dialog on 10,000 saved profiles
+#        scripts/bench.sh import [--pairs N] [--dump-mb M] [history sqlfile csv]
+#                                 the history search, Run SQL File, the CSV import
+#        scripts/bench.sh ssh [--pairs N] [ssh-connect ssh-connect-jump ssh-select-1m]
+#                                 SSH tunnels against the same steps by hand
 # ORRERY_BENCH_PROGRAM=PATH runs the start-up cases with another build of the
 # program (an older one, to compare).
 set -euo pipefail
@@ -20,6 +24,12 @@ source "$ORRERY_ROOT/scripts/lib/services.sh"
 target=orrery_bench
 if [ "${1:-}" = conn ]; then
     target=conn_dlg_bench
+    shift
+elif [ "${1:-}" = import ]; then
+    target=import_bench
+    shift
+elif [ "${1:-}" = ssh ]; then
+    target=ssh_bench
     shift
 fi
 
@@ -36,6 +46,10 @@ start_display
 # (With the accessibility bridge switched off instead, every GTK process on the
 # display loads the GL driver again, which would distort the memory figures.)
 start_keyring "$ORRERY_ENV_DIR/keyring"
+if [ "$target" = ssh_bench ]; then
+    start_ssh_servers
+    export PATH="$ORRERY_SSH_BIN:$PATH"
+fi
 export ORRERY_BENCH_DIR="$ORRERY_ENV_DIR/bench"
 mkdir -p "$ORRERY_BENCH_DIR"
 

@@ -214,3 +214,124 @@ start_tls_test_server() {
         return 1
     fi
 }
+
+# start_ssh_servers: OpenSSH servers for the tunnel tests, on loopback ports of
+# their own, with host and client keys made here, a private known_hosts and
+# ssh config, and an ssh-agent. The first server ("db-bastion") also listens
+# on a second port where forwarding is refused ("db-noforward"); the second
+# ("db-inner") is reached through the first (ProxyJump). An `ssh` first on
+# ORRERY_SSH_BIN runs the system's ssh with the config named by
+# ORRERY_SSH_CONFIG, so no test reads or writes the user's own files. Exports
+# ORRERY_SSH_DIR, ORRERY_SSH_CONFIG, ORRERY_SSH_BIN, ORRERY_SSH_PORT,
+# ORRERY_SSH_NOFORWARD_PORT, ORRERY_SSH_INNER_PORT, ORRERY_SSH_AUTH_SOCK,
+# ORRERY_SSH_PASSPHRASE; unsets SSH_AUTH_SOCK.
+start_ssh_servers() {
+    local dir="$ORRERY_ENV_DIR/ssh" user
+    user=$(id -un)
+    mkdir -p "$dir/bin" /run/sshd
+    chmod 700 "$dir"
+    ORRERY_SSH_PASSPHRASE="pass-$RANDOM-$RANDOM"
+    (
+        set -e
+        cd "$dir"
+        ssh-keygen -q -t ed25519 -N '' -C orrery-bastion -f bastion_host_key
+        ssh-keygen -q -t ed25519 -N '' -C orrery-inner -f inner_host_key
+        ssh-keygen -q -t ed25519 -N '' -C orrery-client -f client_key
+        ssh-keygen -q -t ed25519 -N "$ORRERY_SSH_PASSPHRASE" -C orrery-passphrase -f passphrase_key
+        ssh-keygen -q -t ed25519 -N '' -C orrery-agent -f agent_key
+        cat client_key.pub passphrase_key.pub agent_key.pub > authorized_keys
+    ) > "$dir/keygen.log" 2>&1 || { cat "$dir/keygen.log" >&2; return 1; }
+    ORRERY_SSH_PORT=$(free_port)
+    ORRERY_SSH_NOFORWARD_PORT=$(free_port)
+    ORRERY_SSH_INNER_PORT=$(free_port)
+    # LogLevel DEBUG1 writes each forward's target to the log (the jump test reads it).
+    cat > "$dir/bastion_sshd_config" <<CONF
+Port $ORRERY_SSH_PORT
+Port $ORRERY_SSH_NOFORWARD_PORT
+ListenAddress 127.0.0.1
+HostKey $dir/bastion_host_key
+AuthorizedKeysFile $dir/authorized_keys
+PidFile $dir/bastion_sshd.pid
+UsePAM no
+StrictModes no
+PasswordAuthentication yes
+PermitRootLogin yes
+KbdInteractiveAuthentication no
+LogLevel DEBUG1
+Match LocalPort $ORRERY_SSH_NOFORWARD_PORT
+    AllowTcpForwarding no
+CONF
+    cat > "$dir/inner_sshd_config" <<CONF
+Port $ORRERY_SSH_INNER_PORT
+ListenAddress 127.0.0.1
+HostKey $dir/inner_host_key
+AuthorizedKeysFile $dir/authorized_keys
+PidFile $dir/inner_sshd.pid
+UsePAM no
+StrictModes no
+PasswordAuthentication no
+KbdInteractiveAuthentication no
+CONF
+    {
+        local key port
+        key=$(cut -d' ' -f1,2 "$dir/bastion_host_key.pub")
+        for port in "$ORRERY_SSH_PORT" "$ORRERY_SSH_NOFORWARD_PORT"; do
+            echo "[127.0.0.1]:$port $key"
+        done
+        echo "[127.0.0.1]:$ORRERY_SSH_INNER_PORT $(cut -d' ' -f1,2 "$dir/inner_host_key.pub")"
+    } > "$dir/known_hosts"
+    cat > "$dir/ssh_config" <<CONF
+Host db-bastion
+    HostName 127.0.0.1
+    Port $ORRERY_SSH_PORT
+Host db-noforward
+    HostName 127.0.0.1
+    Port $ORRERY_SSH_NOFORWARD_PORT
+Host db-inner
+    HostName 127.0.0.1
+    Port $ORRERY_SSH_INNER_PORT
+    ProxyJump db-bastion
+Host db-passphrase
+    HostName 127.0.0.1
+    Port $ORRERY_SSH_PORT
+    IdentityFile $dir/passphrase_key
+Host db-agent
+    HostName 127.0.0.1
+    Port $ORRERY_SSH_PORT
+    IdentityFile $dir/agent_key.pub
+Host db-password
+    HostName 127.0.0.1
+    Port $ORRERY_SSH_PORT
+    PubkeyAuthentication no
+    PreferredAuthentications password
+    NumberOfPasswordPrompts 1
+Host *
+    User $user
+    UserKnownHostsFile $dir/known_hosts
+    GlobalKnownHostsFile /dev/null
+    IdentityFile $dir/client_key
+    IdentitiesOnly yes
+    StrictHostKeyChecking ask
+    UpdateHostKeys no
+CONF
+    printf '#!/bin/sh\nexec /usr/bin/ssh -F "${ORRERY_SSH_CONFIG:?}" "$@"\n' > "$dir/bin/ssh"
+    chmod 755 "$dir/bin/ssh"
+    /usr/sbin/sshd -D -f "$dir/bastion_sshd_config" -E "$dir/bastion_sshd.log" &
+    ORRERY_PIDS+=("$!")
+    /usr/sbin/sshd -D -f "$dir/inner_sshd_config" -E "$dir/inner_sshd.log" &
+    ORRERY_PIDS+=("$!")
+    ssh-agent -D -a "$dir/agent.sock" > /dev/null &
+    ORRERY_PIDS+=("$!")
+    local port
+    for port in "$ORRERY_SSH_PORT" "$ORRERY_SSH_NOFORWARD_PORT" "$ORRERY_SSH_INNER_PORT"; do
+        wait_for 10 bash -c "exec 3<>/dev/tcp/127.0.0.1/$port" \
+            || { echo "sshd did not start on port $port; its logs:" >&2; tail -5 "$dir"/*sshd.log >&2; return 1; }
+    done
+    wait_for 10 test -S "$dir/agent.sock" || { echo "ssh-agent did not start" >&2; return 1; }
+    SSH_AUTH_SOCK="$dir/agent.sock" ssh-add -q "$dir/agent_key" 2>/dev/null \
+        || { echo "ssh-add failed" >&2; return 1; }
+    unset SSH_AUTH_SOCK
+    export ORRERY_SSH_DIR="$dir" ORRERY_SSH_CONFIG="$dir/ssh_config" ORRERY_SSH_BIN="$dir/bin"
+    export ORRERY_SSH_PORT ORRERY_SSH_NOFORWARD_PORT ORRERY_SSH_INNER_PORT ORRERY_SSH_PASSPHRASE
+    export ORRERY_SSH_AUTH_SOCK="$dir/agent.sock"
+}

@@ -4,6 +4,7 @@
 #include "app/about_box.h"
 #include "app/frame_pictures.h"
 #include "app/window_ids.h"
+#include "history/history_pane.h"
 #include "tests/app/frame_fixture.h"
 
 namespace {
@@ -23,7 +24,7 @@ TEST_F(FrameLayoutTest, StartsCoveringTheDisplayWithItsTitle)
     SaveScreenshot("frame-after-start");
 }
 
-TEST_F(FrameLayoutTest, FourPanesWithTheirNamesCaptionsAndDocking)
+TEST_F(FrameLayoutTest, PanesWithTheirNamesCaptionsAndDocking)
 {
     struct PaneCase {
         const char* name;
@@ -32,15 +33,17 @@ TEST_F(FrameLayoutTest, FourPanesWithTheirNamesCaptionsAndDocking)
         int direction;
         int layer;
         bool movable;
+        bool shown;
     };
     const PaneCase cases[] = {
-        {"Log", frame->queryLog, "Query Log", wxAUI_DOCK_BOTTOM, 1, true},
-        {"treeview", frame->schemaTree, "Database Info", wxAUI_DOCK_LEFT, 1, true},
-        {"editor", frame->editNotebook, "", wxAUI_DOCK_TOP, 0, false},
-        {"output", frame->resultNotebook, "", wxAUI_DOCK_CENTER, 0, false},
+        {"Log", frame->queryLog, "Query Log", wxAUI_DOCK_BOTTOM, 1, true, true},
+        {"treeview", frame->schemaTree, "Database Info", wxAUI_DOCK_LEFT, 1, true, true},
+        {"History", frame->historyPane, "History", wxAUI_DOCK_BOTTOM, 1, true, false},
+        {"editor", frame->editNotebook, "", wxAUI_DOCK_TOP, 0, false, true},
+        {"output", frame->resultNotebook, "", wxAUI_DOCK_CENTER, 0, false, true},
     };
     wxAuiPaneInfoArray& panes = frame->auiManager.GetAllPanes();
-    ASSERT_EQ(panes.size(), 4u);
+    ASSERT_EQ(panes.size(), 5u);
     for (size_t i = 0; i < panes.size(); ++i) {
         const PaneCase& expected = cases[i];
         SCOPED_TRACE(expected.name);
@@ -53,7 +56,7 @@ TEST_F(FrameLayoutTest, FourPanesWithTheirNamesCaptionsAndDocking)
         EXPECT_EQ(pane.IsMovable(), expected.movable);
         EXPECT_FALSE(pane.HasCloseButton());
         EXPECT_FALSE(pane.HasMaximizeButton());
-        EXPECT_TRUE(pane.IsShown());
+        EXPECT_EQ(pane.IsShown(), expected.shown);
     }
     EXPECT_EQ(frame->schemaTree->GetId(), ID_SCHEMA_TREE);
     EXPECT_EQ(frame->editNotebook->GetId(), ID_EDIT_NOTEBOOK);
@@ -77,11 +80,13 @@ TEST_F(FrameLayoutTest, MenusWithIdsLabelsKindsKeysAndCheckStates)
         {0, ID_MENU_NEW, "New", wxITEM_NORMAL, wxACCEL_CTRL, 'N', false},
         {0, ID_MENU_OPEN, "Open", wxITEM_NORMAL, wxACCEL_CTRL, 'O', false},
         {0, ID_MENU_SAVE, "Save", wxITEM_NORMAL, wxACCEL_CTRL, 'S', false},
+        {0, ID_MENU_RUN_SQL_FILE, "Run SQL File...", wxITEM_NORMAL, -1, 0, false},
         {0, ID_MENU_NEW_CONNECTION, "New Connection", wxITEM_NORMAL, wxACCEL_ALT, 'N', false},
         {0, ID_MENU_EXIT, "Exit", wxITEM_NORMAL, wxACCEL_NORMAL, WXK_ESCAPE, false},
         {1, ID_MENU_AUTOCOMP, "AutoComp", wxITEM_CHECK, wxACCEL_NORMAL, WXK_F8, false},
         {1, ID_MENU_QUERY_LOG, "Query Log", wxITEM_CHECK, wxACCEL_CTRL, '2', true},
         {1, ID_MENU_DATABASE_INFO, "Database Info", wxITEM_CHECK, wxACCEL_CTRL, '1', true},
+        {1, ID_MENU_HISTORY, "History", wxITEM_CHECK, wxACCEL_CTRL, '3', false},
         {1, ID_MENU_APPEARANCE_SYSTEM, "System", wxITEM_RADIO, -1, 0, false},
         {1, ID_MENU_APPEARANCE_LIGHT, "Light", wxITEM_RADIO, -1, 0, false},
         {1, ID_MENU_APPEARANCE_DARK, "Dark", wxITEM_RADIO, -1, 0, false},
@@ -102,11 +107,11 @@ TEST_F(FrameLayoutTest, MenusWithIdsLabelsKindsKeysAndCheckStates)
     for (size_t i = 0; i < 5; ++i)
         EXPECT_EQ(bar->GetMenuLabelText(i), titles[i]);
 
-    // Items in their menus, in order; the File menu has two separators.
-    const int fileOrder[] = {ID_MENU_NEW, ID_MENU_OPEN, ID_MENU_SAVE, wxID_SEPARATOR,
-                             ID_MENU_NEW_CONNECTION, wxID_SEPARATOR, ID_MENU_EXIT};
+    // Items in their menus, in order; the File menu has three separators.
+    const int fileOrder[] = {ID_MENU_NEW, ID_MENU_OPEN, ID_MENU_SAVE, wxID_SEPARATOR, ID_MENU_RUN_SQL_FILE,
+                             wxID_SEPARATOR, ID_MENU_NEW_CONNECTION, wxID_SEPARATOR, ID_MENU_EXIT};
     const wxMenuItemList& fileItems = bar->GetMenu(0)->GetMenuItems();
-    ASSERT_EQ(fileItems.size(), 7u);
+    ASSERT_EQ(fileItems.size(), 9u);
     int position = 0;
     for (wxMenuItem* item : fileItems)
         EXPECT_EQ(item->GetId(), fileOrder[position++]);

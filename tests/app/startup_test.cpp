@@ -267,14 +267,14 @@ TEST_F(StartupTest, ConnectingOpensTheMainWindowCoveringTheDisplay)
     ASSERT_EQ(dialog.size(), 1u);
 
     // Typed for real (XTEST) into the focused Host field; Tab walks the fields
-    // in the dialog's tab order, then past "TLS..." and "Save && Connect" to "Connect!".
+    // in the dialog's tab order, then past "SSH...", "TLS..." and "Save && Connect" to "Connect!".
     const TestServer& server = TestServerParams();
     // (xdotool's "type" takes every word after it, so one call per step.)
     std::string keys = "xdotool windowfocus --sync " + std::to_string(dialog[0].id);
     for (const std::string& text : {server.host, std::to_string(server.port), server.user,
                                     server.password, server.db})
         keys += " && xdotool type --delay 2 " + ShellQuoted(text) + " && xdotool key Tab";
-    keys += " && xdotool key Tab Tab Tab space";
+    keys += " && xdotool key Tab Tab Tab Tab space";
     // (The command holds the password: it is not printed on failure.)
     ASSERT_EQ(std::system(keys.c_str()), 0) << "xdotool could not type into the dialog";
 

@@ -1,5 +1,6 @@
 // Row chunks, streamed batches and the connection's worker, against the real server.
 #include <chrono>
+#include <cerrno>
 #include <cstring>
 #include <future>
 #include <string>
@@ -12,6 +13,8 @@
 #include "db/connection.h"
 #include "db/query_batch.h"
 #include "db/row_chunk.h"
+#include "db/spill_file.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/test_server.h"
 
 namespace {
@@ -147,19 +150,91 @@ TEST_F(StreamTest, ValuesKeepNonAsciiLongAndZeroBytes)
     EXPECT_EQ(std::string(store.At(7)), "tab\there");
 }
 
-TEST_F(StreamTest, RunningOutOfMemoryKeepsTheRowsReadAndTheConnectionUsable)
+// Every cell of two stores, byte for byte.
+void ExpectSameCells(const CellStore& kept, const CellStore& spilled)
 {
+    ASSERT_EQ(kept.Rows(), spilled.Rows());
+    ASSERT_EQ(kept.Cols(), spilled.Cols());
+    for (std::size_t slot = 0; slot < kept.SlotCount(); ++slot) {
+        const CellBytes a = kept.Bytes(slot);
+        const CellBytes b = spilled.Bytes(slot);
+        ASSERT_EQ(a.IsNull(), b.IsNull()) << slot;
+        ASSERT_EQ(a.size, b.size) << slot;
+        // (memcmp takes no null pointer, even for no bytes.)
+        if (!b.IsNull()) {
+            ASSERT_EQ(std::memcmp(a.data, b.data, a.size), 0) << slot;
+            ASSERT_EQ(b.data[b.size], '\0') << slot;
+        }
+    }
+}
+
+TEST_F(StreamTest, RowsPastTheBudgetAreReadBackFromTheSpillFileAsTheyWere)
+{
+    ExecSql(handle, "set names utf8mb4");
+    // NULL, empty, non-ASCII, binary with zero bytes, long (past both short length tags).
+    const std::string sql =
+        "select seq, if(seq % 7 = 0, null, if(seq % 5 = 0, '', concat('\xe5\xbc\xa0 Zo\xc3\xab ', seq))), "
+        "unhex(concat('00', hex(seq), 'FF5C27')), if(seq % 1000 = 1, repeat('L', 70000 + seq), repeat('s', seq % 300)) "
+        "from seq_1_to_20000";
+    Recorder inMemory;
+    StreamBatch(handle, sql, inMemory);
+    TempDir folder;
+    SetSpillFolder(folder.path);
+    SetResultMemoryBudget(100000);
+    Recorder spilled;
+    const StreamSummary summary = StreamBatch(handle, sql, spilled);
+    SetSpillFolder("");
+    EXPECT_FALSE(summary.outOfMemory);
+    EXPECT_FALSE(summary.diskFull);
+    EXPECT_GT(summary.spilledBytes, 1000000u);
+    ASSERT_EQ(inMemory.stores.size(), 1u);
+    ASSERT_EQ(spilled.stores.size(), 1u);
+    ExpectSameCells(*inMemory.stores[0], *spilled.stores[0]);
+    // The first chunks stay in memory, the rest read the file; the file has no name.
+    const auto& chunks = spilled.stores[0]->Chunks();
+    EXPECT_FALSE(chunks.front()->Mapped());
+    EXPECT_TRUE(chunks.back()->Mapped());
+    EXPECT_TRUE(FolderIsEmpty(folder.path));
+    // A chunk read from the file takes no more rows.
+    const char* values[] = {"x", "x", "x", "x"};
+    const unsigned long lengths[] = {1, 1, 1, 1};
+    EXPECT_FALSE(const_cast<RowChunk&>(*chunks.back()).AddRow(values, lengths));
+}
+
+TEST_F(StreamTest, AFullSpillDiskKeepsTheRowsReadAndTheConnectionUsable)
+{
+    TempDir folder;
+    SetSpillFolder(folder.path);
     SetResultMemoryBudget(200000);
     Recorder recorder;
-    const StreamSummary summary =
-        StreamBatch(handle, "select repeat('m', 100) from seq_1_to_50000; select 'after'", recorder);
-    EXPECT_TRUE(summary.outOfMemory);
+    StreamSummary summary;
+    {
+        FileSizeLimit limit(1 << 20);
+        summary = StreamBatch(handle, "select repeat('m', 100) from seq_1_to_50000; select 'after'", recorder);
+    }
+    SetSpillFolder("");
+    EXPECT_TRUE(summary.diskFull);
+    EXPECT_FALSE(summary.outOfMemory);
+    EXPECT_EQ(summary.diskError, std::strerror(EFBIG));
+    EXPECT_EQ(summary.spillFolder, folder.path);
     EXPECT_GT(summary.rowsBeforeOutOfMemory, 0);
     EXPECT_LT(summary.rowsBeforeOutOfMemory, 50000);
     ASSERT_FALSE(recorder.stores.empty());
     EXPECT_EQ(recorder.stores[0]->Rows(), summary.rowsBeforeOutOfMemory);
     // Every remaining result was read and dropped: the next statement runs.
     EXPECT_EQ(QueryValue(handle, "select 41 + 1"), "42");
+}
+
+TEST(ResultMemoryBudget, DefaultIsTheSmallerOf256MbAndAnEighthOfMemoryOrTheSetting)
+{
+    EXPECT_EQ(BudgetFromText("64"), std::size_t{64} << 20);
+    for (const char* wrong : {"", "0", "-5", "12x", "x", "99999999999999999999"})
+        EXPECT_EQ(BudgetFromText(wrong), 0u) << wrong;
+    EXPECT_EQ(BudgetFromText(nullptr), 0u);
+    SetResultMemoryBudget(0);
+    const std::size_t budget = ResultMemoryBudget();
+    EXPECT_LE(budget, std::size_t{256} << 20);
+    EXPECT_GT(budget, 0u);
 }
 
 // Runs a batch as a job on the connection's thread and hands back its events.

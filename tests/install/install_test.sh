@@ -77,8 +77,8 @@ else
     same "StartupWMClass is the window's class" "$class" "$(desktop_value "$desktop" StartupWMClass)"
 
     # The installed program connects and opens its main window: the fields
-    # typed into the dialog's fields in tab order, then past "TLS..." and
-    # "Save && Connect" to "Connect!".
+    # typed into the dialog's fields in tab order, then past "SSH...", "TLS..."
+    # and "Save && Connect" to "Connect!".
     if [ -n "$class" ] && [ -n "${ORRERY_TEST_PORT:-}" ]; then
         xdotool windowfocus --sync "$window"
         for text in "${ORRERY_TEST_HOST:-127.0.0.1}" "$ORRERY_TEST_PORT" "${ORRERY_TEST_USER:-orrery}" \
@@ -86,7 +86,7 @@ else
             xdotool type --delay 2 "$text"
             xdotool key Tab
         done
-        xdotool key Tab Tab Tab space
+        xdotool key Tab Tab Tab Tab space
         main=""
         for _ in $(seq 1 400); do
             main=$(xdotool search --all --onlyvisible --pid "$orrery_pid" --name "^Orrery $VERSION " 2>/dev/null | head -1)

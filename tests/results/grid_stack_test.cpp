@@ -79,7 +79,7 @@ std::string RectText(const wxRect& r)
 bool InView(GridStack* stack, wxGrid* grid)
 {
     const wxRect view(wxPoint(0, 0), stack->GetClientSize());
-    return grid && view.Contains(grid->GetRect());
+    return grid && view.Contains(grid->GetParent()->GetRect());
 }
 
 TEST(GridStack, AThousandRowSetsLeaveTheWindowWorkingAndAreEachReachable)
@@ -112,7 +112,7 @@ TEST(GridStack, AThousandRowSetsLeaveTheWindowWorkingAndAreEachReachable)
     EXPECT_EQ(stack->SlotHeight(), GridStack::minimumHeight);
     EXPECT_GE(stack->GetVirtualSize().y, count * GridStack::minimumHeight);
     ASSERT_NE(stack->GridAt(0), nullptr);
-    EXPECT_EQ(stack->GridAt(0)->GetSize().y, GridStack::minimumHeight - GridStack::gap);
+    EXPECT_EQ(stack->GridAt(0)->GetParent()->GetSize().y, GridStack::minimumHeight - GridStack::gap);
     EXPECT_EQ(stack->GridAt(count - 1), nullptr);
     SaveScreenshot("results_thousand_grids_top");
 
@@ -123,7 +123,7 @@ TEST(GridStack, AThousandRowSetsLeaveTheWindowWorkingAndAreEachReachable)
     RunPendingEvents(50);
     wxGrid* last = stack->GridAt(count - 1);
     ASSERT_NE(last, nullptr);
-    EXPECT_TRUE(InView(stack, last)) << RectText(last->GetRect()) << " in "
+    EXPECT_TRUE(InView(stack, last)) << RectText(last->GetParent()->GetRect()) << " in "
                                          << RectText(wxRect(wxPoint(0, 0), stack->GetClientSize()));
     EXPECT_EQ(last->GetCellValue(0, 0), wxString::Format("%d", count - 1));
     EXPECT_EQ(stack->GridAt(0), nullptr) << "grids far from the view are dropped";
@@ -135,7 +135,7 @@ TEST(GridStack, AThousandRowSetsLeaveTheWindowWorkingAndAreEachReachable)
     for (int i = 0; i < count; ++i) {
         wxGrid* grid = stack->ShowGrid(static_cast<std::size_t>(i));
         ASSERT_NE(grid, nullptr) << i;
-        EXPECT_TRUE(InView(stack, grid)) << i << ": " << RectText(grid->GetRect());
+        EXPECT_TRUE(InView(stack, grid)) << i << ": " << RectText(grid->GetParent()->GetRect());
         EXPECT_EQ(grid->GetColLabelValue(0), wxString::Format("n%d", i));
         EXPECT_EQ(grid->GetCellValue(0, 0), wxString::Format("%d", i));
         mostMade = std::max(mostMade, stack->Grids().size());
@@ -166,10 +166,10 @@ TEST(GridStack, FewRowSetsShareThePageAndMoreScroll)
         const auto grids = w.notebook->GetGrids();
         ASSERT_EQ(grids.size(), static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i) {
-            EXPECT_EQ(grids[i]->GetPosition().y, i * slot);
-            EXPECT_EQ(grids[i]->GetSize().y, slot - GridStack::gap);
+            EXPECT_EQ(grids[i]->GetParent()->GetPosition().y, i * slot);  // the grid's pane holds the slot
+            EXPECT_EQ(grids[i]->GetParent()->GetSize().y, slot - GridStack::gap);
             // The width of the page, less the scroll bar's room while it shows.
-            EXPECT_NEAR(grids[i]->GetSize().x, stack->GetClientSize().x, 20);
+            EXPECT_NEAR(grids[i]->GetParent()->GetSize().x, stack->GetClientSize().x, 20);
         }
         // The page scrolls exactly when the grids do not fit.
         const bool scrolls = count * GridStack::minimumHeight > page;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 #include <wx/filefn.h>
+#include <wx/grid.h>
+#include <wx/log.h>
 #include <wx/filename.h>
 #include <wx/grid.h>
 #include <wx/log.h>

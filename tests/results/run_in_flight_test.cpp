@@ -12,7 +12,9 @@
 #include "db/active_conv.h"
 #include "db/query_batch.h"
 #include "results/result_export.h"
+#include "db/spill_file.h"
 #include "tests/results/result_windows.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/wx_print.h"
 
 namespace {
@@ -149,20 +151,52 @@ TEST(RunInFlight, ConnectionKilledMidStreamEndsWithTheClientsError)
     EXPECT_GT(GridRows(w), 1000);
 }
 
-TEST(RunInFlight, ResultTooBigForMemoryShowsTheRowsReadSoFar)
+TEST(RunInFlight, ResultPastTheMemoryBudgetIsKeptWholeInASpillFile)
 {
+    TempDir folder;
+    SetSpillFolder(folder.path);
     SetResultMemoryBudget(500000);
     ResultWindows w;
-    const RunOutcome outcome = w.Run("select seq, repeat('m', 100) from seq_1_to_100000; select 'not shown'");
+    const RunOutcome outcome = w.Run("select seq, repeat('m', 100) from seq_1_to_100000; select 'shown'");
     SetResultMemoryBudget(0);
+    SetSpillFolder("");
+    EXPECT_EQ(outcome.errorNo, 0);
+    EXPECT_EQ(w.Messages(), "\n100000 rows in set\n\n1 rows in set\n");
+    ASSERT_EQ(w.notebook->GetGrids().size(), 2u);
+    wxGrid* grid = w.notebook->GetGrids()[0];
+    ASSERT_EQ(grid->GetNumberRows(), 100000);
+    for (int row : {0, 4000, 50000, 99999})
+        EXPECT_EQ(grid->GetCellValue(row, 0), wxString::Format("%d", row + 1));
+    // The file is unlinked from the start: the folder stays empty.
+    EXPECT_TRUE(FolderIsEmpty(folder.path));
+}
+
+TEST(RunInFlight, FullDiskEndsTheRunWithTheRowsReadSoFar)
+{
+    TempDir folder;
+    SetSpillFolder(folder.path);
+    SetResultMemoryBudget(500000);
+    ResultWindows w;
+    RunOutcome outcome;
+    {
+        // The spill file may not grow past 2 MB: writes then fail as on a full disk.
+        FileSizeLimit limit(2 << 20);
+        outcome = w.Run("select seq, repeat('m', 100) from seq_1_to_100000; select 'not shown'");
+    }
+    SetResultMemoryBudget(0);
+    SetSpillFolder("");
     const int rows = GridRows(w);
     EXPECT_GT(rows, 0);
     EXPECT_LT(rows, 100000);
     EXPECT_TRUE(w.Messages().EndsWith(
-        wxString::Format("\nOut of memory after %d rows; the rows read so far are shown.\n", rows)))
+        wxString::Format("\nNo room for more rows in the temporary file in %s (File too large) after %d rows; "
+                         "the rows read so far are shown.\n",
+                         folder.path, rows)))
         << w.Messages();
     EXPECT_EQ(w.notebook->GetGrids().size(), 1u);
     EXPECT_EQ(w.notebook->GetSelection(), 1);
+    wxGrid* grid = w.notebook->GetGrids()[0];
+    EXPECT_EQ(grid->GetCellValue(rows - 1, 0), wxString::Format("%d", rows));
     w.Run("select 2 as fine");
     EXPECT_EQ(w.Messages(), "\n1 rows in set\n");
 }

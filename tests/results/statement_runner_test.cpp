@@ -86,8 +86,8 @@ TEST(RunStatements, GridsShowCellsNamesAndNullAndStackDownwards)
     EXPECT_EQ(first->GetCellValue(1, 1), "NULL");
     EXPECT_EQ(grids[1]->GetColLabelValue(0), "label");
     EXPECT_EQ(grids[1]->GetCellValue(0, 0), "three");
-    EXPECT_LT(grids[0]->GetPosition().y, grids[1]->GetPosition().y);
-    EXPECT_EQ(grids[0]->GetPosition().x, grids[1]->GetPosition().x);
+    EXPECT_LT(grids[0]->GetScreenPosition().y, grids[1]->GetScreenPosition().y);
+    EXPECT_EQ(grids[0]->GetScreenPosition().x, grids[1]->GetScreenPosition().x);
 
     // An edit reverts: the table never changes.
     first->SetCellValue(0, 1, "changed");

@@ -59,7 +59,8 @@ TEST(DbContextMenu, ItemsPerKind)
         {ID_SCHEMA_TABLE_CREATE, "Show create table"},
         {ID_SCHEMA_TABLE_STRUCTURE, "Show table structure"},
         {ID_SCHEMA_TABLE_INDEX, "Show table index"},
-        {ID_SCHEMA_TABLE_PROPERTY, "Property"}};
+        {ID_SCHEMA_TABLE_PROPERTY, "Property"},
+        {ID_SCHEMA_TABLE_IMPORT_CSV, "Import CSV..."}};
 
     SchemaWindow window;
     ASSERT_NE(window.Open("demo", TestServerParams().db), nullptr);

@@ -58,6 +58,14 @@ public:
     wxExpectModal Pwd(const wxString& text) const { return With(&wxExpectModal::m_pwd, text); }
     wxExpectModal Db(const wxString& text) const { return With(&wxExpectModal::m_db, text); }
     wxExpectModal SaveAs(const wxString& text) const { return With(&wxExpectModal::m_saveAs, text); }
+    // Presses "SSH..." after the fields are typed; a wxExpectModal<SshDlg>
+    // next in the same wxTEST_DIALOG answers it.
+    wxExpectModal WithSshDialog() const
+    {
+        wxExpectModal copy(*this);
+        copy.m_sshDialog = true;
+        return copy;
+    }
     wxExpectModal WithTlsDialog() const
     {
         wxExpectModal copy(*this);
@@ -102,6 +110,8 @@ protected:
         Type(dlg->pwdText, m_pwd);
         Type(dlg->dbText, m_db);
         Type(dlg->saveAsText, m_saveAs);
+        if (m_sshDialog)
+            Press(dlg, ID_CONN_SSH);
         if (m_tlsDialog)
             Press(dlg, ID_CONN_TLS);
 
@@ -166,4 +176,5 @@ private:
     ConnDlgAction m_action;
     std::optional<wxString> m_saved, m_host, m_port, m_user, m_pwd, m_db, m_saveAs;
     bool m_tlsDialog = false;
+    bool m_sshDialog = false;
 };

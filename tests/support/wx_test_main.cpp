@@ -3,6 +3,8 @@
 // fails the test instead of blocking on a dialog nobody expected.
 #include <cstdio>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/dialog.h>
@@ -11,6 +13,7 @@
 #include <wx/log.h>
 #include <wx/modalhook.h>
 
+#include "db/ssh_askpass.h"
 #include "tests/support/real_dialogs.h"
 
 namespace {
@@ -57,6 +60,9 @@ void AssertAsFailure(const wxString& file, int line, const wxString& func, const
 
 int main(int argc, char** argv)
 {
+    // The tests' SSH tunnels run this binary as ssh's askpass, like the program.
+    if (const std::optional<int> status = RunSshAskpassIfAsked(argc, argv))
+        return *status;
     testing::InitGoogleTest(&argc, argv);
     wxApp::SetInstance(new TestApp);
     if (!wxEntryStart(argc, argv)) {

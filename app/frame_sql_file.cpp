@@ -1,0 +1,58 @@
+#include "app/frame_sql_file.h"
+
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
+#include <wx/strconv.h>
+
+#include "app/orrery_frame.h"
+#include "app/window_ids.h"
+#include "db/active_conv.h"
+#include "editor/edit_notebook.h"
+#include "editor/text_file.h"
+#include "import/sql_file_dlg.h"
+#include "import/sql_file_run.h"
+#include "results/statement_runner.h"
+
+namespace {
+
+void RunSqlFileCommand(Orrery* frame)
+{
+    Connection* connection = frame->editNotebook->CurrentConnection();
+    if (!connection) {
+        wxMessageBox("No connection is open.", "Message", wxOK, nullptr);
+        return;
+    }
+    if (!ConnectionIsFree(connection))
+        return;
+    wxFileDialog files(frame, "Run SQL File", wxString(), wxString(), "SQL files (*.sql)|*.sql|Any file (*)|*",
+                       wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (files.ShowModal() != wxID_OK)
+        return;
+    const wxString path = ChosenPath(files);
+    const std::string bytesPath(path.fn_str());
+    const long long badLine = FirstNonUtf8Line(bytesPath);
+    if (badLine < 0) {
+        wxMessageBox(wxString::Format("\"%s\" could not be read.", path), "Run SQL File",
+                     wxOK | wxICON_EXCLAMATION, nullptr);
+        return;
+    }
+    SqlFileDlg dialog(frame, path, badLine);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    SqlFileOptions options;
+    options.path = bytesPath;
+    options.policy = dialog.Policy();
+    const wxString encoding = dialog.FileEncoding();
+    if (!encoding.empty()) {
+        options.fileConv = std::make_shared<wxCSConv>(encoding);
+        options.serverConv = ActiveConvShared();
+    }
+    StartSqlFileRun(connection, std::move(options), frame->resultNotebook, frame->statusBar);
+}
+
+}  // namespace
+
+void BindRunSqlFile(Orrery* frame)
+{
+    frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { RunSqlFileCommand(frame); }, ID_MENU_RUN_SQL_FILE);
+}

@@ -1,0 +1,67 @@
+#include "bench/sort_case.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+#include "db/query_batch.h"
+#include "results/row_order.h"
+
+namespace bench {
+namespace {
+
+// Keeps the first row set and its column facts, as a run does.
+class Keeper : public BatchReceiver {
+public:
+    void RowSetColumns(std::vector<ColumnFacts> facts) override
+    {
+        if (!store)
+            columns = std::move(facts);
+    }
+    void RowSetBegins(std::vector<std::string> names) override
+    {
+        if (!store)
+            store = std::make_shared<CellStore>(std::move(names));
+    }
+    void RowsArrive(std::shared_ptr<const RowChunk> chunk) override { store->Append(std::move(chunk)); }
+    void RowSetEnds(long long) override {}
+    void Status(ResultNode* node) override { NodePtr owned(node); }
+
+    std::shared_ptr<CellStore> store;
+    std::vector<ColumnFacts> columns;
+};
+
+}  // namespace
+
+std::vector<double> TimeRowOrder(MYSQL* handle, const std::string& sql, const std::string& kind, int runs)
+{
+    Keeper keeper;
+    StreamBatch(handle, sql, keeper);
+    std::vector<double> seconds;
+    if (!keeper.store || keeper.store->Rows() == 0)
+        return seconds;
+    RowOrderRequest request;
+    if (kind == "sort-int")
+        request.sortColumn = 0;
+    else if (kind == "sort-text")
+        request.sortColumn = 1;
+    else
+        request.filter = "12345";
+    for (int run = -1; run < runs; ++run) {
+        std::atomic<bool> stop{false};
+        const auto start = std::chrono::steady_clock::now();
+        const auto order = OrderRows(*keeper.store, keeper.store->Rows(), keeper.columns, TextFold::Utf8, request, stop);
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!order)
+            return {};
+        std::printf("   %-4s %s of %d rows: %.3f s (%zu rows kept)\n", run < 0 ? "warm" : std::to_string(run + 1).c_str(),
+                    kind.c_str(), keeper.store->Rows(), elapsed, order->size());
+        std::fflush(stdout);
+        if (run >= 0)
+            seconds.push_back(elapsed);
+    }
+    return seconds;
+}
+
+}  // namespace bench

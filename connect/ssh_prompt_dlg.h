@@ -1,0 +1,46 @@
+#pragma once
+
+#include <wx/dialog.h>
+
+#include "db/ssh_tunnel.h"
+
+class wxCheckBox;
+class wxCommandEvent;
+class wxStaticText;
+class wxTextCtrl;
+
+// One of ssh's questions, in ssh's own words: a password or passphrase
+// (typed hidden, with "Remember" to keep it in the keyring), or a yes-or-no
+// question such as a host key seen for the first time (with its fingerprint).
+// A secret ends with wxID_OK or wxID_CANCEL, a question with wxID_YES or wxID_NO.
+class SshPromptDlg : public wxDialog {
+public:
+    SshPromptDlg(wxWindow* parent, const SshPrompt& prompt);
+
+    bool AsksYesNo() const { return yesNo; }
+    wxString GetAnswer() const;
+    bool Remember() const;
+
+    wxStaticText* questionText = nullptr;
+    wxTextCtrl* answerText = nullptr;       // null for a yes-or-no question
+    wxCheckBox* rememberBox = nullptr;      // null for a yes-or-no question
+
+private:
+    void OnButton(wxCommandEvent& event);
+
+    bool yesNo = false;
+
+    wxDECLARE_CLASS(SshPromptDlg);
+};
+
+// Whether ssh's question wants "yes" or "no" typed (a host key's first contact).
+bool IsYesNoQuestion(const SshPrompt& prompt);
+
+// The keyring entry that keeps the answer to a question of ssh's: the
+// question's text (which names the key file or user@host) after "ssh: ".
+wxString SshSecretAccount(const std::string& question);
+
+// Makes ssh's questions reach the user through SshPromptDlg on the window's
+// thread, a remembered answer first taken from the keyring (once per question
+// and tunnel). Call on the window's thread; calling again changes nothing.
+void InstallSshPrompts();

@@ -1,0 +1,259 @@
+#include "history/history_store.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "history/password_redaction.h"
+
+namespace {
+
+// How long a writer waits for another program's write to end.
+constexpr int busyMilliseconds = 5000;
+// How long the window's thread waits for one.
+constexpr int readerBusyMilliseconds = 200;
+
+const char* const schemaSql =
+    "CREATE TABLE IF NOT EXISTS history("
+    " id INTEGER PRIMARY KEY, sql TEXT NOT NULL, host TEXT NOT NULL, port INTEGER NOT NULL,"
+    " user TEXT NOT NULL, db TEXT NOT NULL, started INTEGER NOT NULL, duration INTEGER NOT NULL,"
+    " rows INTEGER NOT NULL, error TEXT NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS history_link ON history(host, port, user, id);"
+    "CREATE VIRTUAL TABLE IF NOT EXISTS history_text USING fts5(sql, content='history', content_rowid='id');"
+    "CREATE TRIGGER IF NOT EXISTS history_added AFTER INSERT ON history BEGIN"
+    " INSERT INTO history_text(rowid, sql) VALUES (new.id, new.sql); END;"
+    "CREATE TRIGGER IF NOT EXISTS history_dropped AFTER DELETE ON history BEGIN"
+    " INSERT INTO history_text(history_text, rowid, sql) VALUES ('delete', old.id, old.sql); END;";
+
+struct Statement {
+    sqlite3_stmt* stmt = nullptr;
+    Statement(sqlite3* db, const std::string& sql) { sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr); }
+    ~Statement() { sqlite3_finalize(stmt); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+};
+
+std::string Column(sqlite3_stmt* stmt, int column)
+{
+    const unsigned char* text = sqlite3_column_text(stmt, column);
+    return text ? reinterpret_cast<const char*>(text) : "";
+}
+
+}  // namespace
+
+HistoryStore::~HistoryStore()
+{
+    sqlite3_close_v2(db);
+}
+
+void HistoryStore::Fail(const std::string& what)
+{
+    error = what;
+    if (db) {
+        const char* reason = sqlite3_errmsg(db);
+        if (reason && *reason)
+            error += std::string(": ") + reason;
+    }
+    sqlite3_close_v2(db);
+    db = nullptr;
+}
+
+bool HistoryStore::Exec(const char* sql)
+{
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool HistoryStore::Open(const std::string& path)
+{
+    error.clear();
+    // The history holds what the user ran: made readable by the user alone.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    ::close(fd);
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        Fail(path);
+        return false;
+    }
+    sqlite3_busy_timeout(db, busyMilliseconds);
+    if (sqlite3_db_readonly(db, "main") == 1) {
+        Fail(path + ": the file is read-only");
+        return false;
+    }
+    {
+        Statement wal(db, "PRAGMA journal_mode=WAL");
+        if (!wal.stmt || sqlite3_step(wal.stmt) != SQLITE_ROW || Column(wal.stmt, 0) != "wal") {
+            Fail(path);
+            return false;
+        }
+    }
+    if (!Exec("PRAGMA synchronous=NORMAL") || !Exec(schemaSql)) {
+        Fail(path);
+        return false;
+    }
+    return true;
+}
+
+bool HistoryStore::OpenForReading(const std::string& path)
+{
+    error.clear();
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        Fail(path);
+        return false;
+    }
+    sqlite3_busy_timeout(db, readerBusyMilliseconds);
+    return true;
+}
+
+bool HistoryStore::Add(const HistoryEntry& entry)
+{
+    if (!db)
+        return false;
+    Statement insert(db,
+                     "INSERT INTO history(sql, host, port, user, db, started, duration, rows, error)"
+                     " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    if (!insert.stmt) {
+        Fail("history");
+        return false;
+    }
+    const std::string sql = RedactPasswords(entry.sql);
+    sqlite3_bind_text(insert.stmt, 1, sql.data(), static_cast<int>(sql.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(insert.stmt, 2, entry.host.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int64(insert.stmt, 3, entry.port);
+    sqlite3_bind_text(insert.stmt, 4, entry.user.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(insert.stmt, 5, entry.database.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int64(insert.stmt, 6, entry.startedMs);
+    sqlite3_bind_int64(insert.stmt, 7, entry.durationMs);
+    sqlite3_bind_int64(insert.stmt, 8, entry.rows);
+    sqlite3_bind_text(insert.stmt, 9, entry.error.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(insert.stmt) != SQLITE_DONE) {
+        Fail("history");
+        return false;
+    }
+    const long long id = sqlite3_last_insert_rowid(db);
+    Statement trim(db, "DELETE FROM history WHERE id <= ?");
+    sqlite3_bind_int64(trim.stmt, 1, id - limit);
+    if (!trim.stmt || sqlite3_step(trim.stmt) != SQLITE_DONE) {
+        Fail("history");
+        return false;
+    }
+    return true;
+}
+
+std::string HistoryMatchQuery(const std::string& words)
+{
+    std::string query;
+    std::size_t i = 0;
+    while (i < words.size()) {
+        while (i < words.size() && std::isspace(static_cast<unsigned char>(words[i])))
+            ++i;
+        const std::size_t begin = i;
+        while (i < words.size() && !std::isspace(static_cast<unsigned char>(words[i])))
+            ++i;
+        if (i == begin)
+            break;
+        // A quoted string is a phrase to the index: no operator or column
+        // filter in the typed text can change the query.
+        std::string term = "\"";
+        for (std::size_t k = begin; k < i; ++k) {
+            term += words[k];
+            if (words[k] == '"')
+                term += '"';
+        }
+        term += "\"*";
+        if (!query.empty())
+            query += ' ';
+        query += term;
+    }
+    return query;
+}
+
+std::vector<HistoryEntry> HistoryStore::Search(const std::string& words, const HistoryFilter& filter,
+                                               int most) const
+{
+    std::vector<HistoryEntry> entries;
+    if (!db)
+        return entries;
+    const std::string match = HistoryMatchQuery(words);
+    std::string sql =
+        "SELECT h.id, h.sql, h.host, h.port, h.user, h.db, h.started, h.duration, h.rows, h.error FROM ";
+    if (match.empty())
+        sql += "history h WHERE 1";
+    else
+        sql += "history_text t JOIN history h ON h.id = t.rowid WHERE history_text MATCH ?1";
+    if (!filter.allConnections)
+        sql += " AND h.host = ?2 AND h.port = ?3 AND h.user = ?4";
+    sql += match.empty() ? " ORDER BY h.id DESC LIMIT ?5" : " ORDER BY t.rowid DESC LIMIT ?5";
+    Statement select(db, sql);
+    if (!select.stmt)
+        return entries;
+    if (!match.empty())
+        sqlite3_bind_text(select.stmt, 1, match.c_str(), -1, SQLITE_TRANSIENT);
+    if (!filter.allConnections) {
+        sqlite3_bind_text(select.stmt, 2, filter.host.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(select.stmt, 3, filter.port);
+        sqlite3_bind_text(select.stmt, 4, filter.user.c_str(), -1, SQLITE_TRANSIENT);
+    }
+    sqlite3_bind_int(select.stmt, 5, most);
+    while (sqlite3_step(select.stmt) == SQLITE_ROW) {
+        HistoryEntry entry;
+        entry.id = sqlite3_column_int64(select.stmt, 0);
+        entry.sql = Column(select.stmt, 1);
+        entry.host = Column(select.stmt, 2);
+        entry.port = static_cast<unsigned int>(sqlite3_column_int64(select.stmt, 3));
+        entry.user = Column(select.stmt, 4);
+        entry.database = Column(select.stmt, 5);
+        entry.startedMs = sqlite3_column_int64(select.stmt, 6);
+        entry.durationMs = sqlite3_column_int64(select.stmt, 7);
+        entry.rows = sqlite3_column_int64(select.stmt, 8);
+        entry.error = Column(select.stmt, 9);
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+long long HistoryStore::Count() const
+{
+    if (!db)
+        return 0;
+    Statement count(db, "SELECT count(*) FROM history");
+    return count.stmt && sqlite3_step(count.stmt) == SQLITE_ROW ? sqlite3_column_int64(count.stmt, 0) : 0;
+}
+
+std::string DefaultHistoryPath()
+{
+    const char* data = std::getenv("XDG_DATA_HOME");
+    std::string folder;
+    if (data && *data == '/')
+        folder = data;
+    else {
+        const char* home = std::getenv("HOME");
+        folder = std::string(home ? home : "") + "/.local/share";
+    }
+    return folder + "/orrery/history.sqlite";
+}
+
+bool MakeHistoryFolder(const std::string& path, std::string* whyNot)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash == 0)
+        return true;
+    const std::string folder = path.substr(0, slash);
+    // The parents as the user's umask makes them; the folder itself private.
+    for (std::size_t at = folder.find('/', 1); at != std::string::npos; at = folder.find('/', at + 1))
+        ::mkdir(folder.substr(0, at).c_str(), 0755);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        if (whyNot)
+            *whyNot = folder + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}

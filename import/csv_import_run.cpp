@@ -1,0 +1,86 @@
+#include "import/csv_import_run.h"
+
+#include <cstdio>
+#include <memory>
+
+#include <wx/statusbr.h>
+#include <wx/textctrl.h>
+
+#include "db/active_conv.h"
+#include "db/connection.h"
+#include "results/result_notebook.h"
+#include "results/statement_runner.h"
+
+namespace {
+
+constexpr int progressMilliseconds = 250;
+enum StatusField { TimeField = 4 };
+
+}  // namespace
+
+std::vector<wxString> CsvImportSummaryLines(const CsvImportSummary& summary, const wxString& table)
+{
+    std::vector<wxString> lines;
+    if (summary.committed) {
+        lines.push_back(wxString::Format("Imported %lld rows into ", summary.rows) + table + ".");
+        return lines;
+    }
+    if (!summary.readError.empty())
+        lines.push_back("The file could not be read: " + wxString::FromUTF8(summary.readError));
+    lines.push_back(summary.stopped ? "The import was stopped: no rows were imported into " + table + "."
+                                    : "No rows were imported into " + table + ".");
+    for (const CsvImportError& error : summary.errors) {
+        // Server texts are in the connection's encoding; the reader's own are ASCII.
+        const wxString text = FromServerBytes(error.text.c_str());
+        lines.push_back(error.line > 0 ? wxString::Format("Line %lld: ", error.line) + text : text);
+    }
+    return lines;
+}
+
+wxString CsvImportProgressText(long long rows, long long bytesRead, long long fileSize)
+{
+    const double mb = 1024.0 * 1024.0;
+    return wxString::Format("%lld rows, %.1f/%.1f MB", rows, bytesRead / mb, fileSize / mb);
+}
+
+bool StartCsvImport(Connection* connection, CsvImportOptions options, const wxString& table,
+                    ResultNotebook* resultNotebook, wxStatusBar* statusBar,
+                    std::function<void(const CsvImportSummary&)> onEnd)
+{
+    if (!connection || !ConnectionIsFree(connection))
+        return false;
+    auto progress = std::make_shared<CsvImportProgress>();
+    if (std::FILE* file = std::fopen(options.path.c_str(), "rb")) {
+        std::fseek(file, 0, SEEK_END);
+        progress->fileSize = std::ftell(file);
+        std::fclose(file);
+    }
+    connection->SetBusy(true);
+    resultNotebook->ClearMessage();
+    resultNotebook->GetMessageCtrl()->AppendText("Importing " + wxString::FromUTF8(options.path) + " into " +
+                                                 table + "\n");
+    resultNotebook->SetSelection(1);
+    connection->StartTicker(progressMilliseconds, [progress, statusBar] {
+        statusBar->SetStatusText(CsvImportProgressText(progress->rows, progress->bytesRead, progress->fileSize),
+                                 TimeField);
+    });
+    connection->Post([connection, options = std::move(options), progress, resultNotebook, statusBar, table,
+                      onEnd = std::move(onEnd)](MYSQL* handle) {
+        CsvImportSummary summary =
+            RunCsvImport(handle, options, *progress, [connection] { return connection->StopRequested(); });
+        connection->Deliver([connection, summary = std::move(summary), resultNotebook, statusBar, table, onEnd] {
+            connection->StopTicker();
+            wxTextCtrl* messages = resultNotebook->GetMessageCtrl();
+            if (!summary.committed)
+                SetMessageColour(messages, wxColour("Red"));
+            for (const wxString& line : CsvImportSummaryLines(summary, table))
+                messages->AppendText(line + "\n");
+            resultNotebook->SetSelection(1);
+            statusBar->SetStatusText(wxString::Format("%lld rows", summary.rows), TimeField);
+            connection->SetBusy(false);
+            if (onEnd)
+                onEnd(summary);
+        });
+    });
+    return true;
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/string.h>
+
+#include "db/mysql_fwd.h"
+
+class Connection;
+class ResultNotebook;
+class wxMBConv;
+class wxStatusBar;
+
+enum class SqlFileErrorPolicy { StopAtFirst, GoOn };
+
+struct SqlFileOptions {
+    std::string path;
+    SqlFileErrorPolicy policy = SqlFileErrorPolicy::StopAtFirst;
+    // Set when the file's bytes are to be converted (from a file encoding
+    // that is not UTF-8) into `serverConv`'s; null: the bytes are sent as
+    // they are.
+    std::shared_ptr<const wxMBConv> fileConv;
+    std::shared_ptr<const wxMBConv> serverConv;
+};
+
+struct SqlFileError {
+    long long line = 0;
+    int errorNo = 0;
+    std::string text;
+};
+
+// Read by the window's thread while the run goes on.
+struct SqlFileProgress {
+    std::atomic<long long> bytesRead{0};
+    std::atomic<long long> statements{0};
+    long long fileSize = 0;
+};
+
+struct SqlFileSummary {
+    long long statements = 0;  // statements sent
+    long long rows = 0;        // rows of result sets, counted
+    long long affected = 0;
+    long long bytesRead = 0;
+    std::vector<SqlFileError> errors;  // the first ones, in file order
+    long long errorCount = 0;
+    bool stopped = false;
+    std::string readError;  // the file could not be read
+};
+
+// The most errors a summary lists one by one.
+constexpr std::size_t sqlFileListedErrors = 1000;
+
+// Runs the file statement by statement on the handle (on the connection's
+// thread), reading it in pieces: memory holds one statement, whatever the
+// file's size. Ends after the first failing statement unless the policy says
+// go on; ends before the next statement once stopRequested() holds.
+SqlFileSummary RunSqlFile(MYSQL* handle, const SqlFileOptions& options, SqlFileProgress& progress,
+                          const std::function<bool()>& stopRequested);
+
+// The Message page's report of a run: the counts, then one line per error
+// with its file line.
+std::vector<wxString> SqlFileSummaryLines(const SqlFileSummary& summary, const wxString& path);
+// Status field 4 during the run.
+wxString SqlFileProgressText(long long bytesRead, long long fileSize, long long statements);
+
+// The first line (from 1) holding bytes that are not UTF-8; 0 when the whole
+// file is UTF-8, -1 when it cannot be read.
+long long FirstNonUtf8Line(const std::string& path);
+
+// Starts the run on the connection: the connection is busy until it ends,
+// Stop ends it, status field 4 shows the progress, and the Message page gets
+// the report; onEnd follows on the window's thread. False when the connection
+// is busy (the user is told).
+bool StartSqlFileRun(Connection* connection, SqlFileOptions options, ResultNotebook* resultNotebook,
+                     wxStatusBar* statusBar, std::function<void(const SqlFileSummary&)> onEnd = {});

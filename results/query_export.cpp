@@ -1,0 +1,302 @@
+#include "results/query_export.h"
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
+#include <wx/statusbr.h>
+#include <wx/textctrl.h>
+#include <wx/time.h>
+
+#include "db/active_conv.h"
+#include "db/column_facts.h"
+#include "db/connection.h"
+#include "db/query_batch.h"
+#include "editor/safe_file_writer.h"
+#include "editor/text_file.h"
+#include "results/grid_copy.h"
+#include "results/result_notebook.h"
+#include "results/statement_runner.h"
+
+namespace {
+
+constexpr int progressMilliseconds = 250;
+constexpr std::size_t flushBytes = 1 << 20;
+constexpr int timeField = 4;
+
+// What the connection's thread and the window's thread share while an export runs.
+struct ExportState {
+    std::atomic<long long> rows{0};
+    std::atomic<unsigned long long> bytes{0};
+};
+
+// Writes the first row set of a batch to the file as its chunks arrive, on
+// the connection's thread.
+class ExportWriter : public BatchReceiver {
+public:
+    ExportWriter(std::unique_ptr<SafeFileWriter> file, RowFormat format, std::shared_ptr<const wxMBConv> conv,
+                 std::string charset, bool noBackslashEscapes, std::shared_ptr<ExportState> state,
+                 std::function<void()> askStop)
+        : file(std::move(file)), format(format), conv(std::move(conv)), charset(std::move(charset)),
+          noBackslashEscapes(noBackslashEscapes), state(std::move(state)), askStop(std::move(askStop))
+    {
+        buffer.reserve(flushBytes + (64 << 10));
+    }
+
+    bool KeepsRows() const override { return false; }
+    void RowSetColumns(std::vector<ColumnFacts> facts) override { columns = std::move(facts); }
+    void RowSetBegins(std::vector<std::string> names) override
+    {
+        ++rowSets;
+        if (rowSets > 1)
+            return;
+        ExportColumns exportColumns;
+        exportColumns.names = std::move(names);
+        exportColumns.facts = std::move(columns);
+        exportColumns.conv = conv;
+        exportColumns.table = InsertTableOf(exportColumns.facts);
+        exportColumns.charset = charset;
+        exportColumns.noBackslashEscapes = noBackslashEscapes;
+        writer = std::make_unique<RowWriter>(format, std::move(exportColumns));
+        cells.resize(static_cast<std::size_t>(writer->Cols()));
+        writer->Begin(buffer);
+    }
+    void RowsArrive(std::shared_ptr<const RowChunk> chunk) override
+    {
+        if (rowSets > 1 || !writer || failed)
+            return;
+        for (int r = 0; r < chunk->Rows(); ++r) {
+            chunk->RowCells(r, cells.data());
+            writer->Row(cells.data(), buffer);
+            if (buffer.size() >= flushBytes && !Flush())
+                return;
+        }
+        state->rows = writer->Rows();
+    }
+    void RowSetEnds(long long) override
+    {
+        if (rowSets > 1 || !writer || failed)
+            return;
+        writer->End(buffer);
+        Flush();
+        state->rows = writer->Rows();
+    }
+    void Status(ResultNode* node) override
+    {
+        NodePtr owned(node);
+        if (node->kind == ResultError && errorNo == 0) {
+            errorNo = node->errorNo;
+            errorText = node->text.value_or(std::string());
+        }
+    }
+
+    // Puts the file in place when everything went well; drops it otherwise.
+    QueryExportEnd Finish(int lateErrorNo, const std::string& lateErrorText)
+    {
+        QueryExportEnd end;
+        if (errorNo == 0 && lateErrorNo != 0) {
+            errorNo = lateErrorNo;
+            errorText = lateErrorText;
+        }
+        end.rows = writer ? writer->Rows() : 0;
+        end.errorNo = errorNo;
+        end.errorText = FromServerBytes(errorText.c_str(), conv ? *conv : ActiveConv());
+        end.noRowSet = rowSets == 0;
+        end.laterRowSets = rowSets > 1 ? rowSets - 1 : 0;
+        if (failed) {
+            end.fileError = file->Error();
+            file->Discard();
+        } else if (errorNo != 0 || rowSets == 0 || !writer) {
+            file->Discard();
+        } else if (!file->Commit()) {
+            end.fileError = file->Error();
+        } else {
+            end.written = true;
+        }
+        end.bytes = written;
+        return end;
+    }
+
+private:
+    bool Flush()
+    {
+        if (buffer.empty())
+            return true;
+        if (!file->Write(buffer.data(), buffer.size())) {
+            failed = true;
+            // The rest of the rows would only be read to be dropped.
+            askStop();
+            buffer.clear();
+            return false;
+        }
+        written += buffer.size();
+        state->bytes = written;
+        buffer.clear();
+        return true;
+    }
+
+    std::unique_ptr<SafeFileWriter> file;
+    RowFormat format;
+    std::shared_ptr<const wxMBConv> conv;
+    std::string charset;
+    bool noBackslashEscapes;
+    std::shared_ptr<ExportState> state;
+    std::function<void()> askStop;
+
+    std::vector<ColumnFacts> columns;
+    std::unique_ptr<RowWriter> writer;
+    std::vector<CellBytes> cells;
+    std::string buffer;
+    unsigned long long written = 0;
+    int rowSets = 0;
+    bool failed = false;
+    int errorNo = 0;
+    std::string errorText;
+};
+
+long MillisSince(const wxLongLong& start)
+{
+    return static_cast<long>((wxGetLocalTimeMillis() - start).GetValue());
+}
+
+void AppendMessage(ResultNotebook* resultNotebook, const wxString& text, bool red)
+{
+    wxTextCtrl* messageCtrl = resultNotebook->GetMessageCtrl();
+    SetMessageColour(messageCtrl, red ? *wxRED : wxColour("Black"));
+    messageCtrl->AppendText(text);
+    resultNotebook->SetSelection(1);
+}
+
+}  // namespace
+
+wxString ByteCountText(unsigned long long bytes)
+{
+    if (bytes < 1024)
+        return wxString::Format("%llu bytes", bytes);
+    if (bytes < 1024ull * 1024)
+        return wxString::Format("%.1f KB", bytes / 1024.0);
+    if (bytes < 1024ull * 1024 * 1024)
+        return wxString::Format("%.1f MB", bytes / (1024.0 * 1024));
+    return wxString::Format("%.2f GB", bytes / (1024.0 * 1024 * 1024));
+}
+
+wxString QueryExportMessage(const QueryExportEnd& end, const wxString& path)
+{
+    const double seconds = end.milliseconds * 0.001;
+    if (end.written) {
+        wxString text = wxString::Format("\nExported %lld rows (%s) to %s in %.1f sec.\n", end.rows,
+                                         ByteCountText(end.bytes), path, seconds);
+        if (end.laterRowSets > 0)
+            text += wxString::Format("Only the first result was written; %d more were left out.\n",
+                                     end.laterRowSets);
+        return text;
+    }
+    wxString why;
+    if (!end.fileError.empty())
+        why = wxString::Format("the file could not be written (%s)", end.fileError);
+    else if (end.stopped)
+        why = "stopped";
+    else if (end.errorNo != 0)
+        why = wxString::Format("Error %d: %s", end.errorNo, end.errorText);
+    else if (end.noRowSet)
+        why = "the statements gave no rows";
+    else
+        why = "not finished";
+    return wxString::Format("\nExport not written (%s) after %lld rows; %s was left as it was.\n", why, end.rows,
+                            path);
+}
+
+RowFormat QueryExportFormatAt(int filterIndex)
+{
+    switch (filterIndex) {
+    case 1: return RowFormat::Csv;
+    case 2: return RowFormat::JsonLines;
+    case 3: return RowFormat::SqlInsert;
+    default: return RowFormat::TabSeparated;
+    }
+}
+
+bool ExportQuery(Connection* connection, const wxString& sql, const wxString& path, RowFormat format,
+                 ResultNotebook* resultNotebook, wxStatusBar* statusBar, QueryExportHandler onEnd)
+{
+    if (!connection || !ConnectionIsFree(connection))
+        return false;
+    const wxString unwritable = UnwritableCharacter(sql, ActiveConv());
+    if (!unwritable.empty()) {
+        wxMessageBox(wxString::Format("The text is not sent: the character %s cannot be written in the "
+                                      "encoding %s.",
+                                      unwritable, ActiveConvName()),
+                     "Message", wxOK | wxCENTRE);
+        return false;
+    }
+    auto file = std::make_unique<SafeFileWriter>();
+    if (!file->Open(path)) {
+        wxMessageBox(wxString::Format("The file %s cannot be written: %s.", path, file->Error()), "Export Query",
+                     wxOK | wxICON_ERROR | wxCENTRE);
+        return false;
+    }
+    const std::string bytes = ToServerBytes(sql);
+    auto state = std::make_shared<ExportState>();
+    const wxLongLong start = wxGetLocalTimeMillis();
+    const std::shared_ptr<const wxMBConv> conv = ActiveConvShared();
+    connection->SetBusy(true);
+    connection->StartTicker(progressMilliseconds, [statusBar, state, start] {
+        if (statusBar)
+            statusBar->SetStatusText(wxString::Format("Exporting: %lld rows, %s, %.1f sec", state->rows.load(),
+                                                      ByteCountText(state->bytes.load()),
+                                                      MillisSince(start) * 0.001),
+                                     timeField);
+    });
+    auto shared = std::make_shared<std::unique_ptr<SafeFileWriter>>(std::move(file));
+    connection->Post([connection, bytes, format, conv, state, shared, start, path, resultNotebook, statusBar,
+                      onEnd](MYSQL* handle) {
+        auto askStop = [connection] {
+            connection->Deliver([connection] { connection->Stop([](const std::string&) {}); });
+        };
+        ExportWriter writer(std::move(*shared), format, conv, ConnectionCharsetName(handle),
+                            NoBackslashEscapes(handle), state, askStop);
+        StreamBatch(handle, bytes, writer);
+        NodePtr late(MakeStatusNode(handle, nullptr));
+        QueryExportEnd end = late->kind == ResultError ? writer.Finish(late->errorNo, late->text.value_or(""))
+                                                       : writer.Finish(0, std::string());
+        connection->Deliver([connection, end, start, path, resultNotebook, statusBar, onEnd]() mutable {
+            connection->StopTicker();
+            end.milliseconds = MillisSince(start);
+            end.stopped = connection->StopRequested() && end.fileError.empty();
+            connection->SetBusy(false);
+            if (statusBar)
+                statusBar->SetStatusText(wxString::Format("%.5f sec", end.milliseconds * 0.001), timeField);
+            if (resultNotebook)
+                AppendMessage(resultNotebook, QueryExportMessage(end, path), !end.written);
+            if (onEnd)
+                onEnd(end);
+        });
+    });
+    return true;
+}
+
+void ExportQueryWithDialog(wxWindow* parent, Connection* connection, const wxString& sql,
+                           ResultNotebook* resultNotebook, wxStatusBar* statusBar)
+{
+    if (!connection) {
+        wxMessageBox("No connection is open.", "Message", wxOK, nullptr);
+        return;
+    }
+    if (sql.Strip(wxString::both).empty()) {
+        wxMessageBox("There is no statement to export: put the caret in one, or select the statements.",
+                     "Export Query", wxOK | wxICON_INFORMATION, nullptr);
+        return;
+    }
+    if (!ConnectionIsFree(connection))
+        return;
+    wxFileDialog dialog(parent, "Export Query", wxString(), wxString(),
+                        "Tab-separated text (*.tsv)|*.tsv|CSV, comma-separated values (*.csv)|*.csv|"
+                        "JSON Lines (*.jsonl)|*.jsonl|SQL INSERT statements (*.sql)|*.sql",
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize, "filedlg");
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    ExportQuery(connection, sql, ChosenPath(dialog), QueryExportFormatAt(dialog.GetFilterIndex()),
+                resultNotebook, statusBar);
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <memory>
+
+#include <wx/panel.h>
+#include <wx/timer.h>
+
+#include "results/export_format.h"
+#include "results/result_page.h"
+#include "results/row_order_task.h"
+
+class ResultGridTable;
+class wxButton;
+class wxChoice;
+class wxGrid;
+class wxGridEvent;
+class wxStaticText;
+class wxTextCtrl;
+
+// One row set on the Result page: a filter bar above its grid. A click on a
+// column's label sorts by it (again for descending, a third time back to the
+// server's order); the filter box keeps the rows where any column, or the
+// column chosen beside it, contains the text typed (case ignored). Both are
+// worked out off the window's thread (RowOrderTask) and can be stopped; the
+// grid shows the rows through an index of row numbers. Ctrl+C copies the
+// selected cells tab-separated; the context menu copies them in other formats.
+class ResultGridPane : public wxPanel {
+public:
+    ResultGridPane(wxWindow* parent, const std::shared_ptr<const ResultPage>& page);
+
+    wxGrid* Grid() const { return grid; }
+    ResultGridTable* Table() const;
+    wxTextCtrl* FilterBox() const { return filterBox; }
+    wxChoice* FilterColumn() const { return filterColumn; }
+    wxStaticText* StateText() const { return state; }
+    wxButton* StopButton() const { return stopButton; }
+
+    // Sorting by a column: as a click on its label does, and what is shown now.
+    void ClickColumnLabel(int col);
+    int SortColumn() const { return sortColumn; }
+    bool SortDescending() const { return descending; }
+    // Starts the filter with what the box holds now (typing waits a moment).
+    void ApplyFilter();
+    bool Working() const { return task.Running(); }
+    void StopWork();
+    // The selected cells, in a format, on the clipboard.
+    void CopySelection(RowFormat format);
+
+private:
+    void Apply();
+    void ShowState();
+    void OnLabelClick(wxGridEvent& event);
+    void OnCellRightClick(wxGridEvent& event);
+    void OnGridKey(wxKeyEvent& event);
+    void OnCopyCommand(wxCommandEvent& event);
+
+    std::shared_ptr<const ResultPage> page;
+    wxGrid* grid = nullptr;
+    wxTextCtrl* filterBox = nullptr;
+    wxChoice* filterColumn = nullptr;
+    wxStaticText* state = nullptr;
+    wxButton* stopButton = nullptr;
+    wxTimer typingTimer;
+    wxTimer progressTimer;
+    int sortColumn = -1;
+    bool descending = false;
+    bool working = false;
+    bool sorting = false;
+    RowOrderTask task{this};
+};

@@ -1,0 +1,514 @@
+#include "results/row_order.h"
+
+#include <wctype.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include <wx/strconv.h>
+
+namespace {
+
+// Thrown by a comparison once stop is set, and caught where the sort began:
+// it never leaves OrderRows.
+struct Stopped {};
+
+int Sign(long long value)
+{
+    return value < 0 ? -1 : value > 0 ? 1 : 0;
+}
+
+int CompareBytes(const char* a, std::size_t aSize, const char* b, std::size_t bSize)
+{
+    const int common = std::memcmp(a, b, std::min(aSize, bSize));
+    if (common != 0)
+        return common < 0 ? -1 : 1;
+    return aSize < bSize ? -1 : aSize > bSize ? 1 : 0;
+}
+
+// One character of text at p (not past end), advancing p. Bytes that are
+// no UTF-8 count as themselves.
+char32_t NextCharacter(const unsigned char*& p, const unsigned char* end, TextFold fold)
+{
+    const unsigned char lead = *p++;
+    if (fold != TextFold::Utf8 || lead < 0x80)
+        return lead;
+    int more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+    if (more == 0 || end - p < more)
+        return 0xDC00 + lead;
+    char32_t c = lead & (0x3F >> more);
+    for (int i = 0; i < more; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return 0xDC00 + lead;
+        c = c << 6 | (p[i] & 0x3F);
+    }
+    p += more;
+    return c;
+}
+
+// The small letter of c for the scripts whose cases pair up simply (Latin,
+// Greek, Cyrillic), whatever the process's locale; the locale's own rule
+// for the rest.
+char32_t LowerCase(char32_t c)
+{
+    if ((c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3AB && c != 0x3A2) ||
+        (c >= 0x410 && c <= 0x42F))
+        return c + 0x20;
+    if (c >= 0x400 && c <= 0x40F)
+        return c + 0x50;
+    if (((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) && c % 2 == 0)
+        return c + 1;
+    if (((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) && c % 2 == 1)
+        return c + 1;
+    if (c == 0x178)
+        return 0xFF;
+    if (c < 0x250)
+        return c;
+    return static_cast<char32_t>(towlower(static_cast<wint_t>(c)));
+}
+
+char32_t FoldCharacter(char32_t c, TextFold fold)
+{
+    if (c < 0x80)
+        return c >= 'A' && c <= 'Z' ? c + 32 : c;
+    if (fold == TextFold::Ascii || (fold == TextFold::Latin1 && c > 0xFF))
+        return c;
+    return LowerCase(c);
+}
+
+// A decimal text taken apart: sign, integer digits without leading zeros,
+// fraction digits without trailing zeros.
+struct DecimalParts {
+    bool negative = false;
+    const char* whole = nullptr;
+    std::size_t wholeSize = 0;
+    const char* fraction = nullptr;
+    std::size_t fractionSize = 0;
+};
+
+bool SplitDecimal(const char* text, std::size_t size, DecimalParts* parts)
+{
+    const char* p = text;
+    const char* end = text + size;
+    if (p < end && (*p == '-' || *p == '+'))
+        parts->negative = *p++ == '-';
+    while (p < end && *p == '0')
+        ++p;
+    parts->whole = p;
+    while (p < end && *p >= '0' && *p <= '9')
+        ++p;
+    parts->wholeSize = static_cast<std::size_t>(p - parts->whole);
+    parts->fraction = p;
+    if (p < end && *p == '.') {
+        parts->fraction = ++p;
+        while (p < end && *p >= '0' && *p <= '9')
+            ++p;
+        parts->fractionSize = static_cast<std::size_t>(p - parts->fraction);
+        while (parts->fractionSize > 0 && parts->fraction[parts->fractionSize - 1] == '0')
+            --parts->fractionSize;
+    }
+    if (parts->wholeSize == 0 && parts->fractionSize == 0)
+        parts->negative = false;  // -0 is 0
+    return p == end && size > 0;
+}
+
+int CompareMagnitude(const DecimalParts& a, const DecimalParts& b)
+{
+    if (a.wholeSize != b.wholeSize)
+        return a.wholeSize < b.wholeSize ? -1 : 1;
+    if (int whole = std::memcmp(a.whole, b.whole, a.wholeSize))
+        return whole < 0 ? -1 : 1;
+    return CompareBytes(a.fraction, a.fractionSize, b.fraction, b.fractionSize);
+}
+
+// Sort keys as unsigned numbers in the values' order.
+std::uint64_t SignedKey(long long value)
+{
+    return static_cast<std::uint64_t>(value) ^ (std::uint64_t{1} << 63);
+}
+
+std::uint64_t DoubleKey(double value)
+{
+    if (value == 0)
+        value = 0;  // -0 is 0
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return (bits >> 63) ? ~bits : bits | (std::uint64_t{1} << 63);
+}
+
+// The number key of a value of a numeric or TIME column; false when the text
+// does not parse (the column is then compared as text of numbers).
+bool NumberKey(const CellBytes& cell, const ColumnFacts& column, std::uint64_t* key)
+{
+    const char* begin = cell.data;
+    const char* end = cell.data + cell.size;
+    switch (column.kind) {
+    case ValueKind::Integer:
+        if (column.isUnsigned) {
+            std::uint64_t value = 0;
+            const auto parsed = std::from_chars(begin, end, value);
+            *key = value;
+            return parsed.ec == std::errc() && parsed.ptr == end;
+        } else {
+            long long value = 0;
+            const auto parsed = std::from_chars(begin, end, value);
+            *key = SignedKey(value);
+            return parsed.ec == std::errc() && parsed.ptr == end;
+        }
+    case ValueKind::Float: {
+        double value = 0;
+        const auto parsed = std::from_chars(begin, end, value);
+        *key = DoubleKey(value);
+        return parsed.ec == std::errc() && parsed.ptr == end && std::isfinite(value);
+    }
+    case ValueKind::Time:
+        *key = SignedKey(TimeMicroseconds(cell.data, cell.size));
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Where each chunk's rows begin, to find a row's chunk.
+class RowFinder {
+public:
+    explicit RowFinder(const CellStore& store) : chunks(store.Chunks())
+    {
+        int first = 0;
+        for (const auto& chunk : chunks) {
+            firstRows.push_back(first);
+            first += chunk->Rows();
+        }
+    }
+    std::pair<const RowChunk*, int> Find(int row) const
+    {
+        const auto after = std::upper_bound(firstRows.begin(), firstRows.end(), row);
+        const std::size_t chunk = static_cast<std::size_t>(after - firstRows.begin()) - 1;
+        return {chunks[chunk].get(), row - firstRows[chunk]};
+    }
+
+private:
+    const std::vector<std::shared_ptr<const RowChunk>>& chunks;
+    std::vector<int> firstRows;
+};
+
+// The cells of one column, rows 0 to rows - 1, walking the chunks in order.
+std::vector<CellBytes> ColumnCells(const CellStore& store, int rows, int col)
+{
+    std::vector<CellBytes> cells;
+    cells.reserve(static_cast<std::size_t>(rows));
+    for (const auto& chunk : store.Chunks()) {
+        for (int r = 0; r < chunk->Rows() && static_cast<int>(cells.size()) < rows; ++r)
+            cells.push_back(chunk->Cell(r, col));
+    }
+    return cells;
+}
+
+class Progress {
+public:
+    Progress(const std::atomic<bool>& stop, std::atomic<int>* progress, double expected)
+        : stop(stop), progress(progress), expected(expected > 1 ? expected : 1)
+    {
+    }
+    // Counts one step; every so many it looks at stop and shows how far.
+    void Step()
+    {
+        if ((++steps & 0xFFFF) != 0)
+            return;
+        if (stop.load(std::memory_order_relaxed))
+            throw Stopped{};
+        if (progress)
+            *progress = base + static_cast<int>(std::min(1.0, steps / expected) * span);
+    }
+    void Phase(int from, int width, double steps)
+    {
+        base = from;
+        span = width;
+        expected = steps > 1 ? steps : 1;
+        this->steps = 0;
+        if (progress)
+            *progress = from;
+    }
+
+private:
+    const std::atomic<bool>& stop;
+    std::atomic<int>* progress;
+    double expected;
+    unsigned long long steps = 0;
+    int base = 0;
+    int span = 1000;
+};
+
+std::vector<std::uint32_t> SortRows(const CellStore& store, int rows, const ColumnFacts& column, int col,
+                                    bool descending, TextFold fold, Progress& progress)
+{
+    const std::vector<CellBytes> cells = ColumnCells(store, rows, col);
+    std::vector<std::uint32_t> nulls;
+    std::vector<std::uint32_t> values;
+    values.reserve(cells.size());
+    for (std::size_t r = 0; r < cells.size(); ++r)
+        (cells[r].IsNull() ? nulls : values).push_back(static_cast<std::uint32_t>(r));
+    const double n = static_cast<double>(values.size());
+    progress.Phase(0, 990, n * std::log2(n + 2) * 1.2);
+
+    // Numbers and durations: a key each, then the keys sorted with the row
+    // number as the tie-break, which keeps equal values in the server's order.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed;
+    bool keysHold = column.kind == ValueKind::Integer || column.kind == ValueKind::Float ||
+                    column.kind == ValueKind::Time;
+    if (keysHold) {
+        keyed.reserve(values.size());
+        for (std::uint32_t r : values) {
+            std::uint64_t key = 0;
+            if (!NumberKey(cells[r], column, &key)) {
+                keysHold = false;
+                break;
+            }
+            keyed.emplace_back(descending ? ~key : key, r);
+        }
+    }
+    if (keysHold) {
+        std::sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+            progress.Step();
+            return a < b;
+        });
+        for (std::size_t i = 0; i < keyed.size(); ++i)
+            values[i] = keyed[i].second;
+    } else {
+        ColumnFacts compared = column;
+        if (IsNumberKind(compared.kind))
+            compared.kind = ValueKind::Decimal;
+        std::stable_sort(values.begin(), values.end(), [&](std::uint32_t a, std::uint32_t b) {
+            progress.Step();
+            const int order = CompareCells(cells[a], cells[b], compared, fold);
+            return descending ? order > 0 : order < 0;
+        });
+    }
+    // NULL is the smallest value: first going up, last going down.
+    if (descending) {
+        values.insert(values.end(), nulls.begin(), nulls.end());
+        return values;
+    }
+    nulls.insert(nulls.end(), values.begin(), values.end());
+    return nulls;
+}
+
+std::vector<std::uint32_t> FilterRows(const CellStore& store, std::vector<std::uint32_t> order, int cols,
+                                      const RowOrderRequest& request, TextFold fold, Progress& progress)
+{
+    const std::u32string needle = FoldText(request.filter.data(), request.filter.size(), fold);
+    const RowFinder finder(store);
+    std::vector<CellBytes> cells(static_cast<std::size_t>(cols));
+    std::size_t kept = 0;
+    progress.Phase(990 - static_cast<int>(order.size() ? 490 : 0), 490, static_cast<double>(order.size()));
+    for (std::uint32_t row : order) {
+        progress.Step();
+        const auto [chunk, inChunk] = finder.Find(static_cast<int>(row));
+        bool match = false;
+        if (request.filterColumn >= 0) {
+            const CellBytes cell = chunk->Cell(inChunk, request.filterColumn);
+            match = !cell.IsNull() && ContainsFolded(cell.data, cell.size, needle, fold);
+        } else {
+            chunk->RowCells(inChunk, cells.data());
+            for (const CellBytes& cell : cells)
+                if (!cell.IsNull() && ContainsFolded(cell.data, cell.size, needle, fold)) {
+                    match = true;
+                    break;
+                }
+        }
+        if (match)
+            order[kept++] = row;
+    }
+    order.resize(kept);
+    return order;
+}
+
+}  // namespace
+
+TextFold FoldOf(const wxMBConv& conv)
+{
+    // How the converter writes e with an acute accent tells its family.
+    char bytes[8] = {};
+    const std::size_t size = conv.FromWChar(bytes, sizeof bytes, L"\u00e9", 1);
+    if (size == 2 && static_cast<unsigned char>(bytes[0]) == 0xC3 && static_cast<unsigned char>(bytes[1]) == 0xA9)
+        return TextFold::Utf8;
+    if (size == 1 && static_cast<unsigned char>(bytes[0]) == 0xE9)
+        return TextFold::Latin1;
+    return TextFold::Ascii;
+}
+
+int CompareIntegerText(const char* a, std::size_t aSize, const char* b, std::size_t bSize)
+{
+    return CompareDecimalText(a, aSize, b, bSize);
+}
+
+int CompareDecimalText(const char* a, std::size_t aSize, const char* b, std::size_t bSize)
+{
+    DecimalParts first;
+    DecimalParts second;
+    if (!SplitDecimal(a, aSize, &first) || !SplitDecimal(b, bSize, &second))
+        return CompareBytes(a, aSize, b, bSize);
+    if (first.negative != second.negative)
+        return first.negative ? -1 : 1;
+    const int magnitude = CompareMagnitude(first, second);
+    return first.negative ? -magnitude : magnitude;
+}
+
+long long TimeMicroseconds(const char* text, std::size_t size)
+{
+    const char* p = text;
+    const char* end = text + size;
+    bool negative = false;
+    if (p < end && *p == '-') {
+        negative = true;
+        ++p;
+    }
+    long long parts[3] = {0, 0, 0};
+    int part = 0;
+    for (; p < end && *p != '.'; ++p) {
+        if (*p == ':') {
+            if (++part > 2)
+                break;
+        } else if (*p >= '0' && *p <= '9') {
+            parts[part] = parts[part] * 10 + (*p - '0');
+        }
+    }
+    long long micro = 0;
+    int digits = 0;
+    if (p < end && *p == '.')
+        for (++p; p < end && digits < 6 && *p >= '0' && *p <= '9'; ++p, ++digits)
+            micro = micro * 10 + (*p - '0');
+    for (; digits < 6; ++digits)
+        micro *= 10;
+    const long long total = ((parts[0] * 60 + parts[1]) * 60 + parts[2]) * 1000000 + micro;
+    return negative ? -total : total;
+}
+
+int CompareFolded(const char* a, std::size_t aSize, const char* b, std::size_t bSize, TextFold fold)
+{
+    auto p = reinterpret_cast<const unsigned char*>(a);
+    auto q = reinterpret_cast<const unsigned char*>(b);
+    const auto pEnd = p + aSize;
+    const auto qEnd = q + bSize;
+    // ASCII, most text, folds by itself; the rest goes character by character.
+    while (p < pEnd && q < qEnd && *p < 0x80 && *q < 0x80) {
+        const unsigned char x = *p >= 'A' && *p <= 'Z' ? *p + 32 : *p;
+        const unsigned char y = *q >= 'A' && *q <= 'Z' ? *q + 32 : *q;
+        if (x != y)
+            return x < y ? -1 : 1;
+        ++p;
+        ++q;
+    }
+    while (p < pEnd && q < qEnd) {
+        const char32_t x = FoldCharacter(NextCharacter(p, pEnd, fold), fold);
+        const char32_t y = FoldCharacter(NextCharacter(q, qEnd, fold), fold);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    // Trailing blanks do not count, as in the server's PAD SPACE collations.
+    while (p < pEnd && *p == ' ')
+        ++p;
+    while (q < qEnd && *q == ' ')
+        ++q;
+    return p < pEnd ? 1 : q < qEnd ? -1 : 0;
+}
+
+std::u32string FoldText(const char* bytes, std::size_t size, TextFold fold)
+{
+    std::u32string folded;
+    auto p = reinterpret_cast<const unsigned char*>(bytes);
+    const auto end = p + size;
+    while (p < end)
+        folded += FoldCharacter(NextCharacter(p, end, fold), fold);
+    return folded;
+}
+
+bool ContainsFolded(const char* hay, std::size_t haySize, const std::u32string& needle, TextFold fold)
+{
+    if (needle.empty())
+        return true;
+    auto start = reinterpret_cast<const unsigned char*>(hay);
+    const auto end = start + haySize;
+    const char32_t first = needle[0];
+    while (start < end) {
+        auto p = start;
+        const char32_t c = FoldCharacter(NextCharacter(p, end, fold), fold);
+        if (c == first) {
+            auto q = p;
+            std::size_t matched = 1;
+            while (matched < needle.size() && q < end &&
+                   FoldCharacter(NextCharacter(q, end, fold), fold) == needle[matched])
+                ++matched;
+            if (matched == needle.size())
+                return true;
+        }
+        start = p;
+    }
+    return false;
+}
+
+int CompareCells(const CellBytes& a, const CellBytes& b, const ColumnFacts& column, TextFold fold)
+{
+    if (a.IsNull() || b.IsNull())
+        return a.IsNull() == b.IsNull() ? 0 : a.IsNull() ? -1 : 1;
+    switch (column.kind) {
+    case ValueKind::Integer:
+    case ValueKind::Decimal:
+        return CompareDecimalText(a.data, a.size, b.data, b.size);
+    case ValueKind::Float: {
+        std::uint64_t x = 0;
+        std::uint64_t y = 0;
+        if (NumberKey(a, column, &x) && NumberKey(b, column, &y))
+            return x < y ? -1 : x > y ? 1 : 0;
+        return CompareDecimalText(a.data, a.size, b.data, b.size);
+    }
+    case ValueKind::Time:
+        return Sign(TimeMicroseconds(a.data, a.size) - TimeMicroseconds(b.data, b.size));
+    case ValueKind::Text:
+        if (column.ignoresCase)
+            return CompareFolded(a.data, a.size, b.data, b.size, fold);
+        return CompareBytes(a.data, a.size, b.data, b.size);
+    case ValueKind::Temporal:
+    case ValueKind::Binary:
+    default:
+        return CompareBytes(a.data, a.size, b.data, b.size);
+    }
+}
+
+std::optional<std::vector<std::uint32_t>> OrderRows(const CellStore& store, int rows,
+                                                    const std::vector<ColumnFacts>& columns, TextFold fold,
+                                                    const RowOrderRequest& request, const std::atomic<bool>& stop,
+                                                    std::atomic<int>* progress)
+{
+    rows = std::clamp(rows, 0, store.Rows());
+    Progress steps(stop, progress, rows);
+    try {
+        std::vector<std::uint32_t> order;
+        if (request.sortColumn >= 0 && request.sortColumn < store.Cols()) {
+            const ColumnFacts column = static_cast<std::size_t>(request.sortColumn) < columns.size()
+                                           ? columns[static_cast<std::size_t>(request.sortColumn)]
+                                           : ColumnFacts{};
+            order = SortRows(store, rows, column, request.sortColumn, request.descending, fold, steps);
+        } else {
+            order.resize(static_cast<std::size_t>(rows));
+            for (int r = 0; r < rows; ++r)
+                order[static_cast<std::size_t>(r)] = static_cast<std::uint32_t>(r);
+        }
+        if (stop)
+            return std::nullopt;
+        if (!request.filter.empty())
+            order = FilterRows(store, std::move(order), store.Cols(), request, fold, steps);
+        if (stop)
+            return std::nullopt;
+        if (progress)
+            *progress = 1000;
+        return order;
+    } catch (const Stopped&) {
+        return std::nullopt;
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}

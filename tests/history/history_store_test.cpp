@@ -1,0 +1,287 @@
+// The history file: entries written and read back, the full-text search,
+// password literals never stored, unusable files, and two writers at once.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <wx/filename.h>
+
+#include "history/history_recorder.h"
+#include "history/history_store.h"
+#include "history/password_redaction.h"
+#include "tests/support/screenshot.h"
+
+namespace {
+
+struct RedactionCase {
+    const char* sql;
+    const char* stored;
+};
+
+TEST(PasswordRedaction, PasswordLiteralsAreReplaced)
+{
+    const RedactionCase cases[] = {
+        {"CREATE USER 'bob'@'%' IDENTIFIED BY 'secret'", "CREATE USER 'bob'@'%' IDENTIFIED BY '***'"},
+        {"create user bob identified by \"secret\"", "create user bob identified by '***'"},
+        {"ALTER USER bob IDENTIFIED BY PASSWORD '*94BDCEBE19083CE2A1F959FD02F964C7AF4CFC29'",
+         "ALTER USER bob IDENTIFIED BY PASSWORD '***'"},
+        {"ALTER USER bob IDENTIFIED WITH mysql_native_password BY 'pw'",
+         "ALTER USER bob IDENTIFIED WITH mysql_native_password BY '***'"},
+        {"CREATE USER bob IDENTIFIED VIA ed25519 USING PASSWORD('pw')",
+         "CREATE USER bob IDENTIFIED VIA ed25519 USING PASSWORD('***')"},
+        {"CREATE USER bob IDENTIFIED VIA mysql_native_password USING '*AB' OR unix_socket",
+         "CREATE USER bob IDENTIFIED VIA mysql_native_password USING '***' OR unix_socket"},
+        {"SET PASSWORD FOR bob = PASSWORD('pw')", "SET PASSWORD FOR bob = PASSWORD('***')"},
+        {"SET PASSWORD = 'pw'", "SET PASSWORD = '***'"},
+        {"GRANT ALL ON *.* TO bob IDENTIFIED BY 'it''s'", "GRANT ALL ON *.* TO bob IDENTIFIED BY '***'"},
+        {"CREATE USER bob IDENTIFIED BY 'a\\'b'", "CREATE USER bob IDENTIFIED BY '***'"},
+        {"CREATE USER bob IDENTIFIED BY _utf8mb4'pw'", "CREATE USER bob IDENTIFIED BY '***'"},
+        {"CREATE USER bob IDENTIFIED /* c */ BY\n  'pw'", "CREATE USER bob IDENTIFIED /* c */ BY\n  '***'"},
+        {"CHANGE MASTER TO MASTER_USER='r', MASTER_PASSWORD='pw'",
+         "CHANGE MASTER TO MASTER_USER='r', MASTER_PASSWORD='***'"},
+        {"create user a identified by 'x'; create user b identified by 'y'",
+         "create user a identified by '***'; create user b identified by '***'"},
+        // Not passwords: left as they are.
+        {"SELECT 'IDENTIFIED BY x', name FROM t ORDER BY 'name'",
+         "SELECT 'IDENTIFIED BY x', name FROM t ORDER BY 'name'"},
+        {"SELECT * FROM t; SELECT a FROM t GROUP BY 'x'", "SELECT * FROM t; SELECT a FROM t GROUP BY 'x'"},
+        {"SELECT password FROM users WHERE id = 1", "SELECT password FROM users WHERE id = 1"},
+        {"-- IDENTIFIED BY 'x'\nSELECT 'y'", "-- IDENTIFIED BY 'x'\nSELECT 'y'"},
+        {"", ""},
+    };
+    for (const RedactionCase& c : cases)
+        EXPECT_EQ(RedactPasswords(c.sql), c.stored) << c.sql;
+}
+
+TEST(HistoryMatchQuery, TypedTextCannotChangeTheQuery)
+{
+    EXPECT_EQ(HistoryMatchQuery(""), "");
+    EXPECT_EQ(HistoryMatchQuery("   "), "");
+    EXPECT_EQ(HistoryMatchQuery("sel users"), "\"sel\"* \"users\"*");
+    EXPECT_EQ(HistoryMatchQuery("a\"b OR"), "\"a\"\"b\"* \"OR\"*");
+    EXPECT_EQ(HistoryMatchQuery("sql:drop NEAR(x"), "\"sql:drop\"* \"NEAR(x\"*");
+}
+
+class HistoryFile : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = wxFileName::CreateTempFileName("orrery-history").utf8_string();
+        std::remove(folder.c_str());
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        path = folder + "/orrery/history.sqlite";
+    }
+    void TearDown() override { wxFileName::Rmdir(wxString::FromUTF8(folder), wxPATH_RMDIR_RECURSIVE); }
+
+    static HistoryEntry Entry(const std::string& sql, const std::string& host = "db1", unsigned port = 3306)
+    {
+        HistoryEntry entry;
+        entry.sql = sql;
+        entry.host = host;
+        entry.port = port;
+        entry.user = "bob";
+        entry.database = "shop";
+        entry.startedMs = 1700000000000;
+        entry.durationMs = 12;
+        entry.rows = 3;
+        return entry;
+    }
+
+    std::string folder;
+    std::string path;
+};
+
+TEST_F(HistoryFile, EntriesAreWrittenAndFoundNewestFirst)
+{
+    std::string whyNot;
+    ASSERT_TRUE(MakeHistoryFolder(path, &whyNot)) << whyNot;
+    HistoryStore store;
+    ASSERT_TRUE(store.Open(path)) << store.Error();
+    HistoryEntry failed = Entry("select * from orders where total > 10", "db2", 3307);
+    failed.error = "Error 1146: Table 'shop.orders' doesn't exist";
+    ASSERT_TRUE(store.Add(Entry("select * from customers")));
+    ASSERT_TRUE(store.Add(failed));
+    ASSERT_TRUE(store.Add(Entry("update customers set name = 'Zoë' where id = 7")));
+    ASSERT_TRUE(store.Add(Entry("create user x identified by 'hunter2'")));
+
+    // Private file in a private folder.
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat((folder + "/orrery").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    const std::vector<HistoryEntry> all = store.Search("", HistoryFilter(), 100);
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_EQ(all[0].sql, "create user x identified by '***'");
+    EXPECT_EQ(all[1].sql, "update customers set name = 'Zoë' where id = 7");
+    EXPECT_EQ(all[2].error, failed.error);
+    EXPECT_EQ(all[2].host, "db2");
+    EXPECT_EQ(all[2].port, 3307u);
+    EXPECT_EQ(all[3].user, "bob");
+    EXPECT_EQ(all[3].database, "shop");
+    EXPECT_EQ(all[3].startedMs, 1700000000000);
+    EXPECT_EQ(all[3].durationMs, 12);
+    EXPECT_EQ(all[3].rows, 3);
+    // The secret reached no part of the file.
+    std::ifstream file(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::ifstream wal(path + "-wal", std::ios::binary);
+    bytes.append((std::istreambuf_iterator<char>(wal)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes.find("hunter2"), std::string::npos);
+
+    struct SearchCase {
+        const char* words;
+        bool allConnections;
+        std::vector<std::string> found;
+    };
+    const SearchCase cases[] = {
+        {"customers", true,
+         {"update customers set name = 'Zoë' where id = 7", "select * from customers"}},
+        {"CUSTOM", true, {"update customers set name = 'Zoë' where id = 7", "select * from customers"}},
+        {"select customers", true, {"select * from customers"}},
+        {"zoë", true, {"update customers set name = 'Zoë' where id = 7"}},
+        {"orders", false, {}},
+        {"customers", false,
+         {"update customers set name = 'Zoë' where id = 7", "select * from customers"}},
+        {"hunter2", true, {}},
+        {"\"", true, {}},
+        {"nothing-like-this", true, {}},
+    };
+    for (const SearchCase& c : cases) {
+        HistoryFilter filter;
+        filter.allConnections = c.allConnections;
+        filter.host = "db1";
+        filter.port = 3306;
+        filter.user = "bob";
+        std::vector<std::string> found;
+        for (const HistoryEntry& entry : store.Search(c.words, filter, 100))
+            found.push_back(entry.sql);
+        EXPECT_EQ(found, c.found) << c.words;
+    }
+}
+
+TEST_F(HistoryFile, OldestEntriesGoBeyondTheLimit)
+{
+    ASSERT_TRUE(MakeHistoryFolder(path, nullptr));
+    HistoryStore store;
+    ASSERT_TRUE(store.Open(path)) << store.Error();
+    store.SetLimit(5);
+    for (int i = 0; i < 12; ++i)
+        ASSERT_TRUE(store.Add(Entry("select " + std::to_string(i))));
+    EXPECT_EQ(store.Count(), 5);
+    const std::vector<HistoryEntry> left = store.Search("", HistoryFilter(), 100);
+    ASSERT_EQ(left.size(), 5u);
+    EXPECT_EQ(left.front().sql, "select 11");
+    EXPECT_EQ(left.back().sql, "select 7");
+    // The index forgot the dropped texts too.
+    EXPECT_TRUE(store.Search("0", HistoryFilter(), 100).empty());
+}
+
+TEST_F(HistoryFile, TwoWritersAtOnceLoseNothing)
+{
+    ASSERT_TRUE(MakeHistoryFolder(path, nullptr));
+    {
+        HistoryStore first;
+        ASSERT_TRUE(first.Open(path));
+    }
+    auto write = [this](const std::string& who, bool* ok) {
+        HistoryStore store;
+        *ok = store.Open(path);
+        for (int i = 0; *ok && i < 150; ++i)
+            *ok = store.Add(Entry(who + " " + std::to_string(i)));
+    };
+    bool okA = false;
+    bool okB = false;
+    std::thread a(write, "alpha", &okA);
+    std::thread b(write, "beta", &okB);
+    a.join();
+    b.join();
+    EXPECT_TRUE(okA);
+    EXPECT_TRUE(okB);
+    HistoryStore reader;
+    ASSERT_TRUE(reader.Open(path));
+    EXPECT_EQ(reader.Count(), 300);
+    EXPECT_EQ(reader.Search("alpha", HistoryFilter(), 1000).size(), 150u);
+    EXPECT_EQ(reader.Search("beta", HistoryFilter(), 1000).size(), 150u);
+}
+
+// A file that cannot be used: the recorder says so once, then drops entries
+// without delaying anyone.
+TEST_F(HistoryFile, UnusableFileIsReportedOnce)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> spoil;
+        const char* reasonHas;
+    };
+    const Case cases[] = {
+        {"corrupt",
+         [](const std::string& file) {
+             std::ofstream out(file, std::ios::binary);
+             out << std::string(8192, 'x');
+         },
+         "not a database"},
+        {"read-only",
+         [](const std::string& file) {
+             std::ofstream out(file, std::ios::binary);
+             out.close();
+             ::chmod(file.c_str(), 0400);
+         },
+         ""},
+        {"folder is a file",
+         [this](const std::string&) {
+             std::ofstream out(folder + "/orrery", std::ios::binary);
+         },
+         ""},
+    };
+    // Root may write a read-only file; that case tells nothing then.
+    const bool root = ::geteuid() == 0;
+    for (const Case& c : cases) {
+        if (root && std::string(c.name) == "read-only")
+            continue;
+        TearDown();
+        SetUp();
+        if (std::string(c.name) != "folder is a file")
+            ASSERT_TRUE(MakeHistoryFolder(path, nullptr));
+        c.spoil(path);
+        std::vector<std::string> problems;
+        {
+            HistoryRecorder recorder(path, [&problems](const std::string& problem) { problems.push_back(problem); });
+            for (int i = 0; i < 3; ++i) {
+                RecordHistory(Entry("select " + std::to_string(i)));
+                EXPECT_TRUE(recorder.WaitWritten(10000));
+            }
+            WaitUntil([&problems] { return !problems.empty(); }, 5000);
+            RunPendingEvents(50);
+        }
+        ASSERT_EQ(problems.size(), 1u) << c.name;
+        EXPECT_NE(problems[0].find(c.reasonHas), std::string::npos) << problems[0];
+    }
+}
+
+TEST_F(HistoryFile, RecorderWritesOnItsOwnThread)
+{
+    int written = 0;
+    {
+        HistoryRecorder recorder(path, [](const std::string& problem) { ADD_FAILURE() << problem; },
+                                 [&written] { ++written; });
+        for (int i = 0; i < 20; ++i)
+            RecordHistory(Entry("select " + std::to_string(i)));
+        EXPECT_TRUE(recorder.WaitWritten(10000));
+        EXPECT_TRUE(WaitUntil([&written] { return written > 0; }, 5000));
+    }
+    // Without a recorder entries go nowhere.
+    RecordHistory(Entry("select 'lost'"));
+    HistoryStore reader;
+    ASSERT_TRUE(reader.Open(path));
+    EXPECT_EQ(reader.Count(), 20);
+    EXPECT_TRUE(reader.Search("lost", HistoryFilter(), 10).empty());
+}
+
+}  // namespace

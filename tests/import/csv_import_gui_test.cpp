@@ -1,0 +1,128 @@
+// "Import CSV..." on a real frame: the table's menu command, the dialog's
+// preview and mapping, and the import's report.
+#include <fstream>
+
+#include <gtest/gtest.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/filename.h>
+#include <wx/listctrl.h>
+#include <wx/testing.h>
+#include <wx/textctrl.h>
+
+#include "app/window_ids.h"
+#include "db/connection.h"
+#include "import/csv_import_dlg.h"
+#include "tests/app/frame_fixture.h"
+
+namespace {
+
+// What the dialog showed when it came up.
+struct SeenDialog {
+    bool shown = false;
+    int previewRows = 0;
+    wxString firstCell;
+    std::vector<int> mapping;
+};
+
+}  // namespace
+
+template <>
+class wxExpectModal<CsvImportDlg> : public wxExpectModalBase<CsvImportDlg> {
+public:
+    explicit wxExpectModal(SeenDialog* seen) : seen(seen) {}
+
+protected:
+    int OnInvoked(CsvImportDlg* dialog) const override
+    {
+        seen->shown = true;
+        seen->previewRows = dialog->Preview()->GetItemCount();
+        seen->firstCell = seen->previewRows > 0 ? dialog->Preview()->GetItemText(0, 0) : wxString();
+        seen->mapping = dialog->Mapping();
+        dialog->EmptyChoice()->SetSelection(1);
+        return wxID_OK;
+    }
+
+private:
+    SeenDialog* seen;
+};
+
+namespace {
+
+class CsvImportFrameTest : public FrameTest {};
+
+TEST_F(CsvImportFrameTest, ImportFromTheTablesMenu)
+{
+    MYSQL* check = ConnectTestHandle(TestServerParams().db);
+    ExecSql(check, "DROP TABLE IF EXISTS csv_gui; CREATE TABLE csv_gui (id int, name varchar(20), note text)");
+    const std::string path = (wxFileName::GetTempDir() + "/orrery-gui.csv").utf8_string();
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << "Name,id\n";
+        for (int i = 1; i <= 30; ++i)
+            out << "n" << i << "," << i << "\n";
+        out << ",31\n";
+    }
+    const wxTreeItemId db = Child(ServerNode(), TestServerParams().db);
+    ASSERT_TRUE(db.IsOk());
+    wxTreeEvent activate(wxEVT_TREE_ITEM_ACTIVATED, frame->schemaTree, db);
+    frame->schemaTree->HandleWindowEvent(activate);
+    ASSERT_TRUE(WaitUntil([&] { return Child(db, "csv_gui").IsOk(); }));
+    frame->schemaTree->SelectItem(Child(db, "csv_gui"));
+
+    SeenDialog seen;
+    wxTEST_DIALOG(
+        {
+            // As the table's context menu sends it.
+            wxCommandEvent command(wxEVT_MENU, ID_SCHEMA_TABLE_IMPORT_CSV);
+            frame->HandleWindowEvent(command);
+            EXPECT_TRUE(WaitUntil([&seen] { return seen.shown; }, 20000));
+        },
+        wxExpectModal<wxFileDialog>(wxString::FromUTF8(path)), wxExpectModal<CsvImportDlg>(&seen));
+    WaitForRuns();
+    EXPECT_EQ(seen.previewRows, 20);
+    EXPECT_EQ(seen.firstCell, "n1");
+    // By header name, whatever the case; "note" has no file column.
+    EXPECT_EQ(seen.mapping, (std::vector<int>{1, 0, -1}));
+    const wxString messages = frame->resultNotebook->GetMessageCtrl()->GetValue();
+    EXPECT_TRUE(messages.Contains("Imported 31 rows into")) << messages;
+    EXPECT_EQ(QueryValue(check, "SELECT COUNT(*) FROM csv_gui WHERE name LIKE 'n%' AND note IS NULL"), "30");
+    EXPECT_EQ(QueryValue(check, "SELECT COUNT(*) FROM csv_gui WHERE id = 31 AND name IS NULL"), "1");
+    SaveScreenshot("csv-import-report");
+    ExecSql(check, "DROP TABLE csv_gui");
+    CloseHandle(check);
+    std::remove(path.c_str());
+}
+
+// The dialog follows the choices: the header, the separator.
+TEST(CsvImportDlg, PreviewAndMappingFollowTheChoices)
+{
+    const std::string path = (wxFileName::GetTempDir() + "/orrery-dlg.csv").utf8_string();
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << "ID;Name,x\n1;\"a,b\"\n2;c\n";
+    }
+    auto* dialog = new CsvImportDlg(nullptr, wxString::FromUTF8(path), "`db`.`t`", {"id", "name", "note"});
+    dialog->SeparatorChoice()->SetSelection(1);
+    dialog->Reparse();
+    dialog->Show();
+    RunPendingEvents(200);
+    SaveScreenshot("csv-import-dialog");
+    EXPECT_EQ(dialog->Preview()->GetColumnCount(), 2);
+    EXPECT_EQ(dialog->Preview()->GetItemCount(), 2);
+    EXPECT_EQ(dialog->Preview()->GetItemText(0, 1), "a,b");
+    EXPECT_EQ(dialog->Mapping(), (std::vector<int>{0, -1, -1}));
+    EXPECT_EQ(dialog->Separator(), ';');
+
+    dialog->HeaderBox()->SetValue(false);
+    dialog->Reparse();
+    EXPECT_EQ(dialog->Preview()->GetItemCount(), 3);
+    EXPECT_EQ(dialog->Preview()->GetItemText(0, 0), "ID");
+    EXPECT_EQ(dialog->Mapping(), (std::vector<int>{0, 1, -1}));
+    EXPECT_FALSE(dialog->EmptyIsNull());
+    dialog->Destroy();
+    RunPendingEvents(50);
+    std::remove(path.c_str());
+}
+
+}  // namespace

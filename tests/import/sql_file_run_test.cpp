@@ -1,0 +1,231 @@
+// Files run on the test server: a dump with procedures, triggers, DELIMITER
+// blocks and binary data; text in another encoding; errors at a line under
+// both policies; Stop; and the File menu's command on a real frame.
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <wx/filename.h>
+#include <wx/radiobox.h>
+#include <wx/choice.h>
+#include <wx/testing.h>
+#include <wx/textctrl.h>
+
+#include "app/window_ids.h"
+#include "db/connection.h"
+#include "db/window_thread.h"
+#include "import/sql_file_dlg.h"
+#include "import/sql_file_run.h"
+#include "tests/app/frame_fixture.h"
+
+using namespace std::string_literals;
+
+// Answers the dialog asked before a run: the policy (0 or 1) and the
+// encoding's entry (when the dialog offers one).
+template <>
+class wxExpectModal<SqlFileDlg> : public wxExpectModalBase<SqlFileDlg> {
+public:
+    wxExpectModal(int policy, int encoding = 0, int* offeredEncoding = nullptr)
+        : policy(policy), encoding(encoding), offeredEncoding(offeredEncoding)
+    {
+    }
+
+protected:
+    int OnInvoked(SqlFileDlg* dialog) const override
+    {
+        dialog->PolicyBox()->SetSelection(policy);
+        if (offeredEncoding)
+            *offeredEncoding = dialog->EncodingChoice() != nullptr;
+        if (dialog->EncodingChoice())
+            dialog->EncodingChoice()->SetSelection(encoding);
+        return wxID_OK;
+    }
+
+private:
+    int policy;
+    int encoding;
+    int* offeredEncoding;
+};
+
+namespace {
+
+std::string WriteFile(const std::string& name, const std::string& bytes)
+{
+    const std::string path = (wxFileName::GetTempDir() + "/").utf8_string() + name;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    return path;
+}
+
+const std::string dump =
+    "-- a dump; with semicolons in comments\n"
+    "/*!40101 SET @OLD_SQL_MODE=@@SQL_MODE */;\n"
+    "/*!40101 SET NAMES utf8mb4 */;\n"
+    "DROP TABLE IF EXISTS sf_t;\n"
+    "CREATE TABLE sf_t (id int primary key, name varchar(20), data blob) DEFAULT CHARSET=utf8mb4;\n"
+    "# another comment; here\n"
+    "INSERT INTO sf_t VALUES (1,'a;b /* not */ -- no',_binary '\x00\xff\\'\\\\\x80\\n'),(2,'Zoë',NULL);\n"
+    "DROP PROCEDURE IF EXISTS sf_p;\n"
+    "DROP TABLE IF EXISTS sf_log;\n"
+    "CREATE TABLE sf_log (id int);\n"
+    "DELIMITER ;;\n"
+    "CREATE PROCEDURE sf_p()\nBEGIN\n  SELECT id FROM sf_t;\n  SELECT 1;\nEND ;;\n"
+    "/*!50003 CREATE*/ /*!50003 TRIGGER sf_tr AFTER INSERT ON sf_t FOR EACH ROW BEGIN\n"
+    "  INSERT INTO sf_log VALUES (NEW.id);\nEND */;;\n"
+    "DELIMITER ;\n"
+    "INSERT INTO sf_t VALUES (3,'c',NULL);\n"
+    "CALL sf_p();\n"
+    "/*!40101 SET SQL_MODE=@OLD_SQL_MODE */;\n"s;
+
+class SqlFileRunTest : public testing::Test {
+protected:
+    void SetUp() override { handle = ConnectTestHandle(TestServerParams().db); }
+    void TearDown() override
+    {
+        ExecSql(handle, "DROP TABLE IF EXISTS sf_t, sf_log, sf_e; DROP PROCEDURE IF EXISTS sf_p");
+        CloseHandle(handle);
+    }
+
+    SqlFileSummary Run(const std::string& path, SqlFileErrorPolicy policy, std::function<bool()> stop = {})
+    {
+        SqlFileOptions options;
+        options.path = path;
+        options.policy = policy;
+        SqlFileProgress progress;
+        return RunSqlFile(handle, options, progress, stop ? stop : [] { return false; });
+    }
+
+    MYSQL* handle = nullptr;
+};
+
+TEST_F(SqlFileRunTest, DumpWithProceduresTriggersAndBinaryData)
+{
+    const std::string path = WriteFile("orrery-dump.sql", dump);
+    EXPECT_EQ(FirstNonUtf8Line(path), 7);
+    const SqlFileSummary summary = Run(path, SqlFileErrorPolicy::StopAtFirst);
+    EXPECT_EQ(summary.errorCount, 0) << (summary.errors.empty() ? "" : summary.errors[0].text);
+    EXPECT_EQ(summary.statements, 13);
+    EXPECT_EQ(summary.bytesRead, static_cast<long long>(dump.size()));
+    // The procedure's two result sets: three ids and one row.
+    EXPECT_EQ(summary.rows, 4);
+    EXPECT_EQ(QueryValue(handle, "SELECT name FROM sf_t WHERE id = 1"), "a;b /* not */ -- no");
+    EXPECT_EQ(QueryValue(handle, "SELECT HEX(data) FROM sf_t WHERE id = 1"), "00FF275C800A");
+    EXPECT_EQ(QueryValue(handle, "SELECT HEX(name) FROM sf_t WHERE id = 2"), "5A6FC3AB");
+    EXPECT_EQ(QueryValue(handle, "SELECT GROUP_CONCAT(id) FROM sf_log"), "3");
+    std::remove(path.c_str());
+}
+
+TEST_F(SqlFileRunTest, ErrorAtLineUnderBothPolicies)
+{
+    const std::string path = WriteFile("orrery-errors.sql",
+                                       "CREATE TABLE IF NOT EXISTS sf_e (id int);\n"
+                                       "INSERT INTO sf_e VALUES (1);\n"
+                                       "\n"
+                                       "INSERT INTO sf_missing VALUES (2);\n"
+                                       "INSERT INTO sf_e VALUES (3);\n"
+                                       "INSERT INTO sf_e\n  VALUES (4, 5);\n"
+                                       "INSERT INTO sf_e VALUES (6);\n");
+    struct Case {
+        SqlFileErrorPolicy policy;
+        long long statements;
+        std::vector<long long> errorLines;
+        const char* ids;
+    };
+    const Case cases[] = {
+        {SqlFileErrorPolicy::StopAtFirst, 3, {4}, "1"},
+        {SqlFileErrorPolicy::GoOn, 6, {4, 6}, "1,3,6"},
+    };
+    for (const Case& c : cases) {
+        ExecSql(handle, "DROP TABLE IF EXISTS sf_e");
+        const SqlFileSummary summary = Run(path, c.policy);
+        EXPECT_EQ(summary.statements, c.statements);
+        std::vector<long long> lines;
+        for (const SqlFileError& error : summary.errors)
+            lines.push_back(error.line);
+        EXPECT_EQ(lines, c.errorLines);
+        EXPECT_EQ(summary.errors.front().errorNo, 1146);
+        EXPECT_EQ(QueryValue(handle, "SELECT GROUP_CONCAT(id ORDER BY id) FROM sf_e"), c.ids);
+        const std::vector<wxString> report = SqlFileSummaryLines(summary, "errors.sql");
+        EXPECT_TRUE(std::find(report.begin(), report.end(),
+                              "Line 4: Error 1146: Table '" + TestServerParams().db + ".sf_missing' doesn't exist") !=
+                    report.end());
+    }
+    std::remove(path.c_str());
+}
+
+TEST_F(SqlFileRunTest, TextInAnotherEncodingIsConverted)
+{
+    // "Zoë" in ISO-8859-1.
+    const std::string path = WriteFile("orrery-latin1.sql",
+                                       "CREATE TABLE sf_e (name varchar(10)) DEFAULT CHARSET=utf8mb4;\n"
+                                       "INSERT INTO sf_e VALUES ('Zo\xeb');\n");
+    EXPECT_EQ(FirstNonUtf8Line(path), 2);
+    ExecSql(handle, "DROP TABLE IF EXISTS sf_e; SET NAMES utf8mb4");
+    SqlFileOptions options;
+    options.path = path;
+    options.fileConv = std::make_shared<wxCSConv>("ISO-8859-1");
+    options.serverConv = std::make_shared<wxCSConv>(wxFONTENCODING_UTF8);
+    SqlFileProgress progress;
+    const SqlFileSummary summary = RunSqlFile(handle, options, progress, [] { return false; });
+    EXPECT_EQ(summary.errorCount, 0);
+    EXPECT_EQ(QueryValue(handle, "SELECT HEX(name) FROM sf_e"), "5A6FC3AB");
+    std::remove(path.c_str());
+}
+
+TEST_F(SqlFileRunTest, StopEndsTheRunBeforeTheNextStatement)
+{
+    std::string file = "CREATE TABLE sf_e (id int);\n";
+    for (int i = 0; i < 200; ++i)
+        file += "INSERT INTO sf_e VALUES (" + std::to_string(i) + ");\n";
+    const std::string path = WriteFile("orrery-stop.sql", file);
+    ExecSql(handle, "DROP TABLE IF EXISTS sf_e");
+    SqlFileProgress progress;
+    SqlFileOptions options;
+    options.path = path;
+    const SqlFileSummary summary =
+        RunSqlFile(handle, options, progress, [&progress] { return progress.statements >= 51; });
+    EXPECT_TRUE(summary.stopped);
+    EXPECT_EQ(summary.statements, 51);
+    EXPECT_EQ(QueryValue(handle, "SELECT COUNT(*) FROM sf_e"), "50");
+    std::remove(path.c_str());
+}
+
+// The File menu's command on a real frame: the dialog, the report on the
+// Message page, and Stop from the frame while a statement of the file runs.
+class SqlFileFrameTest : public FrameTest {};
+
+TEST_F(SqlFileFrameTest, RunFromTheMenuAndStop)
+{
+    const std::string path = WriteFile("orrery-menu.sql",
+                                       "DROP TABLE IF EXISTS sf_e;\nCREATE TABLE sf_e (id int);\n"
+                                       "INSERT INTO sf_e VALUES (1);\nINSERT INTO nowhere VALUES (1);\n"
+                                       "INSERT INTO sf_e VALUES (2);\n");
+    int offered = -1;
+    wxTEST_DIALOG(frame->ProcessCommand(ID_MENU_RUN_SQL_FILE),
+                  wxExpectModal<wxFileDialog>(wxString::FromUTF8(path)),
+                  wxExpectModal<SqlFileDlg>(1, 0, &offered));
+    WaitForRuns();
+    EXPECT_EQ(offered, 0);
+    const wxString messages = frame->resultNotebook->GetMessageCtrl()->GetValue();
+    EXPECT_TRUE(messages.Contains("5 statements run")) << messages;
+    EXPECT_TRUE(messages.Contains("Line 4: Error 1146")) << messages;
+    SaveScreenshot("run-sql-file-report");
+
+    // A long statement in the file: Stop interrupts it and the rest never runs.
+    const std::string slow = WriteFile("orrery-slow.sql", "SELECT SLEEP(30);\nINSERT INTO sf_e VALUES (3);\n");
+    wxTEST_DIALOG(frame->ProcessCommand(ID_MENU_RUN_SQL_FILE),
+                  wxExpectModal<wxFileDialog>(wxString::FromUTF8(slow)), wxExpectModal<SqlFileDlg>(0));
+    ASSERT_TRUE(frame->editNotebook->CurrentConnection()->Busy());
+    RunPendingEvents(300);
+    frame->ProcessCommand(ID_MENU_STOP);
+    WaitForRuns();
+    EXPECT_TRUE(frame->resultNotebook->GetMessageCtrl()->GetValue().Contains("Stopped: "));
+    MYSQL* check = ConnectTestHandle(TestServerParams().db);
+    EXPECT_EQ(QueryValue(check, "SELECT GROUP_CONCAT(id ORDER BY id) FROM sf_e"), "1,2");
+    ExecSql(check, "DROP TABLE sf_e");
+    CloseHandle(check);
+    std::remove(path.c_str());
+    std::remove(slow.c_str());
+}
+
+}  // namespace

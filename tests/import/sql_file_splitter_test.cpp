@@ -1,0 +1,82 @@
+// The SQL file splitter: statements and their first lines, whatever the
+// pieces the file arrives in.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "import/sql_file_splitter.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+std::vector<SqlFileStatement> Split(const std::string& file, std::size_t piece)
+{
+    SqlFileSplitter splitter;
+    std::vector<SqlFileStatement> statements;
+    for (std::size_t at = 0; at < file.size(); at += piece)
+        splitter.Feed(file.data() + at, std::min(piece, file.size() - at), statements);
+    splitter.Finish(statements);
+    return statements;
+}
+
+struct SplitCase {
+    const char* name;
+    std::string file;
+    std::vector<std::pair<std::string, long long>> statements;
+};
+
+TEST(SqlFileSplitter, StatementsAndLinesInPiecesOfAnySize)
+{
+    const SplitCase cases[] = {
+        {"plain", "select 1;\nselect 2;\n", {{"select 1", 1}, {"select 2", 2}}},
+        {"no last delimiter", "select 1;\n\nselect 2\n\n", {{"select 1", 1}, {"select 2", 3}}},
+        {"blank and comments only", "  \n-- nothing; here\n/* nor; here */\n# nor;\n", {}},
+        {"semicolons in comments",
+         "-- a; b\nselect 1 /* ; */ , 2 # ;\n;\n",
+         {{"-- a; b\nselect 1 /* ; */ , 2 # ;", 2}}},
+        {"quotes", "insert into t values ('a;b', \"c;d\", `e;f`, 'it''s;', 'x\\';y');select 3;",
+         {{"insert into t values ('a;b', \"c;d\", `e;f`, 'it''s;', 'x\\';y')", 1}, {"select 3", 1}}},
+        {"double dash without blank is SQL", "select 1--1;\nselect 2;", {{"select 1--1", 1}, {"select 2", 2}}},
+        {"versioned comments are statements",
+         "/*!40101 SET @OLD=@@SQL_MODE */;\n/*M!100616 SET NOTE_VERBOSITY=0 */;\n",
+         {{"/*!40101 SET @OLD=@@SQL_MODE */", 1}, {"/*M!100616 SET NOTE_VERBOSITY=0 */", 2}}},
+        {"delimiter blocks",
+         "DELIMITER ;;\nCREATE PROCEDURE p()\nBEGIN\n  SELECT 1;\n  SELECT 2;\nEND ;;\nDELIMITER ;\nCALL p();\n",
+         {{"CREATE PROCEDURE p()\nBEGIN\n  SELECT 1;\n  SELECT 2;\nEND", 2}, {"CALL p()", 8}}},
+        {"delimiter in lower case and odd marks",
+         "delimiter $$\ncreate trigger tr before insert on t for each row begin set new.a = 1; end$$\n"
+         "  delimiter //\nselect 1//\ndelimiter ;\nselect 2;",
+         {{"create trigger tr before insert on t for each row begin set new.a = 1; end", 2},
+          {"select 1", 4},
+          {"select 2", 6}}},
+        {"a word that starts like delimiter", "delimiters_table;\nselect 1;",
+         {{"delimiters_table", 1}, {"select 1", 2}}},
+        {"binary bytes", "insert into b values (_binary '\x00\xff\\'\\\\\x80;');\n"s,
+         {{"insert into b values (_binary '\x00\xff\\'\\\\\x80;')"s, 1}}},
+        {"crlf lines", "select 1;\r\nselect\r\n 2;\r\n", {{"select 1", 1}, {"select\r\n 2", 2}}},
+    };
+    for (const SplitCase& c : cases) {
+        for (std::size_t piece : {std::size_t(1), std::size_t(3), std::size_t(1) << 20}) {
+            std::vector<std::pair<std::string, long long>> got;
+            for (const SqlFileStatement& statement : Split(c.file, piece))
+                got.emplace_back(statement.text, statement.line);
+            EXPECT_EQ(got, c.statements) << c.name << ", pieces of " << piece;
+        }
+    }
+}
+
+TEST(SqlFileSplitter, DelimiterCommand)
+{
+    std::string delimiter;
+    EXPECT_TRUE(IsDelimiterCommand("DELIMITER ;;\n", &delimiter));
+    EXPECT_EQ(delimiter, ";;");
+    EXPECT_TRUE(IsDelimiterCommand("  delimiter   $$  \r\n", &delimiter));
+    EXPECT_EQ(delimiter, "$$");
+    EXPECT_FALSE(IsDelimiterCommand("DELIMITER\n", &delimiter));
+    EXPECT_FALSE(IsDelimiterCommand("DELIMITERS ;\n", &delimiter));
+    EXPECT_FALSE(IsDelimiterCommand("select 1\n", &delimiter));
+}
+
+}  // namespace

@@ -1,0 +1,234 @@
+// Export Query against the real server: each format, Stop, hostile names
+// loaded back; and Copy as from a grid.
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+#include <wx/grid.h>
+#include <wx/textctrl.h>
+
+#include "results/grid_copy.h"
+#include "results/query_export.h"
+#include "results/result_grid_pane.h"
+#include "results/result_export.h"
+#include "results/result_grid_table.h"
+#include "tests/results/result_windows.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/wx_print.h"
+
+namespace {
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+QueryExportEnd Export(ResultWindows& w, const wxString& sql, const std::string& path, RowFormat format)
+{
+    QueryExportEnd result;
+    bool ended = false;
+    EXPECT_TRUE(ExportQuery(w.connection.get(), sql, wxString::FromUTF8(path), format, w.notebook, w.statusBar,
+                            [&](const QueryExportEnd& end) {
+                                result = end;
+                                ended = true;
+                            }));
+    EXPECT_TRUE(WaitUntil([&] { return ended; }, 60000)) << "the export did not end";
+    RunPendingEvents(20);
+    return result;
+}
+
+const char* const valuesQuery =
+    "select 1 as id, 'a\"b' as t, cast(2.50 as decimal(5,2)) as d, null as n, x'00ff' as b, "
+    "date '2020-01-02' as day union all "
+    "select 2, 'line\nbreak\ttab', -1.00, 'x', x'', '2021-12-31'";
+
+TEST(ExportQuery, EachFormatWritesEveryRowAsItsReferenceSays)
+{
+    ResultWindows w;
+    TempDir folder;
+    struct Case {
+        RowFormat format;
+        const char* file;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {RowFormat::TabSeparated, "out.tsv",
+         std::string("1\ta\"b\t2.50\tNULL\t\0\xff\t2020-01-02\n", 30) + "2\tline\nbreak\ttab\t-1.00\tx\t\t2021-12-31\n"},
+        {RowFormat::Csv, "out.csv",
+         std::string("\"id\",\"t\",\"d\",\"n\",\"b\",\"day\"\r\n") +
+             std::string("\"1\",\"a\"\"b\",\"2.50\",,\"\0\xff\",\"2020-01-02\"\r\n", 38) +
+             "\"2\",\"line\nbreak\ttab\",\"-1.00\",\"x\",\"\",\"2021-12-31\"\r\n"},
+        {RowFormat::JsonLines, "out.jsonl",
+         "{\"id\":1,\"t\":\"a\\\"b\",\"d\":2.50,\"n\":null,\"b\":\"AP8=\",\"day\":\"2020-01-02\"}\n"
+         "{\"id\":2,\"t\":\"line\\nbreak\\ttab\",\"d\":-1.00,\"n\":\"x\",\"b\":\"\",\"day\":\"2021-12-31\"}\n"},
+        {RowFormat::SqlInsert, "out.sql",
+         "SET NAMES utf8mb4;\n"
+         "INSERT INTO `query_result` (`id`, `t`, `d`, `n`, `b`, `day`) VALUES\n"
+         "(1, 'a\\\"b', 2.50, NULL, 0x00FF, '2020-01-02'),\n"
+         "(2, 'line\\nbreak\ttab', -1.00, 'x', X'', '2021-12-31');\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = folder.File(c.file);
+        const QueryExportEnd end = Export(w, valuesQuery, path, c.format);
+        EXPECT_TRUE(end.written) << QueryExportMessage(end, path);
+        EXPECT_EQ(end.rows, 2);
+        EXPECT_EQ(end.bytes, c.expected.size());
+        EXPECT_EQ(ReadFile(path), c.expected);
+        EXPECT_TRUE(w.Messages().EndsWith(QueryExportMessage(end, wxString::FromUTF8(path)))) << w.Messages();
+    }
+    // Nothing of the rows went to the grids.
+    EXPECT_TRUE(w.notebook->GetGrids().empty());
+}
+
+TEST(ExportQuery, StopMidExportLeavesTheOldFileAsItWas)
+{
+    ResultWindows w;
+    TempDir folder;
+    const std::string path = folder.File("big.csv");
+    std::ofstream(path) << "old content\n";
+    QueryExportEnd result;
+    bool ended = false;
+    ASSERT_TRUE(ExportQuery(w.connection.get(), "select seq, repeat('x', 40) from seq_1_to_50000000",
+                            wxString::FromUTF8(path), RowFormat::Csv, w.notebook, w.statusBar,
+                            [&](const QueryExportEnd& end) {
+                                result = end;
+                                ended = true;
+                            }));
+    // Progress shows in the status bar while rows are written.
+    ASSERT_TRUE(WaitUntil([&] { return w.statusBar->GetStatusText(4).StartsWith("Exporting: ") &&
+                                       !w.statusBar->GetStatusText(4).StartsWith("Exporting: 0 rows"); },
+                          30000));
+    w.connection->Stop([](const std::string&) {});
+    ASSERT_TRUE(WaitUntil([&] { return ended; }, 60000));
+    RunPendingEvents(20);
+    EXPECT_TRUE(result.stopped);
+    EXPECT_FALSE(result.written);
+    EXPECT_GT(result.rows, 0);
+    EXPECT_LT(result.rows, 50000000);
+    EXPECT_EQ(ReadFile(path), "old content\n");
+    // No temporary file is left beside it.
+    EXPECT_EQ(FolderEntries(folder.path), std::vector<std::string>{"big.csv"});
+    EXPECT_TRUE(w.Messages().Contains("Export not written (stopped)")) << w.Messages();
+    EXPECT_FALSE(w.connection->Busy());
+}
+
+TEST(ExportQuery, HostileNamesInInsertsLoadBackAsTheSameRows)
+{
+    ResultWindows w;
+    TempDir folder;
+    const char* const create =
+        "drop table if exists `we``ird 'x\" t`;"
+        "create table `we``ird 'x\" t` (`i``d` int primary key, `v'a\"l` varchar(100), `b;--` blob) "
+        "character set utf8mb4;"
+        "insert into `we``ird 'x\" t` values (1, 'it''s \\\\ \"q\" \\n', x'00275c'), (2, null, null), "
+        "(3, 'caf\xc3\xa9 \xf0\x9f\x98\x80', ''), (4, '); drop table scratch; --', 'x')";
+    ExecSql(w.handle, create);
+    const std::string before = QueryValue(w.handle, "select group_concat(concat_ws('|', `i``d`, hex(`v'a\"l`), "
+                                                    "hex(`b;--`), isnull(`v'a\"l`)) order by 1) from `we``ird 'x\" t`");
+    const std::string path = folder.File("rows.sql");
+    const QueryExportEnd end = Export(w, "select * from `we``ird 'x\" t`", path, RowFormat::SqlInsert);
+    ASSERT_TRUE(end.written);
+    ExecSql(w.handle, "delete from `we``ird 'x\" t`");
+    ExecSql(w.handle, ReadFile(path));
+    const std::string after = QueryValue(w.handle, "select group_concat(concat_ws('|', `i``d`, hex(`v'a\"l`), "
+                                                   "hex(`b;--`), isnull(`v'a\"l`)) order by 1) from `we``ird 'x\" t`");
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(QueryValue(w.handle, "select count(*) from `we``ird 'x\" t`"), "4");
+    ExecSql(w.handle, "drop table `we``ird 'x\" t`");
+}
+
+TEST(ExportQuery, AFailingStatementWritesNothing)
+{
+    ResultWindows w;
+    TempDir folder;
+    const std::string path = folder.File("none.tsv");
+    const QueryExportEnd end = Export(w, "select * from no_such_table", path, RowFormat::TabSeparated);
+    EXPECT_FALSE(end.written);
+    EXPECT_EQ(end.errorNo, 1146);
+    EXPECT_TRUE(FolderIsEmpty(folder.path));
+    EXPECT_TRUE(w.Messages().Contains("Export not written (Error 1146: ")) << w.Messages();
+}
+
+wxString ClipboardText()
+{
+    wxClipboardLocker locker;
+    wxTextDataObject data;
+    if (!locker || !wxTheClipboard->GetData(data))
+        return "<no clipboard>";
+    return data.GetText();
+}
+
+TEST(GridCopy, CopyAndCopyAsFollowTheSelectionAndTheShownOrder)
+{
+    ResultWindows w;
+    w.Run("select * from (select 2 as n, 'b|c' as s union all select 1, 'a' union all select 3, null) t");
+    wxGrid* grid = w.notebook->GetGrids()[0];
+    auto* pane = dynamic_cast<ResultGridPane*>(grid->GetParent());
+    ASSERT_NE(pane, nullptr);
+    pane->ClickColumnLabel(0);
+    ASSERT_TRUE(WaitUntil([pane] { return !pane->Working(); }, 30000));
+    RunPendingEvents(20);
+    grid->SelectBlock(0, 0, 1, 1);
+    const auto* table = static_cast<const ResultGridTable*>(grid->GetTable());
+    const CellBlock block = SelectedBlock(grid);
+    struct Case {
+        RowFormat format;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {RowFormat::TabSeparated, "1\ta\n2\tb|c\n"},
+        {RowFormat::Csv, "\"n\",\"s\"\r\n\"1\",\"a\"\r\n\"2\",\"b|c\"\r\n"},
+        {RowFormat::Json, "[\n{\"n\":1,\"s\":\"a\"},\n{\"n\":2,\"s\":\"b|c\"}\n]\n"},
+        {RowFormat::SqlInsert, "INSERT INTO `query_result` (`n`, `s`) VALUES\n(1, 'a'),\n(2, 'b|c');\n"},
+        {RowFormat::Markdown, "| n | s |\n| ---: | --- |\n| 1 | a |\n| 2 | b\\|c |\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(BlockText(*table, block, c.format), wxString::FromUTF8(c.text));
+    }
+    // Ctrl+C in the grid puts the tab-separated cells on the clipboard.
+    grid->SetFocus();
+    wxKeyEvent key(wxEVT_KEY_DOWN);
+    key.m_keyCode = 'C';
+    key.m_controlDown = true;
+    key.SetEventObject(grid);
+    grid->GetEventHandler()->ProcessEvent(key);
+    EXPECT_EQ(ClipboardText(), "1\ta\n2\tb|c\n");
+    // Nothing selected: the cursor's cell alone, NULL as the grid shows it.
+    grid->ClearSelection();
+    grid->SetGridCursor(2, 1);
+    pane->CopySelection(RowFormat::TabSeparated);
+    EXPECT_EQ(ClipboardText(), "NULL");
+}
+
+TEST(WriteResultFile, WritesTheRowsAsTheGridShowsThem)
+{
+    ResultWindows w;
+    TempDir folder;
+    w.Run("select * from (select 2 as n, 'two' as s union all select 1, 'one' union all select 3, 'three') t");
+    wxGrid* grid = w.notebook->GetGrids()[0];
+    auto* pane = dynamic_cast<ResultGridPane*>(grid->GetParent());
+    ASSERT_NE(pane, nullptr);
+    pane->ClickColumnLabel(0);
+    pane->ClickColumnLabel(0);
+    ASSERT_TRUE(WaitUntil([pane] { return !pane->Working(); }, 30000));
+    RunPendingEvents(20);
+    pane->FilterBox()->ChangeValue("t");
+    pane->ApplyFilter();
+    ASSERT_TRUE(WaitUntil([pane] { return !pane->Working(); }, 30000));
+    RunPendingEvents(20);
+    const std::string path = folder.File("shown.tsv");
+    WriteResultFile(w.notebook, wxString::FromUTF8(path));
+    EXPECT_EQ(ReadFile(path), "3\tthree\n2\ttwo\n");
+    WriteResultFile(w.notebook, wxString::FromUTF8(path), ExportFormat::Csv);
+    EXPECT_EQ(ReadFile(path), "\"n\",\"s\"\r\n\"3\",\"three\"\r\n\"2\",\"two\"\r\n");
+}
+
+}  // namespace
