@@ -49,6 +49,9 @@ wxBEGIN_EVENT_TABLE(Orrery, wxFrame)
     EVT_MENU_RANGE(ID_MENU_DATA_FIRST, ID_MENU_DATA_LAST, Orrery::OnDataCommand)
     EVT_UPDATE_UI(ID_MENU_STOP, Orrery::OnUpdateStop)
     EVT_UPDATE_UI(ID_TOOL_STOP, Orrery::OnUpdateStop)
+    EVT_MENU_RANGE(ID_MENU_APPEARANCE_SYSTEM, ID_MENU_APPEARANCE_DARK, Orrery::OnAppearanceCommand)
+    EVT_MENU_RANGE(ID_MENU_EXPLAIN, ID_MENU_EXPLAIN_ANALYZE, Orrery::OnExplainCommand)
+    EVT_SYS_COLOUR_CHANGED(Orrery::OnSysColourChanged)
 wxEND_EVENT_TABLE()
 
 namespace {

@@ -9,6 +9,7 @@
 #include <gtk/gtk.h>
 #endif
 
+#include "app/appearance.h"
 #include "app/orrery_frame.h"
 #include "app/window_ids.h"
 #include "editor/edit.h"
@@ -66,6 +67,9 @@ void ShowBuildKeyHints(wxMenuBar* menuBar)
 
 wxFrame* CreateMainFrame(DbSession* dbSession)
 {
+    // The windows take their colours when they are made.
+    WatchDesktopAppearance();
+    SetCurrentAppearance(LoadAppearance());
     // The default frame style without wxCLIP_CHILDREN, plus wxMAXIMIZE.
     auto* frame = new Orrery(nullptr, dbSession, ID_MAIN_FRAME, ORRERY_TITLE, wxDefaultPosition,
                              wxSize(900, 600),

@@ -86,6 +86,7 @@ Orrery::Orrery(wxWindow* parent, DbSession* dbSession, wxWindowID id, const wxSt
     statusBar->SetFieldsCount(5, widths);
     SetStatusBar(statusBar);
     ShowConnectionStatus(editNotebook->PageConnection(0), statusBar);
+    ApplyAppearance();
 
     // Without a notification area the icon would never be seen, and closing the
     // window would hide it for good; so no icon is made there at all.
@@ -122,6 +123,8 @@ void Orrery::BuildMenuBar()
     viewMenu->AppendCheckItem(ID_MENU_QUERY_LOG, "Query Log\tCtrl+2", wxString());
     viewMenu->AppendCheckItem(ID_MENU_DATABASE_INFO, "Database Info\tCtrl+1", wxString());
     viewMenu->AppendCheckItem(ID_MENU_HISTORY, "History\tCtrl+3", wxString());
+    viewMenu->AppendSeparator();
+    viewMenu->AppendSubMenu(AppearanceMenu(), "Appearance");
     menuBar->Append(viewMenu, "View");
 
     // "...F5" is no key the toolkit knows: the run keys belong to the editors.
@@ -133,6 +136,9 @@ void Orrery::BuildMenuBar()
     // Not "...Ctrl+Enter": the toolkit would skip the modifier it does not know
     // and make plain Enter the item's accelerator.
     buildMenu->Append(ID_MENU_RUN_STATEMENT, "Run Statement\t(Ctrl+Enter)", wxString());
+    buildMenu->AppendSeparator();
+    buildMenu->Append(ID_MENU_EXPLAIN, "Explain\tF9", wxString());
+    buildMenu->Append(ID_MENU_EXPLAIN_ANALYZE, "Explain Analyze\tShift+F9", wxString());
     buildMenu->AppendSeparator();
     buildMenu->Append(ID_MENU_STOP, "Stop\tCtrl+.", wxString());
     menuBar->Append(buildMenu, "Build");
@@ -152,6 +158,7 @@ void Orrery::BuildMenuBar()
     menuBar->Append(helpMenu, "Help");
 
     SetMenuBar(menuBar);
+    CheckAppearanceItem();
     menuBar->Check(ID_MENU_DATABASE_INFO, true);
     menuBar->Check(ID_MENU_QUERY_LOG, true);
 }

@@ -17,6 +17,7 @@ class HistoryRecorder;
 class MyTaskBarIcon;
 class ResultNotebook;
 class wxChoice;
+class wxMenu;
 class wxStatusBar;
 
 // The main window: schema tree, editor pages, result pages and query log in
@@ -29,6 +30,13 @@ public:
 
     void BuildMenuBar();
     void BuildToolBar();
+
+    // The palette in use (after a change of the setting or of the desktop's
+    // appearance) for every window the program colours itself.
+    void ApplyAppearance();
+    // Explains the statement under the caret of the current editor page;
+    // with analyze it runs it (asking first for anything but a SELECT).
+    void ExplainCurrentStatement(bool analyze);
 
     // RunTargets, for the editor pages' run keys.
     EditNotebook* GetEditNotebook() override { return editNotebook; }
@@ -88,6 +96,11 @@ private:
     void OnStopCommand(wxCommandEvent& event);
     void OnDataCommand(wxCommandEvent& event);
     void OnUpdateStop(wxUpdateUIEvent& event);
+    wxMenu* AppearanceMenu();
+    void CheckAppearanceItem();
+    void OnAppearanceCommand(wxCommandEvent& event);
+    void OnSysColourChanged(wxSysColourChangedEvent& event);
+    void OnExplainCommand(wxCommandEvent& event);
 
     void OnTreeItemActivated(wxTreeEvent& event);
     void OnTreeBeginDrag(wxTreeEvent& event);

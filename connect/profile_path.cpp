@@ -39,14 +39,34 @@ std::string ProfileFilePath(const std::string& workDir, const std::string& xdgCo
     struct stat info {};
     if (::stat(local.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
         return local;
+    const std::string folder = ConfigFolder(xdgConfigHome, home);
+    return folder.empty() ? local : Joined(folder, kFileName);
+}
+
+std::string ConfigFolder(const std::string& xdgConfigHome, const std::string& home)
+{
     // A relative value would move with the working folder; the base directory
     // rules say to ignore it.
     if (IsAbsolute(xdgConfigHome))
-        return Joined(Joined(xdgConfigHome, "orrery"), kFileName);
+        return Joined(xdgConfigHome, "orrery");
     if (IsAbsolute(home))
-        return Joined(Joined(Joined(home, ".config"), "orrery"), kFileName);
-    return local;
+        return Joined(Joined(home, ".config"), "orrery");
+    return std::string();
 }
+
+namespace {
+
+std::string HomeFolder()
+{
+    std::string home = EnvValue("HOME");
+    if (home.empty()) {
+        if (const passwd* entry = ::getpwuid(::getuid()))
+            home = entry->pw_dir ? entry->pw_dir : "";
+    }
+    return home;
+}
+
+}  // namespace
 
 std::string CurrentProfileFilePath()
 {
@@ -55,12 +75,12 @@ std::string CurrentProfileFilePath()
         workDir = cwd;
         std::free(cwd);
     }
-    std::string home = EnvValue("HOME");
-    if (home.empty()) {
-        if (const passwd* entry = ::getpwuid(::getuid()))
-            home = entry->pw_dir ? entry->pw_dir : "";
-    }
-    return ProfileFilePath(workDir, EnvValue("XDG_CONFIG_HOME"), home);
+    return ProfileFilePath(workDir, EnvValue("XDG_CONFIG_HOME"), HomeFolder());
+}
+
+std::string CurrentConfigFolder()
+{
+    return ConfigFolder(EnvValue("XDG_CONFIG_HOME"), HomeFolder());
 }
 
 std::string MakeProfileFolder(const std::string& profileFile)

@@ -19,6 +19,12 @@ std::string ProfileFilePath(const std::string& workDir, const std::string& xdgCo
 // moment of the call (opening a file moves the working folder).
 std::string CurrentProfileFilePath();
 
+// The user's configuration folder of the program: $XDG_CONFIG_HOME/orrery,
+// or ~/.config/orrery when that variable is unset, empty or not absolute;
+// empty when there is neither.
+std::string ConfigFolder(const std::string& xdgConfigHome, const std::string& home);
+std::string CurrentConfigFolder();
+
 // Creates the folder of the profile file when it is missing, with its missing
 // parents, each readable by its owner alone (mode 700); existing folders are
 // left as they are. Returns an empty text on success, else the reason.

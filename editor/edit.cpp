@@ -10,6 +10,7 @@
 #include "editor/editor_defaults.h"
 #include "editor/language_lookup.h"
 #include "editor/language_table.h"
+#include "editor/palette.h"
 #include "editor/safe_file_writer.h"
 #include "editor/style_table.h"
 #include "editor/text_file.h"
@@ -58,11 +59,8 @@ Edit::Edit(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSiz
     SetWrapMode(editorDefaults.wordWrap ? wxSTC_WRAP_WORD : wxSTC_WRAP_NONE);
 
     StyleSetFont(wxSTC_STYLE_DEFAULT, EditorFont(10, wxString()));
-    StyleSetForeground(wxSTC_STYLE_DEFAULT, *wxBLACK);
-    StyleSetBackground(wxSTC_STYLE_DEFAULT, *wxWHITE);
-    StyleSetForeground(wxSTC_STYLE_LINENUMBER, wxColour("DARK GREY"));
-    StyleSetBackground(wxSTC_STYLE_LINENUMBER, *wxWHITE);
-    StyleSetForeground(wxSTC_STYLE_INDENTGUIDE, wxColour("DARK GREY"));
+    StyleSetForeground(wxSTC_STYLE_DEFAULT, CurrentPalette().editorText);
+    StyleSetBackground(wxSTC_STYLE_DEFAULT, CurrentPalette().editorBackground);
 
     ApplyLanguage(wxGetTranslation("<default>"));
 
@@ -70,13 +68,13 @@ Edit::Edit(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSiz
     SetXCaretPolicy(wxSTC_CARET_EVEN | wxSTC_CARET_STRICT | wxSTC_CARET_SLOP, 1);
     SetYCaretPolicy(wxSTC_CARET_EVEN | wxSTC_CARET_STRICT | wxSTC_CARET_SLOP, 1);
 
-    MarkerDefine(wxSTC_MARKNUM_FOLDER, wxSTC_MARK_DOTDOTDOT, *wxBLACK, *wxBLACK);
-    MarkerDefine(wxSTC_MARKNUM_FOLDEROPEN, wxSTC_MARK_ARROWDOWN, *wxBLACK, *wxBLACK);
-    MarkerDefine(wxSTC_MARKNUM_FOLDERSUB, wxSTC_MARK_EMPTY, *wxBLACK, *wxBLACK);
-    MarkerDefine(wxSTC_MARKNUM_FOLDEREND, wxSTC_MARK_DOTDOTDOT, *wxBLACK, *wxWHITE);
-    MarkerDefine(wxSTC_MARKNUM_FOLDEROPENMID, wxSTC_MARK_ARROWDOWN, *wxBLACK, *wxWHITE);
-    MarkerDefine(wxSTC_MARKNUM_FOLDERMIDTAIL, wxSTC_MARK_EMPTY, *wxBLACK, *wxBLACK);
-    MarkerDefine(wxSTC_MARKNUM_FOLDERTAIL, wxSTC_MARK_EMPTY, *wxBLACK, *wxBLACK);
+    MarkerDefine(wxSTC_MARKNUM_FOLDER, wxSTC_MARK_DOTDOTDOT);
+    MarkerDefine(wxSTC_MARKNUM_FOLDEROPEN, wxSTC_MARK_ARROWDOWN);
+    MarkerDefine(wxSTC_MARKNUM_FOLDERSUB, wxSTC_MARK_EMPTY);
+    MarkerDefine(wxSTC_MARKNUM_FOLDEREND, wxSTC_MARK_DOTDOTDOT);
+    MarkerDefine(wxSTC_MARKNUM_FOLDEROPENMID, wxSTC_MARK_ARROWDOWN);
+    MarkerDefine(wxSTC_MARKNUM_FOLDERMIDTAIL, wxSTC_MARK_EMPTY);
+    MarkerDefine(wxSTC_MARKNUM_FOLDERTAIL, wxSTC_MARK_EMPTY);
 
     lineNumberWidth = TextWidth(wxSTC_STYLE_LINENUMBER, "_999999");
     foldingWidth = 16;
@@ -127,14 +125,10 @@ bool Edit::ApplyLanguage(const wxString& name)
     language = entry;
 
     SetMarginType(lineNumberMargin, wxSTC_MARGIN_NUMBER);
-    StyleSetForeground(wxSTC_STYLE_LINENUMBER, wxColour("DARK GREY"));
-    StyleSetBackground(wxSTC_STYLE_LINENUMBER, *wxWHITE);
     SetMarginWidth(lineNumberMargin, 0);
 
     for (int style = 0; style <= wxSTC_STYLE_CALLTIP; ++style)
         StyleSetFont(style, EditorFont(10, wxString()));
-    StyleSetForeground(wxSTC_STYLE_DEFAULT, wxColour("DARK GREY"));
-    StyleSetForeground(wxSTC_STYLE_INDENTGUIDE, wxColour("DARK GREY"));
 
     if (editorDefaults.syntaxHighlighting) {
         int keywordSet = 0;
@@ -143,11 +137,8 @@ bool Edit::ApplyLanguage(const wxString& name)
             if (languageStyle.type < 0 || languageStyle.type >= STYLE_TYPE_COUNT)
                 continue;
             const StyleInfo& look = StyleTable[languageStyle.type];
+            // The colours come from the palette (ApplyColours, below).
             StyleSetFont(slot, EditorFont(look.fontSize, look.fontName));
-            if (*look.foreground)
-                StyleSetForeground(slot, wxColour(look.foreground));
-            if (*look.background)
-                StyleSetBackground(slot, wxColour(look.background));
             StyleSetBold(slot, (look.fontStyle & STYLE_FLAG_BOLD) != 0);
             StyleSetItalic(slot, (look.fontStyle & STYLE_FLAG_ITALIC) != 0);
             StyleSetUnderline(slot, (look.fontStyle & STYLE_FLAG_UNDERLINE) != 0);
@@ -190,6 +181,7 @@ bool Edit::ApplyLanguage(const wxString& name)
     SetOvertype(editorDefaults.overtype);
     SetReadOnly(editorDefaults.readOnly);
     SetWrapMode(editorDefaults.wordWrap ? wxSTC_WRAP_WORD : wxSTC_WRAP_NONE);
+    ApplyColours();
     return true;
 }
 

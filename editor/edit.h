@@ -36,6 +36,9 @@ public:
     bool Modified();
     static wxString LanguageForFile(const wxString& fileName);
     bool ApplyLanguage(const wxString& name);
+    // Colours the text, margins, caret, selection and marks with the palette
+    // in use (CurrentPalette); called again when the appearance changes.
+    void ApplyColours();
 
     // Statements. Positions are the control's own (bytes of its UTF-8 text).
     // The statement that holds the caret; invalid when the text has none.

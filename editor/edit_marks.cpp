@@ -5,15 +5,13 @@
 
 void Edit::SetUpMarks()
 {
-    // Drawn under the text so the statement stays readable with its colours.
+    // Their colours come with the palette (ApplyColours). Drawn under the text so the statement stays readable with its colours.
     IndicatorSetStyle(ranIndicator, wxSTC_INDIC_STRAIGHTBOX);
-    IndicatorSetForeground(ranIndicator, wxColour(40, 110, 220));
     IndicatorSetAlpha(ranIndicator, 60);
     IndicatorSetOutlineAlpha(ranIndicator, 140);
     IndicatorSetUnder(ranIndicator, true);
 
     IndicatorSetStyle(failureIndicator, wxSTC_INDIC_STRAIGHTBOX);
-    IndicatorSetForeground(failureIndicator, wxColour(220, 30, 30));
     IndicatorSetAlpha(failureIndicator, 70);
     IndicatorSetOutlineAlpha(failureIndicator, 200);
     IndicatorSetUnder(failureIndicator, true);

@@ -6,6 +6,7 @@
 
 #include "results/result_grid_pane.h"
 #include "results/result_grid_table.h"
+#include "results/result_notebook.h"
 
 namespace {
 
@@ -153,6 +154,7 @@ void GridStack::MakeGrid(Slot& slot)
     // The grid sits under its filter bar, in a pane that takes the slot.
     auto* pane = new ResultGridPane(this, slot.page);
     wxGrid* grid = pane->Grid();
+    ColourResultGrid(grid);
     if (slot.ended && slot.page->rows <= autoSizeRowLimit)
         grid->AutoSize();
     grid->GetGridWindow()->Bind(wxEVT_MOUSEWHEEL, &GridStack::OnGridWheel, this);

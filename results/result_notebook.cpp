@@ -1,9 +1,15 @@
 #include "results/result_notebook.h"
 
+#include <algorithm>
+
+#include <wx/aui/tabart.h>
+#include <wx/grid.h>
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
 
 #include "editor/edit.h"
+#include "editor/palette.h"
+#include "results/plan_view.h"
 
 void SetMessageColour(wxTextCtrl* messageCtrl, const wxColour& colour)
 {
@@ -20,6 +26,9 @@ ResultNotebook::ResultNotebook(wxWindow* parent, wxWindowID id, const wxPoint& p
     AddPage(messageCtrl, "Message", false);
     textCtrl = new Edit(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL | wxSUNKEN_BORDER, true);
     AddPage(textCtrl, "Text", false);
+    planPage = new PlanPage(this);
+    AddPage(planPage, "Plan", false);
+    ApplyColours();
 }
 
 int ResultNotebook::SetSelection(size_t page)
@@ -39,7 +48,54 @@ int ResultNotebook::SetSelection(size_t page)
 void ResultNotebook::ClearMessage()
 {
     messageCtrl->Clear();
-    SetMessageColour(messageCtrl, wxColour("Black"));
+    errorStart = -1;
+    SetMessageColour(messageCtrl, CurrentPalette().messageText);
+}
+
+void ResultNotebook::BeginErrorText()
+{
+    if (errorStart < 0)
+        errorStart = messageCtrl->GetLastPosition();
+    SetMessageColour(messageCtrl, CurrentPalette().messageError);
+}
+
+void ResultNotebook::ApplyColours()
+{
+    const Palette& palette = CurrentPalette();
+    gridStack->SetBackgroundColour(palette.gridBackground);
+    gridStack->Refresh();
+    for (wxGrid* grid : gridStack->Grids())
+        ColourResultGrid(grid);
+
+    // The text already there takes the new colours too: plain up to the first
+    // error, red from there on.
+    messageCtrl->SetBackgroundColour(palette.messageBackground);
+    messageCtrl->SetForegroundColour(palette.messageText);
+    const long end = messageCtrl->GetLastPosition();
+    const long plainEnd = errorStart < 0 ? end : std::min<long>(errorStart, end);
+    if (plainEnd > 0)
+        messageCtrl->SetStyle(0, plainEnd, wxTextAttr(palette.messageText, palette.messageBackground));
+    if (plainEnd < end)
+        messageCtrl->SetStyle(plainEnd, end, wxTextAttr(palette.messageError, palette.messageBackground));
+    SetMessageColour(messageCtrl, errorStart < 0 ? palette.messageText : palette.messageError);
+    messageCtrl->Refresh();
+
+    textCtrl->ApplyColours();
+    planPage->View()->ApplyColours();
+    GetArtProvider()->UpdateColoursFromSystem();
+    Refresh();
+}
+
+void ColourResultGrid(wxGrid* grid)
+{
+    const Palette& palette = CurrentPalette();
+    grid->SetDefaultCellBackgroundColour(palette.gridBackground);
+    grid->SetDefaultCellTextColour(palette.gridText);
+    grid->SetGridLineColour(palette.gridLines);
+    grid->SetLabelBackgroundColour(palette.gridLabelBackground);
+    grid->SetLabelTextColour(palette.gridLabelText);
+    grid->SetBackgroundColour(palette.gridBackground);
+    grid->ForceRefresh();
 }
 
 void ResultNotebook::BeginGridRun()
@@ -47,7 +103,8 @@ void ResultNotebook::BeginGridRun()
     pages.clear();
     gridStack->Clear();
     messageCtrl->SetValue(wxString());
-    SetMessageColour(messageCtrl, wxColour("Black"));
+    errorStart = -1;
+    SetMessageColour(messageCtrl, CurrentPalette().messageText);
 }
 
 void ResultNotebook::BeginTextRun()
@@ -92,7 +149,7 @@ void ResultNotebook::ShowMessage(const ResultPage& page, bool asText)
         SetSelection(asText ? 2 : 0);
     if (page.kind == ResultError) {
         // Stays red for every message after the first error.
-        SetMessageColour(messageCtrl, *wxRED);
+        BeginErrorText();
         SetSelection(1);
     }
     messageCtrl->AppendText(page.message);

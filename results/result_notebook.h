@@ -8,12 +8,13 @@
 #include "results/result_page.h"
 
 class Edit;
+class PlanPage;
 class wxGrid;
 class wxTextCtrl;
 
 // The "output" pane: page 0 "Result" (a scrolled stack of the last grid run's
-// grids, made as they come into view),
-// page 1 "Message", page 2 "Text".
+// grids, made as they come into view), page 1 "Message", page 2 "Text",
+// page 3 "Plan" (the picture of the last plan explained).
 class ResultNotebook : public wxAuiNotebook {
 public:
     ResultNotebook(wxWindow* parent, wxWindowID id, const wxPoint& position = wxDefaultPosition,
@@ -39,7 +40,14 @@ public:
 
     wxTextCtrl* GetMessageCtrl() const { return messageCtrl; }
     Edit* GetTextCtrl() const { return textCtrl; }
+    PlanPage* GetPlanPage() const { return planPage; }
     void ClearMessage();
+    // What the Message page gets from now on is red (an error), up to the
+    // next ClearMessage or run.
+    void BeginErrorText();
+    // Takes the palette in use (CurrentPalette) for the grids, the Message
+    // page with its text so far, and the Text page.
+    void ApplyColours();
     // The pages of the last grid run; the copy shares the (immutable) pages.
     ResultPageArray GetPages() const { return pages; }
     // The grids made now (those in and near the view), in row-set order.
@@ -57,7 +65,12 @@ private:
     GridStack* gridStack = nullptr;
     wxTextCtrl* messageCtrl = nullptr;
     Edit* textCtrl = nullptr;
+    PlanPage* planPage = nullptr;
+    long errorStart = -1;  // where the Message page's red text begins; -1: none
 };
+
+// A result grid in the palette in use.
+void ColourResultGrid(wxGrid* grid);
 
 // Default styles of the Message page.
 void SetMessageColour(wxTextCtrl* messageCtrl, const wxColour& colour);

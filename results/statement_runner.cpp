@@ -50,9 +50,8 @@ void AppendToLog(Edit* queryLog, const wxString& sql)
 
 void AppendRed(ResultNotebook* resultNotebook, const wxString& text)
 {
-    wxTextCtrl* messageCtrl = resultNotebook->GetMessageCtrl();
-    SetMessageColour(messageCtrl, wxColour("Red"));
-    messageCtrl->AppendText(text);
+    resultNotebook->BeginErrorText();
+    resultNotebook->GetMessageCtrl()->AppendText(text);
     resultNotebook->SetSelection(1);
 }
 

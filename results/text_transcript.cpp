@@ -9,6 +9,7 @@
 #include "db/active_conv.h"
 #include "db/row_chunk.h"
 #include "editor/edit.h"
+#include "editor/palette.h"
 #include "results/result_notebook.h"
 
 namespace {
@@ -497,7 +498,7 @@ void TranscriptWriter::WriteCutLine(long long rows)
     const std::string line = TranscriptCutLine(rowsWritten, rows).utf8_string() + "\n";
     textCtrl->AppendTextRaw(line.data(), static_cast<int>(line.size()));
     textCtrl->IndicatorSetStyle(cutIndicator, wxSTC_INDIC_TEXTFORE);
-    textCtrl->IndicatorSetForeground(cutIndicator, *wxRED);
+    textCtrl->IndicatorSetForeground(cutIndicator, CurrentPalette().messageError);
     textCtrl->SetIndicatorCurrent(cutIndicator);
     textCtrl->IndicatorFillRange(start, textCtrl->GetLength() - start);
 }

@@ -8,6 +8,7 @@
 #include "editor/edit.h"
 #include "editor/language_lookup.h"
 #include "editor/language_table.h"
+#include "editor/palette.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/wx_print.h"
 
@@ -98,6 +99,8 @@ struct WordStyle {
 };
 struct StyleLook {
     int style;
+    // The style table's colour name, as the light palette shows it (made
+    // readable on white where it is too pale).
     const char* colour;
     bool bold;
     bool italic;
@@ -127,7 +130,7 @@ TEST_F(ApplyLanguageTest, EachEntrySetsLexerKeywordsLooksAndFolding)
           {10, "BLACK", true, false},
           {15, "FOREST GREEN", false, true},
           {16, "DARK BLUE", false, false},
-          {20, "DARK GREY", false, false}},  // a slot the entry leaves empty
+          {20, "BLACK", false, false}},  // a slot the entry leaves empty: plain text
          16,
          {"fold", "fold.comment", "fold.compact", "fold.preprocessor"}},
         {"C++", 3,
@@ -146,13 +149,13 @@ TEST_F(ApplyLanguageTest, EachEntrySetsLexerKeywordsLooksAndFolding)
          {{5, "BLUE", true, false},
           {1, "FOREST GREEN", false, false},
           {13, "BROWN", false, false},
-          {14, "DARK GREY", false, false}},
+          {14, "BLACK", false, false}},
          16,
          {"fold", "fold.comment.python", "fold.quotes.python"}},
         {"<default>", 9,
          "key=select",
          {{"select", 0}},
-         {{0, "BLACK", false, false}, {5, "DARK GREY", false, false}},
+         {{0, "BLACK", false, false}, {5, "BLACK", false, false}},
          0,
          {}},
     };
@@ -172,7 +175,7 @@ TEST_F(ApplyLanguageTest, EachEntrySetsLexerKeywordsLooksAndFolding)
         for (const WordStyle& w : c.words)
             EXPECT_EQ(StyleOfWord(w.word), w.style) << w.word;
         for (const StyleLook& look : c.looks) {
-            EXPECT_EQ(edit->StyleGetForeground(look.style), wxColour(look.colour))
+            EXPECT_EQ(edit->StyleGetForeground(look.style), ReadableOn(wxColour(look.colour), *wxWHITE))
                 << "style " << look.style;
             EXPECT_EQ(edit->StyleGetBackground(look.style), *wxWHITE) << "style " << look.style;
             EXPECT_EQ(edit->StyleGetBold(look.style), look.bold) << "style " << look.style;

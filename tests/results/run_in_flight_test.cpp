@@ -8,6 +8,7 @@
 #include <wx/testing.h>
 #include <wx/timer.h>
 
+#include "editor/palette.h"
 #include "db/active_conv.h"
 #include "db/query_batch.h"
 #include "results/result_export.h"
@@ -109,7 +110,7 @@ TEST(RunInFlight, StopEndsTheRunWithTheServersErrorAndTheConnectionAnswersAfter)
         EXPECT_TRUE(run.outcome.stopped);
         EXPECT_TRUE(w.Messages().Contains("Error 1317: ")) << w.Messages();
         const long error = w.Messages().Find("Error 1317");
-        EXPECT_EQ(w.MessageColourAt(error), *wxRED);
+        EXPECT_EQ(w.MessageColourAt(error), LightPalette().messageError);
         EXPECT_EQ(w.notebook->GetSelection(), 1);
         if (c.rowsShown) {
             // The rows that arrived stay, and the grid shows them all.

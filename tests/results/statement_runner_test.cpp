@@ -3,6 +3,7 @@
 #include <wx/regex.h>
 #include <wx/testing.h>
 
+#include "editor/palette.h"
 #include "db/sql_quote.h"
 #include "results/result_grid_table.h"
 #include "tests/results/result_windows.h"
@@ -111,7 +112,7 @@ TEST(RunStatements, FirstStatementFailingShowsRedErrorAndLeavesDatabaseAlone)
 
     EXPECT_EQ(w.Messages(), "\nError 1146: Table '" + wxString::FromUTF8(TestServerParams().db) +
                                 ".no_such_table' doesn't exist\n");
-    EXPECT_EQ(w.MessageColourAt(2), *wxRED);
+    EXPECT_EQ(w.MessageColourAt(2), LightPalette().messageError);
     EXPECT_TRUE(w.notebook->GetGrids().empty());
     EXPECT_EQ(w.notebook->GetSelection(), 1);
     EXPECT_EQ(w.statusBar->GetStatusText(3), "before");
@@ -130,7 +131,7 @@ TEST(RunStatements, LaterStatementFailingIsAppendedInRedAndDatabaseStillRefreshe
     EXPECT_EQ(w.Messages(), rowSet + "\nError 1146: Table '" + wxString::FromUTF8(TestServerParams().db) +
                                 ".no_such_table' doesn't exist");
     EXPECT_EQ(w.MessageColourAt(1), wxColour("Black"));
-    EXPECT_EQ(w.MessageColourAt(rowSet.length() + 2), wxColour("Red"));
+    EXPECT_EQ(w.MessageColourAt(rowSet.length() + 2), LightPalette().messageError);
     EXPECT_EQ(w.notebook->GetGrids().size(), 1u);
     EXPECT_EQ(w.notebook->GetSelection(), 1);
     EXPECT_EQ(w.statusBar->GetStatusText(3), wxString::FromUTF8(TestServerParams().db));
@@ -228,7 +229,7 @@ TEST(RunStatements, TextRunWritesTranscriptAndKeepsTheGrids)
 
     // A failing text run: red error, Message page selected.
     w.Run("select * from no_such_table", true);
-    EXPECT_EQ(w.MessageColourAt(2), *wxRED);
+    EXPECT_EQ(w.MessageColourAt(2), LightPalette().messageError);
     EXPECT_EQ(w.notebook->GetSelection(), 1);
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <wx/grid.h>
 
+#include "editor/palette.h"
 #include "db/active_conv.h"
 #include "results/text_transcript.h"
 #include "tests/results/result_page_builder.h"
@@ -151,7 +152,7 @@ TEST_F(TranscriptLimit, TextRunOutputIsNotUndoneAndStopsAtTheLimitWithARedLine)
     for (const int at : {static_cast<int>(twoRows), static_cast<int>(twoRows + line.length()) - 2})
         EXPECT_NE(text->IndicatorValueAt(wxSTC_INDIC_CONTAINER, at), 0) << at;
     EXPECT_EQ(text->IndicatorGetStyle(wxSTC_INDIC_CONTAINER), wxSTC_INDIC_TEXTFORE);
-    EXPECT_EQ(text->IndicatorGetForeground(wxSTC_INDIC_CONTAINER), *wxRED);
+    EXPECT_EQ(text->IndicatorGetForeground(wxSTC_INDIC_CONTAINER), LightPalette().messageError);
     EXPECT_FALSE(text->CanUndo());
     text->Undo();
     EXPECT_EQ(text->GetText().Left(twoRows), whole.Left(twoRows));

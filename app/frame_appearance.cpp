@@ -1,0 +1,102 @@
+// View > Appearance, and following the desktop's appearance while running.
+#include <wx/aui/framemanager.h>
+#include <wx/aui/dockart.h>
+#include <wx/aui/tabart.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+
+#include "app/appearance.h"
+#include "app/orrery_frame.h"
+#include "app/window_ids.h"
+#include "editor/edit.h"
+#include "editor/edit_notebook.h"
+#include "editor/palette.h"
+#include "results/result_notebook.h"
+
+namespace {
+
+struct AppearanceItem {
+    int id;
+    Appearance appearance;
+    const char* label;
+};
+const AppearanceItem appearanceItems[] = {
+    {ID_MENU_APPEARANCE_SYSTEM, Appearance::System, "System"},
+    {ID_MENU_APPEARANCE_LIGHT, Appearance::Light, "Light"},
+    {ID_MENU_APPEARANCE_DARK, Appearance::Dark, "Dark"},
+};
+
+}  // namespace
+
+wxMenu* Orrery::AppearanceMenu()
+{
+    auto* menu = new wxMenu;
+    for (const AppearanceItem& item : appearanceItems)
+        menu->AppendRadioItem(item.id, item.label, wxString());
+    return menu;
+}
+
+void Orrery::CheckAppearanceItem()
+{
+    for (const AppearanceItem& item : appearanceItems)
+        if (item.appearance == CurrentAppearance())
+            GetMenuBar()->Check(item.id, true);
+}
+
+void Orrery::OnAppearanceCommand(wxCommandEvent& event)
+{
+    for (const AppearanceItem& item : appearanceItems) {
+        if (item.id != event.GetId())
+            continue;
+        SetCurrentAppearance(item.appearance);
+        ApplyAppearance();
+        const wxString failure = SaveAppearance(item.appearance);
+        if (!failure.empty())
+            wxMessageBox(wxString::Format("The appearance could not be kept for the next start: %s.",
+                                          failure),
+                         "Appearance", wxOK | wxICON_EXCLAMATION, nullptr);
+    }
+}
+
+void Orrery::OnSysColourChanged(wxSysColourChangedEvent& event)
+{
+    // The toolkit tells every window; the palette is picked once, here.
+    if (RefreshDarkColours())
+        ApplyAppearance();
+    event.Skip();
+}
+
+void Orrery::ApplyAppearance()
+{
+    for (Edit* editor : editNotebook->GetPageEditors())
+        editor->ApplyColours();
+    queryLog->ApplyColours();
+    resultNotebook->ApplyColours();
+    // The tree is drawn by the toolkit's generic control, which keeps the
+    // colours it was made with.
+    const Palette& palette = CurrentPalette();
+    schemaTree->SetBackgroundColour(palette.gridBackground);
+    schemaTree->SetForegroundColour(palette.gridText);
+    schemaTree->Refresh();
+    // The docking manager and the notebooks keep the theme's colours of the
+    // moment they were made: they read them again. The panes' captions get
+    // the palette's where it has them.
+    wxAuiDockArt* art = auiManager.GetArtProvider();
+    art->UpdateColoursFromSystem();
+    if (palette.paneCaption.IsOk()) {
+        art->SetColour(wxAUI_DOCKART_BACKGROUND_COLOUR, palette.paneBackground);
+        art->SetColour(wxAUI_DOCKART_SASH_COLOUR, palette.paneBackground);
+        art->SetColour(wxAUI_DOCKART_BORDER_COLOUR, palette.paneBorder);
+        art->SetColour(wxAUI_DOCKART_GRIPPER_COLOUR, palette.paneBorder);
+        for (int caption : {wxAUI_DOCKART_ACTIVE_CAPTION_COLOUR, wxAUI_DOCKART_ACTIVE_CAPTION_GRADIENT_COLOUR,
+                            wxAUI_DOCKART_INACTIVE_CAPTION_COLOUR,
+                            wxAUI_DOCKART_INACTIVE_CAPTION_GRADIENT_COLOUR})
+            art->SetColour(caption, palette.paneCaption);
+        art->SetColour(wxAUI_DOCKART_ACTIVE_CAPTION_TEXT_COLOUR, palette.paneCaptionText);
+        art->SetColour(wxAUI_DOCKART_INACTIVE_CAPTION_TEXT_COLOUR, palette.paneCaptionText);
+    }
+    editNotebook->GetArtProvider()->UpdateColoursFromSystem();
+    auiManager.Update();
+    CheckAppearanceItem();
+    Refresh();
+}

@@ -1,0 +1,197 @@
+#include "editor/palette.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include "editor/style_table.h"
+
+namespace {
+
+std::atomic<bool> darkColours{false};
+
+// Hand-picked for a dark background, one for each style table row, in its
+// order: the hues of the light looks, lightened so they read on #1E1E1E.
+const char* const darkStyleColours[STYLE_TYPE_COUNT] = {
+    "#D4D4D4",  // Default
+    "#569CD6",  // Keyword1
+    "#4FC1FF",  // Keyword2
+    "#9CDCFE",  // Keyword3
+    "#4EC9B0",  // Keyword4
+    "#A8A8A8",  // Keyword5
+    "#B4B4B4",  // Keyword6
+    "#6A9955",  // Comment
+    "#6A9955",  // Comment (Doc)
+    "#6A9955",  // Comment line
+    "#7FB069",  // Special comment
+    "#CE9178",  // Character
+    "#D7BA7D",  // Character (EOL)
+    "#CE9178",  // String
+    "#D69D85",  // String (EOL)
+    "#E5A55C",  // Delimiter
+    "#E5A55C",  // Punctuation
+    "#D4D4D4",  // Operator
+    "#C586C0",  // Label
+    "#569CD6",  // Command
+    "#D4D4D4",  // Identifier
+    "#C586C0",  // Label
+    "#B5CEA8",  // Number
+    "#C586C0",  // Parameter
+    "#E07B7B",  // Regular expression
+    "#DA70D6",  // UUID
+    "#DA70D6",  // Value
+    "#B4B4B4",  // Preprocessor
+    "#A8A8A8",  // Script
+    "#F48771",  // Error
+    "#E5A55C",  // Undefined
+};
+
+Palette MakeLightPalette()
+{
+    Palette p;
+    p.dark = false;
+    p.editorBackground = *wxWHITE;
+    p.editorText = *wxBLACK;
+    p.lineNumberBackground = *wxWHITE;
+    p.lineNumberText = wxColour("#6E6E6E");
+    p.caret = *wxBLACK;
+    p.selectionBackground = wxColour("#C5DDF5");
+    p.braceBackground = wxColour("#CCE5FF");
+    p.braceText = *wxBLACK;
+    p.badBraceText = wxColour("#C00000");
+    p.foldMarkFill = *wxWHITE;
+    p.foldMarkLine = *wxBLACK;
+    p.indentGuide = wxColour("DARK GREY");
+    p.ranMark = wxColour(40, 110, 220);
+    p.failureMark = wxColour(220, 30, 30);
+    p.gridBackground = *wxWHITE;
+    p.gridText = *wxBLACK;
+    p.gridLines = wxColour("#D0D0D0");
+    p.gridLabelBackground = wxColour("#F0F0F0");
+    p.gridLabelText = *wxBLACK;
+    p.messageBackground = *wxWHITE;
+    p.messageText = *wxBLACK;
+    // Pure red on white falls just short of 4.5:1.
+    p.messageError = wxColour("#C80000");
+    p.planBackground = *wxWHITE;
+    p.planText = *wxBLACK;
+    p.planLine = wxColour("#808080");
+    p.planBoxBorder = wxColour("#505050");
+    p.planCheapBox = wxColour("#E6F4EA");
+    p.planCostlyBox = wxColour("#F6B3A6");
+    p.planWarning = wxColour("#C00000");
+    return p;
+}
+
+Palette MakeDarkPalette()
+{
+    Palette p;
+    p.dark = true;
+    p.editorBackground = wxColour("#1E1E1E");
+    p.editorText = wxColour("#D4D4D4");
+    p.lineNumberBackground = wxColour("#1E1E1E");
+    p.lineNumberText = wxColour("#8A8A8A");
+    p.caret = wxColour("#E8E8E8");
+    p.selectionBackground = wxColour("#264F78");
+    p.braceBackground = wxColour("#3A3D41");
+    p.braceText = wxColour("#FFD866");
+    p.badBraceText = wxColour("#FF7B72");
+    p.foldMarkFill = wxColour("#1E1E1E");
+    p.foldMarkLine = wxColour("#C0C0C0");
+    p.indentGuide = wxColour("#505050");
+    p.ranMark = wxColour(90, 150, 255);
+    p.failureMark = wxColour(255, 90, 90);
+    p.gridBackground = wxColour("#1E1E1E");
+    p.gridText = wxColour("#D4D4D4");
+    p.gridLines = wxColour("#3C3C3C");
+    p.gridLabelBackground = wxColour("#2D2D30");
+    p.gridLabelText = wxColour("#D4D4D4");
+    p.messageBackground = wxColour("#1E1E1E");
+    p.messageText = wxColour("#D4D4D4");
+    p.messageError = wxColour("#FF7B72");
+    p.paneBackground = wxColour("#252526");
+    p.paneCaption = wxColour("#333337");
+    p.paneCaptionText = wxColour("#D4D4D4");
+    p.paneBorder = wxColour("#3C3C3C");
+    p.planBackground = wxColour("#1E1E1E");
+    p.planText = wxColour("#E0E0E0");
+    p.planLine = wxColour("#8A8A8A");
+    p.planBoxBorder = wxColour("#A0A0A0");
+    p.planCheapBox = wxColour("#243528");
+    p.planCostlyBox = wxColour("#6E2A22");
+    p.planWarning = wxColour("#FF7B72");
+    return p;
+}
+
+double Linear(unsigned char channel)
+{
+    const double c = channel / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+}  // namespace
+
+const Palette& LightPalette()
+{
+    static const Palette palette = MakeLightPalette();
+    return palette;
+}
+
+const Palette& DarkPalette()
+{
+    static const Palette palette = MakeDarkPalette();
+    return palette;
+}
+
+wxColour StyleForeground(int styleType, bool dark)
+{
+    if (styleType < 0 || styleType >= STYLE_TYPE_COUNT)
+        return PaletteFor(dark).editorText;
+    if (dark)
+        return wxColour(darkStyleColours[styleType]);
+    // The style table's own colours, darkened where they would not read on white.
+    const StyleInfo& look = StyleTable[styleType];
+    return ReadableOn(wxColour(look.foreground), LightPalette().editorBackground);
+}
+
+double RelativeLuminance(const wxColour& colour)
+{
+    return 0.2126 * Linear(colour.Red()) + 0.7152 * Linear(colour.Green()) +
+           0.0722 * Linear(colour.Blue());
+}
+
+double ContrastRatio(const wxColour& first, const wxColour& second)
+{
+    const double a = RelativeLuminance(first);
+    const double b = RelativeLuminance(second);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+wxColour ReadableOn(const wxColour& colour, const wxColour& background, double ratio)
+{
+    if (!colour.IsOk() || ContrastRatio(colour, background) >= ratio)
+        return colour;
+    const bool towardsBlack = RelativeLuminance(background) >= 0.5;
+    const int target = towardsBlack ? 0 : 255;
+    // Mixing with black or white keeps the hue; 1/64 steps keep it close to
+    // the colour asked for. The last step is black or white itself.
+    for (int step = 1; step <= 64; ++step) {
+        auto mix = [&](unsigned char channel) {
+            return static_cast<unsigned char>(std::lround(channel + (target - channel) * step / 64.0));
+        };
+        const wxColour mixed(mix(colour.Red()), mix(colour.Green()), mix(colour.Blue()));
+        if (ContrastRatio(mixed, background) >= ratio)
+            return mixed;
+    }
+    return towardsBlack ? *wxBLACK : *wxWHITE;
+}
+
+void UseDarkColours(bool dark)
+{
+    darkColours = dark;
+}
+
+bool DarkColoursInUse()
+{
+    return darkColours;
+}

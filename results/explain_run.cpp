@@ -1,0 +1,134 @@
+#include "results/explain_run.h"
+
+#include <functional>
+
+#include <wx/textctrl.h>
+
+#include "db/active_conv.h"
+#include "db/query_batch.h"
+#include "editor/edit.h"
+#include "results/plan_tree.h"
+#include "results/plan_view.h"
+#include "results/result_notebook.h"
+#include "results/result_page.h"
+#include "results/statement_runner.h"
+#include "results/text_transcript.h"
+#include "schema/schema_batch.h"
+
+namespace {
+
+// Where the first word of the statement starts: after blanks, comments and
+// opening parentheses. npos when there is none.
+size_t FirstWordStart(const wxString& text)
+{
+    size_t i = 0;
+    const size_t n = text.length();
+    while (i < n) {
+        const wxUniChar c = text[i];
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '(') {
+            ++i;
+        } else if (c == '#' || (c == '-' && i + 2 < n && text[i + 1] == '-' &&
+                                (text[i + 2] == ' ' || text[i + 2] == '\t'))) {
+            const size_t end = text.find('\n', i);
+            if (end == wxString::npos)
+                return wxString::npos;
+            i = end + 1;
+        } else if (c == '/' && i + 1 < n && text[i + 1] == '*') {
+            if (i + 2 < n && (text[i + 2] == '!' || text[i + 2] == 'M'))
+                return i;
+            const size_t end = text.find("*/", i + 2);
+            if (end == wxString::npos)
+                return wxString::npos;
+            i = end + 2;
+        } else {
+            return i;
+        }
+    }
+    return wxString::npos;
+}
+
+wxString PlanSummary(const PlanNode& root)
+{
+    int fullScans = 0;
+    int filesorts = 0;
+    std::function<void(const PlanNode&)> count = [&](const PlanNode& node) {
+        fullScans += node.fullScanOfLargeTable ? 1 : 0;
+        filesorts += node.filesortOfLargeTable ? 1 : 0;
+        for (const auto& child : node.children)
+            count(*child);
+    };
+    count(root);
+    wxString text = wxString::Format("Plan: %d table accesses", CountPlanNodes(root, "table"));
+    if (fullScans)
+        text += wxString::Format(", %d full scans of large tables", fullScans);
+    if (filesorts)
+        text += wxString::Format(", %d filesorts of large tables", filesorts);
+    return text + ".\n";
+}
+
+}  // namespace
+
+wxString ExplainSql(const wxString& statement, bool analyze)
+{
+    return (analyze ? "ANALYZE FORMAT=JSON " : "EXPLAIN FORMAT=JSON ") + statement;
+}
+
+bool IsPlainSelect(const wxString& statement)
+{
+    const size_t start = FirstWordStart(statement);
+    if (start == wxString::npos)
+        return false;
+    const wxString word = statement.Mid(start, 7);
+    if (!word.Left(6).IsSameAs("select", false))
+        return false;
+    // "SELECT" ends there (not "SELECTED_TABLE.x" or the like).
+    return word.length() == 6 || !(wxIsalnum(word[6]) || word[6] == '_' || word[6] == '$');
+}
+
+bool ExplainStatement(Connection* connection, const wxString& statement, bool analyze,
+                      ResultNotebook* resultNotebook, Edit* queryLog)
+{
+    const wxString sql = ExplainSql(statement, analyze);
+    return QueryOnConnection(
+        connection,
+        [sql](MYSQL* handle, SchemaBatches& batches) { batches.push_back(RunSchemaStatement(handle, sql)); },
+        [sql, resultNotebook, queryLog](SchemaBatches& batches) {
+            for (const wxString& line : QueryLogLines(sql)) {
+                queryLog->AppendText(line + "\n");
+                queryLog->LineScrollDown();
+            }
+            resultNotebook->ClearMessage();
+            wxTextCtrl* message = resultNotebook->GetMessageCtrl();
+            const ResultNode* node = batches.empty() || !batches[0] ? nullptr : batches[0]->head;
+            if (!node || node->kind == ResultError || node->kind != ResultRowSet || node->rows < 1) {
+                resultNotebook->BeginErrorText();
+                if (node && node->kind == ResultError)
+                    message->AppendText(ErrorMessage(node->errorNo, FromServerBytes(
+                                                                        node->text ? node->text->c_str() : "")));
+                else
+                    message->AppendText("The server gave no plan.\n");
+                resultNotebook->SetSelection(1);
+                return;
+            }
+            // One row, one column: the plan.
+            const char* cell = node->Cell(static_cast<std::size_t>(node->cols));
+            const std::string json = FromServerBytes(cell ? cell : "").utf8_string();
+
+            Edit* text = resultNotebook->GetTextCtrl();
+            ClearTranscript(text);
+            text->SetText(wxString::FromUTF8(IndentedPlanText(json)));
+            text->EmptyUndoBuffer();
+            text->SetSavePoint();
+
+            PlanParse parse = ParsePlan(json);
+            if (!parse.root) {
+                resultNotebook->BeginErrorText();
+                message->AppendText(wxString::FromUTF8(parse.error) + "\n");
+                resultNotebook->SetSelection(2);
+                return;
+            }
+            message->AppendText(PlanSummary(*parse.root));
+            resultNotebook->GetPlanPage()->View()->SetPlan(std::move(parse.root));
+            resultNotebook->SetSelection(3);
+        });
+}

@@ -1,0 +1,244 @@
+// View > Appearance and the desktop's appearance, on the real main window:
+// what the screen shows is sampled, and the setting's file.
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include <gtk/gtk.h>
+#include <wx/aui/framemanager.h>
+#include <wx/aui/dockart.h>
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/utils.h>
+#include <wx/grid.h>
+#include <wx/textctrl.h>
+
+#include "app/appearance.h"
+#include "app/window_ids.h"
+#include "editor/palette.h"
+#include "tests/app/frame_fixture.h"
+
+namespace {
+
+TEST(AppearanceText, ReadsTheSettingAndDefaultsToSystem)
+{
+    struct Case {
+        const char* text;
+        Appearance appearance;
+    };
+    const Case cases[] = {
+        {"Appearance=Dark\n", Appearance::Dark},
+        {"Appearance=Light", Appearance::Light},
+        {"Appearance=System\n", Appearance::System},
+        {"  Appearance = Dark \r\n", Appearance::Dark},
+        {"other=1\nAppearance=Light\n", Appearance::Light},
+        {"Appearance=Dark\nAppearance=Light\n", Appearance::Light},  // the last one counts
+        {"Appearance=dark\n", Appearance::System},                   // names as written
+        {"Appearance=Purple\n", Appearance::System},
+        {"", Appearance::System},
+        {"Dark\n", Appearance::System},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ParseAppearanceText(c.text), c.appearance) << c.text;
+    for (Appearance a : {Appearance::System, Appearance::Light, Appearance::Dark})
+        EXPECT_EQ(ParseAppearanceText(AppearanceText(a)), a);
+}
+
+TEST(UsesDarkColours, DesktopDecidesOnlyForSystem)
+{
+    EXPECT_FALSE(UsesDarkColours(Appearance::System, false));
+    EXPECT_TRUE(UsesDarkColours(Appearance::System, true));
+    EXPECT_FALSE(UsesDarkColours(Appearance::Light, true));
+    EXPECT_TRUE(UsesDarkColours(Appearance::Dark, false));
+}
+
+TEST(DesktopLooksDark, TheToolkitThePreferenceOrTheThemeName)
+{
+    EXPECT_FALSE(DesktopLooksDark(false, false, "Adwaita"));
+    EXPECT_TRUE(DesktopLooksDark(true, false, "Adwaita"));
+    EXPECT_TRUE(DesktopLooksDark(false, true, "Adwaita"));
+    EXPECT_TRUE(DesktopLooksDark(false, false, "Adwaita-dark"));
+    EXPECT_TRUE(DesktopLooksDark(false, false, "Yaru-Dark"));
+    EXPECT_FALSE(DesktopLooksDark(false, false, ""));
+}
+
+std::string FileText(const std::string& path)
+{
+    std::ifstream file(path);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// The mean relative luminance of what the X server shows in rect (client
+// coordinates of window), read from a screenshot of the whole display.
+double ScreenLuminance(wxWindow* window, wxRect rect)
+{
+    window->Refresh();
+    window->Update();
+    RunPendingEvents(100);
+    rect.Intersect(wxRect(window->GetClientSize()));
+    if (rect.IsEmpty())
+        return -1;
+    const wxString path = wxFileName::CreateTempFileName("orrery-screen") + ".png";
+    if (wxExecute("import -window root " + path, wxEXEC_SYNC) != 0)
+        return -1;
+    wxImage image;
+    const bool loaded = image.LoadFile(path, wxBITMAP_TYPE_PNG);
+    wxRemoveFile(path);
+    wxRemoveFile(path.BeforeLast('.'));
+    if (!loaded)
+        return -1;
+    rect.SetPosition(window->ClientToScreen(rect.GetPosition()));
+    rect.Intersect(wxRect(image.GetSize()));
+    double sum = 0;
+    for (int y = rect.y; y < rect.GetBottom(); ++y)
+        for (int x = rect.x; x < rect.GetRight(); ++x)
+            sum += RelativeLuminance(wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)));
+    return sum / ((rect.width - 1) * (rect.height - 1));
+}
+
+class FrameAppearanceTest : public FrameTest {
+protected:
+    void SetUp() override
+    {
+        std::remove(AppearanceFilePath().c_str());
+        FrameTest::SetUp();
+    }
+    void TearDown() override
+    {
+        FrameTest::TearDown();
+        std::remove(AppearanceFilePath().c_str());
+        SetCurrentAppearance(Appearance::System);
+        if (GtkSettings* settings = gtk_settings_get_default())
+            g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
+        RunPendingEvents(50);
+    }
+
+    // The lower half of the editor page (no text there), of the query log,
+    // and the first cell of the first grid.
+    double EditorLuminance()
+    {
+        const wxSize size = Editor()->GetClientSize();
+        return ScreenLuminance(Editor(), wxRect(40, size.y / 2, size.x - 80, size.y / 2 - 20));
+    }
+    double QueryLogLuminance()
+    {
+        const wxSize size = frame->queryLog->GetClientSize();
+        return ScreenLuminance(frame->queryLog, wxRect(size.x / 2, 0, size.x / 2 - 20, size.y - 20));
+    }
+    double GridLuminance()
+    {
+        const auto& grids = frame->resultNotebook->GetGrids();
+        if (grids.empty())
+            return -1;
+        wxGrid* grid = grids.front();
+        return ScreenLuminance(grid->GetGridWindow(), grid->CellToRect(0, 0).Deflate(1));
+    }
+    wxColour MessageColourAt(long position)
+    {
+        wxTextAttr style;
+        frame->resultNotebook->GetMessageCtrl()->GetStyle(position, style);
+        return style.GetTextColour();
+    }
+    bool Checked(int id) { return frame->GetMenuBar()->IsChecked(id); }
+};
+
+TEST_F(FrameAppearanceTest, ViewMenuSwitchesEditorsGridsMessagesAndLogAndKeepsTheSetting)
+{
+    EXPECT_TRUE(Checked(ID_MENU_APPEARANCE_SYSTEM));
+    EXPECT_FALSE(DarkColoursInUse());  // Xvfb's desktop is light
+    frame->RunOnCurrentPage("select 'Telescope' as product, 249 as price; select * from nowhere_at_all", false);
+    WaitForRuns();
+    ASSERT_EQ(frame->resultNotebook->GetGrids().size(), 1u);
+    const wxString messages = frame->resultNotebook->GetMessageCtrl()->GetValue();
+    const long error = messages.Find("Error");
+    ASSERT_NE(error, wxNOT_FOUND) << messages;
+    Editor()->SetText("select * from customers;\n");
+    frame->resultNotebook->SetSelection(0);
+
+    struct Step {
+        int item;
+        bool dark;
+        const char* setting;
+        const char* screenshot;
+    };
+    const Step steps[] = {
+        {ID_MENU_APPEARANCE_DARK, true, "Appearance=Dark\n", "main-window-dark"},
+        {ID_MENU_APPEARANCE_LIGHT, false, "Appearance=Light\n", "main-window-light"},
+        {ID_MENU_APPEARANCE_DARK, true, "Appearance=Dark\n", nullptr},
+        {ID_MENU_APPEARANCE_SYSTEM, false, "Appearance=System\n", nullptr},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.setting);
+        Menu(step.item);
+        EXPECT_TRUE(Checked(step.item));
+        EXPECT_EQ(DarkColoursInUse(), step.dark);
+        EXPECT_EQ(FileText(AppearanceFilePath()), step.setting);
+        const Palette& palette = PaletteFor(step.dark);
+
+        // What the screen shows, once the toolkit has repainted after the
+        // theme's change.
+        auto looks = [&](double luminance, double dark, double light) {
+            return step.dark ? luminance >= 0 && luminance < dark : luminance > light;
+        };
+        EXPECT_TRUE(WaitUntil([&] { return looks(EditorLuminance(), 0.05, 0.9); }, 5000)) << EditorLuminance();
+        EXPECT_TRUE(WaitUntil([&] { return looks(GridLuminance(), 0.1, 0.7); }, 5000)) << GridLuminance();
+        EXPECT_TRUE(WaitUntil([&] { return looks(QueryLogLuminance(), 0.05, 0.9); }, 5000))
+            << QueryLogLuminance();
+        EXPECT_EQ(frame->schemaTree->GetBackgroundColour(), palette.gridBackground);
+        if (step.dark)
+            EXPECT_EQ(frame->auiManager.GetArtProvider()->GetColour(wxAUI_DOCKART_INACTIVE_CAPTION_COLOUR),
+                      palette.paneCaption);
+        // The widgets' own colours, for what the samples cannot tell apart.
+        EXPECT_EQ(Editor()->StyleGetBackground(0), palette.editorBackground);
+        EXPECT_EQ(frame->resultNotebook->GetTextCtrl()->StyleGetBackground(0), palette.editorBackground);
+        EXPECT_EQ(frame->resultNotebook->GetGrids().front()->GetDefaultCellTextColour(), palette.gridText);
+        EXPECT_EQ(MessageColourAt(0), palette.messageText);
+        EXPECT_EQ(MessageColourAt(error + 2), palette.messageError);
+        if (step.screenshot)
+            SaveScreenshot(step.screenshot);
+    }
+}
+
+TEST_F(FrameAppearanceTest, StartsWithTheKeptSetting)
+{
+    ASSERT_EQ(SaveAppearance(Appearance::Dark), wxString());
+    frame->Destroy();
+    RunPendingEvents(50);
+    // The first frame's page closed its connection with it.
+    session = ConnectTestSession("test", TestServerParams().db);
+    frame = static_cast<Orrery*>(CreateMainFrame(session.get()));
+    RunPendingEvents();
+    EXPECT_TRUE(Checked(ID_MENU_APPEARANCE_DARK));
+    EXPECT_TRUE(DarkColoursInUse());
+    EXPECT_EQ(Editor()->StyleGetBackground(0), DarkPalette().editorBackground);
+    EXPECT_TRUE(WaitUntil([&] { return EditorLuminance() < 0.05; }, 5000)) << EditorLuminance();
+}
+
+// The desktop going dark while the program runs: the toolkit tells the
+// windows (wxEVT_SYS_COLOUR_CHANGED), and with System they follow.
+TEST_F(FrameAppearanceTest, SystemFollowsTheDesktopWhileRunning)
+{
+    GtkSettings* settings = gtk_settings_get_default();
+    ASSERT_NE(settings, nullptr);
+    ASSERT_FALSE(DarkColoursInUse());
+    g_object_set(settings, "gtk-application-prefer-dark-theme", TRUE, nullptr);
+    EXPECT_TRUE(WaitUntil([] { return DarkColoursInUse(); }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return EditorLuminance() < 0.05; }, 5000)) << EditorLuminance();
+    EXPECT_EQ(frame->queryLog->StyleGetBackground(0), DarkPalette().editorBackground);
+
+    // Light keeps its colours whatever the desktop does.
+    Menu(ID_MENU_APPEARANCE_LIGHT);
+    EXPECT_FALSE(DarkColoursInUse());
+    EXPECT_TRUE(WaitUntil([&] { return EditorLuminance() > 0.9; }, 5000)) << EditorLuminance();
+
+    // Back to System, and the desktop turns light again.
+    Menu(ID_MENU_APPEARANCE_SYSTEM);
+    EXPECT_TRUE(DarkColoursInUse());
+    g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
+    EXPECT_TRUE(WaitUntil([] { return !DarkColoursInUse(); }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return EditorLuminance() > 0.9; }, 5000)) << EditorLuminance();
+}
+
+}  // namespace
