@@ -43,16 +43,6 @@ std::string Lower(std::string text)
     return text;
 }
 
-bool NoBackslashEscapes(MYSQL* handle)
-{
-    BatchPtr batch(RunBatch(handle, "SELECT @@SESSION.sql_mode LIKE '%NO_BACKSLASH_ESCAPES%'"));
-    const ResultNode* first = batch->head;
-    if (!first || first->kind != ResultRowSet || first->rows < 1)
-        return false;
-    const char* value = first->Cell(static_cast<std::size_t>(first->cols));
-    return value && std::strcmp(value, "1") == 0;
-}
-
 }  // namespace
 
 std::string CsvValueLiteral(const std::string& text, bool noBackslashEscapes)
