@@ -21,21 +21,6 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-}  // namespace
-
-std::string QuoteNameBytes(const std::string& name)
-{
-    std::string quoted = "`";
-    for (char c : name) {
-        quoted += c;
-        if (c == '`')
-            quoted += '`';
-    }
-    return quoted + "`";
-}
-
-namespace {
-
 std::string Lower(std::string text)
 {
     for (char& c : text)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "db/mysql_fwd.h"
+#include "db/row_edit_statements.h"
 #include "import/csv_reader.h"
 
 struct CsvImportOptions {
@@ -55,8 +56,6 @@ CsvImportSummary RunCsvImport(MYSQL* handle, const CsvImportOptions& options, Cs
 // unless the server's NO_BACKSLASH_ESCAPES mode is on, backslashes doubled.
 std::string CsvValueLiteral(const std::string& text, bool noBackslashEscapes);
 
-// The name as an identifier: in backquotes, each backquote doubled.
-std::string QuoteNameBytes(const std::string& name);
 
 // "INSERT INTO `db`.`table` (`a`, `b`) VALUES " with every name quoted.
 std::string CsvInsertPrefix(const CsvImportOptions& options);
