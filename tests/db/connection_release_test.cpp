@@ -31,7 +31,7 @@ bool HandleEventsUntil(const std::function<bool()>& done)
     while (!done()) {
         if (Clock::now() > limit)
             return false;
-        wxTheApp->ProcessPendingEvents();
+        wxAppConsole::GetInstance()->ProcessPendingEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
