@@ -143,12 +143,12 @@ TableDataView::TableDataView(wxWindow* parent, Connection* connection, EditNoteb
                               wxTE_PROCESS_ENTER);
     limitBox->SetToolTip("How many rows are read: a number, or \"all\"");
     bar->Add(limitBox, 0, wxALIGN_CENTER_VERTICAL);
-    struct ButtonSpec {
+    struct PageButton {
         int id;
         const char* label;
         const char* tip;
     };
-    const ButtonSpec buttons[] = {
+    const PageButton buttons[] = {
         {ID_DATA_REFRESH, "Refresh", "Read the rows again"},
         {ID_DATA_ADD_ROW, "Add Row", "Add a row (Insert)"},
         {ID_DATA_DELETE_ROWS, "Delete Rows", "Mark the selected rows for deletion (Delete)"},
@@ -158,11 +158,11 @@ TableDataView::TableDataView(wxWindow* parent, Connection* connection, EditNoteb
         {ID_DATA_DISCARD, "Discard", "Drop every pending change"},
         {ID_DATA_CLOSE, "Close", "Close this page"},
     };
-    for (const ButtonSpec& spec : buttons) {
-        auto* button = new wxButton(this, spec.id, spec.label, wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
-        button->SetToolTip(spec.tip);
+    for (const PageButton& wanted : buttons) {
+        auto* button = new wxButton(this, wanted.id, wanted.label, wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+        button->SetToolTip(wanted.tip);
         bar->Add(button, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 2);
-        if (spec.id == ID_DATA_APPLY)
+        if (wanted.id == ID_DATA_APPLY)
             applyButton = button;
     }
     top->Add(bar, 0, wxEXPAND | wxALL, 2);
