@@ -25,9 +25,10 @@ ensure_packages() {
 }
 
 # Configures and builds into the given folder (extra cmake arguments follow);
-# with ORRERY_BUILD_TARGET set, only that target and what it needs.
+# with ORRERY_BUILD_TARGET set, only that target and what it needs; ORRERY_JOBS
+# caps the compile jobs (default: one per core).
 build_orrery() {
     local dir="$1"; shift
     cmake -S "$ORRERY_ROOT" -B "$dir" "$@" >/dev/null
-    cmake --build "$dir" -j "$(nproc)" ${ORRERY_BUILD_TARGET:+--target "$ORRERY_BUILD_TARGET"}
+    cmake --build "$dir" -j "${ORRERY_JOBS:-$(nproc)}" ${ORRERY_BUILD_TARGET:+--target "$ORRERY_BUILD_TARGET"}
 }
