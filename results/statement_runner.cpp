@@ -41,11 +41,19 @@ struct RunEnd {
 
 void AppendToLog(Edit* queryLog, const wxString& sql)
 {
-    for (const wxString& line : QueryLogLines(sql)) {
-        queryLog->AppendText(line);
-        queryLog->AppendText("\n");
-        queryLog->LineScrollDown();
+    // One append and one scroll for the whole text: line by line, a run of a
+    // thousand statements held the window for a tenth of a second.
+    const std::vector<wxString> lines = QueryLogLines(sql);
+    if (lines.empty())
+        return;
+    wxString text;
+    for (const wxString& line : lines) {
+        text += line;
+        text += '\n';
     }
+    queryLog->AppendText(text);
+    // Each line scrolls the log down by one, as far as it goes.
+    queryLog->LineScroll(0, static_cast<int>(lines.size()));
 }
 
 void AppendRed(ResultNotebook* resultNotebook, const wxString& text)
