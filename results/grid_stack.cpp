@@ -155,8 +155,13 @@ void GridStack::MakeGrid(Slot& slot)
     auto* pane = new ResultGridPane(this, slot.page);
     wxGrid* grid = pane->Grid();
     ColourResultGrid(grid);
+    // Sized by all its rows, as when they arrived, before a filter hides some.
     if (slot.ended && slot.page->rows <= autoSizeRowLimit)
         grid->AutoSize();
+    if (slot.view) {
+        pane->RestoreView(*slot.view);
+        slot.view.reset();
+    }
     grid->GetGridWindow()->Bind(wxEVT_MOUSEWHEEL, &GridStack::OnGridWheel, this);
     slot.grid = grid;
 }
@@ -184,8 +189,11 @@ void GridStack::OnGridWheel(wxMouseEvent& event)
 
 void GridStack::DropGrid(Slot& slot)
 {
-    if (slot.grid)
-        slot.grid->GetParent()->Destroy();
+    if (slot.grid) {
+        auto* pane = static_cast<ResultGridPane*>(slot.grid->GetParent());
+        slot.view = pane->SaveView();
+        pane->Destroy();
+    }
     slot.grid = nullptr;
 }
 

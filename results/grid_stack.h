@@ -2,10 +2,12 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <wx/scrolwin.h>
 
+#include "results/result_grid_pane.h"
 #include "results/result_page.h"
 
 class wxGrid;
@@ -26,7 +28,8 @@ SlotSpan SlotsWithin(int top, int bottom, int slotHeight, std::size_t count);
 // The "Result" page: a scrolled column of grids, one per row set. A grid is
 // made only while its slot is in or near the view and is dropped again when
 // the view is far away, so a run of a thousand row sets costs the window a
-// handful of grids, and every row set is there to scroll to.
+// handful of grids, and every row set is there to scroll to. A grid made again
+// shows its rows sorted and filtered as they were when it was dropped.
 class GridStack : public wxScrolled<wxWindow> {
 public:
     explicit GridStack(wxWindow* parent);
@@ -63,6 +66,8 @@ private:
         std::shared_ptr<const ResultPage> page;
         wxGrid* grid = nullptr;
         bool ended = false;
+        // The sort and filter of a grid dropped, for the grid made next.
+        std::optional<ResultGridPane::View> view;
     };
 
     void OnSize(wxSizeEvent& event);

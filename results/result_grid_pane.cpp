@@ -223,3 +223,43 @@ void ResultGridPane::CopySelection(RowFormat format)
         return;
     CopyToClipboard(BlockText(*Table(), block, format));
 }
+
+ResultGridPane::View ResultGridPane::SaveView() const
+{
+    View view;
+    view.sortColumn = sortColumn;
+    view.descending = descending;
+    view.filter = filterBox->GetValue();
+    view.filterColumn = filterColumn->GetSelection() - 1;
+    view.order = Table()->Order();
+    if (typingTimer.IsRunning())
+        view.unfinished = View::Work::Filter;
+    else if (working && task.Running())
+        view.unfinished = sorting ? View::Work::Sort : View::Work::Filter;
+    return view;
+}
+
+void ResultGridPane::RestoreView(const View& view)
+{
+    if (!page)
+        return;
+    // No text event: the typing timer stays off.
+    filterBox->ChangeValue(view.filter);
+    const int choice = view.filterColumn + 1;
+    filterColumn->SetSelection(choice >= 0 && choice < static_cast<int>(filterColumn->GetCount()) ? choice : 0);
+    sortColumn = view.sortColumn >= 0 && view.sortColumn < page->cols ? view.sortColumn : -1;
+    descending = sortColumn >= 0 && view.descending;
+    if (view.unfinished != View::Work::None) {
+        // Worked out again; the rows show in the server's order meanwhile.
+        sorting = view.unfinished == View::Work::Sort;
+        Apply();
+        return;
+    }
+    Table()->SetOrder(view.order);
+    if (sortColumn >= 0)
+        grid->SetSortingColumn(sortColumn, !descending);
+    else
+        grid->UnsetSortingColumn();
+    Table()->SetSortMark(sortColumn, !descending);
+    ShowState();
+}

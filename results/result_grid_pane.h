@@ -26,6 +26,18 @@ class wxTextCtrl;
 // selected cells tab-separated; the context menu copies them in other formats.
 class ResultGridPane : public wxPanel {
 public:
+    // How the pane shows its rows, to be given back to a new pane of the same
+    // row set: the sort, the filter as the bar holds it, and the rows shown.
+    struct View {
+        enum class Work { None, Sort, Filter };
+        int sortColumn = -1;  // -1: the server's order
+        bool descending = false;
+        wxString filter;
+        int filterColumn = -1;  // -1: all columns
+        std::shared_ptr<const RowOrder> order;  // null: every row, in the server's order
+        Work unfinished = Work::None;  // being worked out (or typed, not yet applied)
+    };
+
     ResultGridPane(wxWindow* parent, const std::shared_ptr<const ResultPage>& page);
 
     wxGrid* Grid() const { return grid; }
@@ -45,6 +57,10 @@ public:
     void StopWork();
     // The selected cells, in a format, on the clipboard.
     void CopySelection(RowFormat format);
+
+    View SaveView() const;
+    // Shows the rows as view says; what was being worked out starts again.
+    void RestoreView(const View& view);
 
 private:
     void Apply();

@@ -1,15 +1,22 @@
 // The "Result" page's stack of grids: its layout, a thousand row sets in one
-// run without holding the window, and every one of them reachable.
+// run without holding the window, every one of them reachable, and grids made
+// again as they were left.
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/choice.h>
 #include <wx/grid.h>
+#include <wx/stattext.h>
 #include <wx/stopwatch.h>
+#include <wx/textctrl.h>
 #include <wx/timer.h>
 
 #include "results/grid_stack.h"
+#include "results/result_grid_pane.h"
 #include "tests/results/result_windows.h"
 #include "tests/support/wx_print.h"
 
@@ -195,6 +202,111 @@ TEST(GridStack, FewRowSetsShareThePageAndMoreScroll)
     EXPECT_EQ(stack->GetViewStart().y, 0);
     EXPECT_GT(wheel(-120), 0);
     EXPECT_EQ(wheel(120), 0);
+}
+
+ResultGridPane* PaneOf(wxGrid* grid)
+{
+    return grid ? dynamic_cast<ResultGridPane*>(grid->GetParent()) : nullptr;
+}
+
+std::vector<wxString> Column(wxGrid* grid, int col)
+{
+    std::vector<wxString> values;
+    for (int r = 0; r < grid->GetNumberRows(); ++r)
+        values.push_back(grid->GetCellValue(r, col));
+    return values;
+}
+
+TEST(GridStack, AGridMadeAgainShowsItsRowsSortedAndFilteredAsLeft)
+{
+    const wxString fruit = "select * from (select 3 as n, 'Pear' as fruit union all select 20, 'apple' union all "
+                           "select null, 'Fig' union all select 100, 'banana') t;\n";
+    constexpr std::size_t others = 60;
+    wxString sql = fruit + fruit + fruit;
+    for (std::size_t i = 0; i < others; ++i)
+        sql += wxString::Format("select %zu;\n", i);
+    ResultWindows w;
+    w.Run(sql);
+    GridStack* stack = w.notebook->GetGridStack();
+    ASSERT_EQ(stack->Count(), 3 + others);
+
+    auto click = [](wxGrid* grid, int col) {
+        wxGridEvent event(grid->GetId(), wxEVT_GRID_LABEL_LEFT_CLICK, grid, -1, col);
+        grid->GetEventHandler()->ProcessEvent(event);
+    };
+    auto settle = [](ResultGridPane* pane) {
+        EXPECT_TRUE(WaitUntil([pane] { return !pane->Working(); }, 30000));
+        RunPendingEvents(20);
+    };
+    // Row set 0: sorted down by fruit and filtered on "a" in that column.
+    ResultGridPane* pane = PaneOf(stack->ShowGrid(0));
+    ASSERT_NE(pane, nullptr);
+    click(pane->Grid(), 1);
+    settle(pane);
+    click(pane->Grid(), 1);
+    settle(pane);
+    pane->FilterColumn()->SetSelection(2);
+    pane->FilterBox()->ChangeValue("a");
+    pane->ApplyFilter();
+    settle(pane);
+    ASSERT_EQ(Column(pane->Grid(), 1), (std::vector<wxString>{"Pear", "banana", "apple"}));
+    // Row set 1: filtered on "0" in any column, then a sort by n, down,
+    // asked for and left before its answer came.
+    pane = PaneOf(stack->ShowGrid(1));
+    ASSERT_NE(pane, nullptr);
+    pane->FilterBox()->ChangeValue("0");
+    pane->ApplyFilter();
+    settle(pane);
+    click(pane->Grid(), 0);
+    click(pane->Grid(), 0);
+    ASSERT_TRUE(pane->Working());
+    // Row set 2 is left as it came.
+
+    // Far down the page the three grids are dropped; back up they are made again.
+    stack->ShowGrid(stack->Count() - 1);
+    RunPendingEvents(20);
+    for (std::size_t i = 0; i < 3; ++i)
+        ASSERT_EQ(stack->GridAt(i), nullptr) << i << " was not dropped";
+
+    const struct {
+        std::size_t index;
+        std::vector<wxString> n, fruit;
+        int sortColumn;
+        bool ascending;
+        wxString filter;
+        int filterChoice;
+        wxString state;
+    } cases[] = {
+        {0, {"3", "100", "20"}, {"Pear", "banana", "apple"}, 1, false, "a", 2, "3 of 4 rows"},
+        {1, {"100", "20"}, {"banana", "apple"}, 0, false, "0", 0, "2 of 4 rows"},
+        {2, {"3", "20", "NULL", "100"}, {"Pear", "apple", "Fig", "banana"}, wxNOT_FOUND, true, "", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        pane = PaneOf(stack->ShowGrid(c.index));
+        ASSERT_NE(pane, nullptr);
+        settle(pane);
+        wxGrid* grid = pane->Grid();
+        EXPECT_EQ(Column(grid, 0), c.n);
+        EXPECT_EQ(Column(grid, 1), c.fruit);
+        EXPECT_EQ(grid->GetSortingColumn(), c.sortColumn);
+        if (c.sortColumn != wxNOT_FOUND) {
+            EXPECT_EQ(grid->IsSortOrderAscending(), c.ascending);
+        }
+        EXPECT_EQ(pane->FilterBox()->GetValue(), c.filter);
+        EXPECT_EQ(pane->FilterColumn()->GetSelection(), c.filterChoice);
+        EXPECT_EQ(pane->StateText()->GetLabel(), c.state);
+        EXPECT_FALSE(pane->StopButton()->IsShown());
+        if (c.index == 0)
+            SaveScreenshot("results_grid_made_again_sorted");
+    }
+
+    // What is shown can still be changed: the third click goes back to the
+    // server's order, the filter stays.
+    pane = PaneOf(stack->ShowGrid(0));
+    click(pane->Grid(), 1);
+    settle(pane);
+    EXPECT_EQ(Column(pane->Grid(), 1), (std::vector<wxString>{"Pear", "apple", "banana"}));
 }
 
 }  // namespace
