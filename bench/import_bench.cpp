@@ -124,8 +124,8 @@ void SqlFileCase(int pairs, int dumpMb)
     bench::Exec(handle, std::string("USE ") + benchDb + "_src");
     bench::Exec(handle, "DROP TABLE IF EXISTS rows_t; CREATE TABLE rows_t (id int primary key, a varchar(40), "
                         "b varchar(40), c int, d double, e text) ENGINE=InnoDB");
-    // About 120 bytes a row in the dump.
-    const long rows = static_cast<long>(dumpMb) * 1024 * 1024 / 120;
+    // About 100 bytes a row in the dump.
+    const long rows = static_cast<long>(dumpMb) * 1024 * 1024 / 100;
     bench::Exec(handle, "INSERT INTO rows_t SELECT seq, CONCAT('name ', seq), MD5(seq), seq % 1000, seq / 7, "
                         "REPEAT('x', 20) FROM seq_1_to_" + std::to_string(rows));
     CloseHandle(handle);

@@ -115,23 +115,39 @@ protected:
 
     std::string Rows() { return QueryValue(handle, "SELECT GROUP_CONCAT(CONCAT_WS('|', id, `na``me`, IFNULL(note, 'NULL')) ORDER BY id SEPARATOR ';') FROM csv_t"); }
 
+    std::string Status(const char* name)
+    {
+        return QueryValue(handle, std::string("SELECT VARIABLE_VALUE FROM information_schema.SESSION_STATUS "
+                                              "WHERE VARIABLE_NAME = '") + name + "'");
+    }
+
     MYSQL* handle = nullptr;
     std::string path;
 };
 
 TEST_F(CsvImportTest, QuotesLineBreaksAndHostileNames)
 {
+    const std::string loadsBefore = Status("COM_LOAD");
+    const std::string insertsBefore = Status("COM_INSERT");
+    // Tabs, line breaks and backslashes are what the bulk load's own format
+    // is made of: each must arrive as the file has it.
     const CsvImportSummary summary =
         Import("note,NA`ME,id,\"x`); DROP TABLE csv_t; --\"\n"
                "\"a, \"\"b\"\"\",O'Brien \\ z,1,q\n"
                "\"two\nlines\",,2,q\n"
-               "'); DROP TABLE csv_t; --,Zoë,3,q\n",
+               "'); DROP TABLE csv_t; --,Zoë,3,q\n"
+               "\"tab\there \\N\",\\N,4,q\n"
+               "\"cr\r\nlf\",end\\,5,q\n",
                true);
     EXPECT_TRUE(summary.committed);
     EXPECT_TRUE(summary.errors.empty()) << summary.errors[0].text;
-    EXPECT_EQ(summary.rows, 3);
-    EXPECT_EQ(Rows(), "1|O'Brien \\ z|a, \"b\";2|two\nlines;3|Zoë|'); DROP TABLE csv_t; --");
+    EXPECT_EQ(summary.rows, 5);
+    EXPECT_EQ(Rows(), "1|O'Brien \\ z|a, \"b\";2|two\nlines;3|Zoë|'); DROP TABLE csv_t; --;"
+                      "4|\\N|tab\there \\N;5|end\\|cr\r\nlf");
     EXPECT_EQ(QueryValue(handle, "SELECT COUNT(*) FROM csv_t WHERE `na``me` IS NULL"), "1");
+    // A clean file goes in by one bulk load, with no INSERT.
+    EXPECT_EQ(std::stoll(Status("COM_LOAD")), std::stoll(loadsBefore) + 1);
+    EXPECT_EQ(Status("COM_INSERT"), insertsBefore);
 }
 
 TEST_F(CsvImportTest, BadRowsAreReportedWithTheirLinesAndNothingIsImported)
