@@ -16,6 +16,7 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <wx/filename.h>
 
 #include "history/history_recorder.h"
@@ -245,6 +246,48 @@ TEST_F(HistoryFile, TwoWritersAtOnceLoseNothing)
     EXPECT_EQ(reader.Search("beta", HistoryFilter(), 1000).size(), 150u);
 }
 
+// A file kept by an earlier Orrery (its word index over the table's texts)
+// keeps its runs: after opening they are found, and new ones join them.
+TEST_F(HistoryFile, EarlierFilesKeepTheirRunsSearchable)
+{
+    ASSERT_TRUE(MakeHistoryFolder(path, nullptr));
+    sqlite3* old = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &old), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(old,
+                           "PRAGMA journal_mode=WAL;"
+                           "CREATE TABLE history(id INTEGER PRIMARY KEY, sql TEXT NOT NULL, host TEXT NOT NULL,"
+                           " port INTEGER NOT NULL, user TEXT NOT NULL, db TEXT NOT NULL, started INTEGER NOT NULL,"
+                           " duration INTEGER NOT NULL, rows INTEGER NOT NULL, error TEXT NOT NULL);"
+                           "CREATE INDEX history_link ON history(host, port, user, id);"
+                           "CREATE VIRTUAL TABLE history_text USING fts5(sql, content='history', content_rowid='id');"
+                           "CREATE TRIGGER history_added AFTER INSERT ON history BEGIN"
+                           " INSERT INTO history_text(rowid, sql) VALUES (new.id, new.sql); END;"
+                           "INSERT INTO history VALUES (1, 'select * from customers', 'db1', 3306, 'bob', 'shop',"
+                           " 1, 2, 3, ''), (2, 'select * from orders', 'db2', 3306, 'bob', 'shop', 1, 2, 3, '');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(old);
+
+    HistoryStore store;
+    ASSERT_TRUE(store.Open(path)) << store.Error();
+    ASSERT_TRUE(store.Add(Entry("update customers set x = 1")));
+    std::vector<std::string> found;
+    for (const HistoryEntry& entry : store.Search("customers", HistoryFilter(), 10))
+        found.push_back(entry.sql);
+    EXPECT_EQ(found, (std::vector<std::string>{"update customers set x = 1", "select * from customers"}));
+    HistoryFilter db2;
+    db2.allConnections = false;
+    db2.host = "db2";
+    db2.port = 3306;
+    db2.user = "bob";
+    ASSERT_EQ(store.Search("sel", db2, 10).size(), 1u);
+    EXPECT_EQ(store.Search("sel", db2, 10)[0].sql, "select * from orders");
+    // Opening it again leaves the index as it is: nothing found twice.
+    HistoryStore again;
+    ASSERT_TRUE(again.Open(path)) << again.Error();
+    EXPECT_EQ(again.Search("customers", HistoryFilter(), 10).size(), 2u);
+}
+
 // Two programs (this binary run twice, as HistoryWriterProcess below) start
 // on a history file that does not exist yet and write through their
 // recorders at the same moment.
@@ -362,8 +405,9 @@ TEST_F(HistoryFile, UnusableFileIsReportedOnce)
             continue;
         TearDown();
         SetUp();
-        if (std::string(c.name) != "folder is a file")
+        if (std::string(c.name) != "folder is a file") {
             ASSERT_TRUE(MakeHistoryFolder(path, nullptr));
+        }
         c.spoil(path);
         std::vector<std::string> problems;
         {
