@@ -1,6 +1,9 @@
 // CSV: the reader's records, and imports into tables on the test server.
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <wx/filename.h>
@@ -185,6 +188,50 @@ TEST_F(CsvImportTest, StopMidImportLeavesNothing)
     EXPECT_FALSE(summary.committed);
     EXPECT_EQ(QueryValue(handle, "SELECT COUNT(*) FROM csv_t"), "0");
     // The connection is out of the transaction: what follows is kept.
+    ExecSql(handle, "INSERT INTO csv_t (id) VALUES (99)");
+    MYSQL* other = ConnectTestHandle(TestServerParams().db);
+    EXPECT_EQ(QueryValue(other, "SELECT COUNT(*) FROM csv_t"), "1");
+    CloseHandle(other);
+}
+
+// Stop as the program makes it: the flag, and KILL QUERY from a second
+// connection while the bulk load is in flight.
+TEST_F(CsvImportTest, StopInterruptingTheLoadOnTheServerLeavesNothing)
+{
+    std::string text = "id,note\n";
+    for (int i = 0; i < 400000; ++i)
+        text += std::to_string(i) + ",row " + std::to_string(i) + "\n";
+    path = (wxFileName::GetTempDir() + "/orrery-import-kill.csv").utf8_string();
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    CsvImportOptions options;
+    options.path = path;
+    options.database = TestServerParams().db;
+    options.table = "csv_t";
+    options.tableColumns = {"id", "note"};
+    options.fileColumns = {0, 1};
+    CsvImportProgress progress;
+    std::atomic<bool> stop{false};
+    CsvImportSummary summary;
+    const std::string kill = "KILL QUERY " + QueryValue(handle, "SELECT CONNECTION_ID()");
+    std::thread import([&] { summary = RunCsvImport(handle, options, progress, [&stop] { return stop.load(); }); });
+    std::atomic<bool> ended{false};
+    MYSQL* killer = ConnectTestHandle();
+    for (int i = 0; i < 2000 && progress.rows < 50000; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    stop = true;
+    std::thread kills([&] {
+        for (int i = 0; i < 100 && !ended; ++i) {
+            ExecSql(killer, kill);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    import.join();
+    ended = true;
+    kills.join();
+    CloseHandle(killer);
+    EXPECT_TRUE(summary.stopped);
+    EXPECT_FALSE(summary.committed);
+    EXPECT_EQ(QueryValue(handle, "SELECT COUNT(*) FROM csv_t"), "0");
     ExecSql(handle, "INSERT INTO csv_t (id) VALUES (99)");
     MYSQL* other = ConnectTestHandle(TestServerParams().db);
     EXPECT_EQ(QueryValue(other, "SELECT COUNT(*) FROM csv_t"), "1");
