@@ -223,7 +223,7 @@ TEST_F(SqlFileFrameTest, RunFromTheMenuAndStop)
     EXPECT_EQ(runs[0].sql, "-- Run SQL File: " + path + " (5 statements)");
     EXPECT_NE(runs[0].error.find("Line 4: Error 1146"), std::string::npos) << runs[0].error;
     EXPECT_EQ(runs[0].database, TestServerParams().db);
-    EXPECT_TRUE(history.Search("nowhere", HistoryFilter(), 10).empty());
+    EXPECT_TRUE(history.Search("sf_e", HistoryFilter(), 10).empty());
     // As the History pane lists it.
     frame->ProcessCommand(ID_MENU_HISTORY);
     frame->historyPane->SearchBox()->SetValue("orrery-menu.sql");
