@@ -124,8 +124,8 @@ void SqlFileCase(int pairs, int dumpMb)
     bench::Exec(handle, std::string("USE ") + benchDb + "_src");
     bench::Exec(handle, "DROP TABLE IF EXISTS rows_t; CREATE TABLE rows_t (id int primary key, a varchar(40), "
                         "b varchar(40), c int, d double, e text) ENGINE=InnoDB");
-    // About 120 bytes a row in the dump.
-    const long rows = static_cast<long>(dumpMb) * 1024 * 1024 / 120;
+    // About 100 bytes a row in the dump.
+    const long rows = static_cast<long>(dumpMb) * 1024 * 1024 / 100;
     bench::Exec(handle, "INSERT INTO rows_t SELECT seq, CONCAT('name ', seq), MD5(seq), seq % 1000, seq / 7, "
                         "REPEAT('x', 20) FROM seq_1_to_" + std::to_string(rows));
     CloseHandle(handle);
@@ -181,7 +181,8 @@ void CsvCase(int pairs)
 void HistoryCase()
 {
     const std::string path = Dir() + "/bench-history/history.sqlite";
-    std::remove(path.c_str());
+    for (const char* suffix : {"", "-wal", "-shm"})
+        std::remove((path + suffix).c_str());
     MakeHistoryFolder(path, nullptr);
     {
         HistoryStore store;
@@ -195,29 +196,55 @@ void HistoryCase()
             HistoryEntry entry;
             entry.sql = std::string("select * from ") + words[i % 7] + " where id = " + std::to_string(i) +
                         " and name like '%" + words[(i / 7) % 7] + "%'";
-            entry.host = i % 3 ? "127.0.0.1" : "db.example";
+            entry.host = i % 10000 == 5 ? "rare.example" : i % 3 ? "127.0.0.1" : "db.example";
             entry.port = 3306;
             entry.user = "orrery";
             entry.startedMs = 1700000000000LL + i;
             store.Add(entry);
         }
     }
-    HistoryStore reader;
-    reader.OpenForReading(path);
     HistoryFilter mine;
     mine.allConnections = false;
     mine.host = "db.example";
     mine.port = 3306;
     mine.user = "orrery";
+    // A connection with ten entries among the 100,000.
+    HistoryFilter rare = mine;
+    rare.host = "rare.example";
+    const HistoryFilter all;
+    std::printf("== history: 100,000 entries (%s)\n", bench::LoadAverage().c_str());
+    // The pane opens the file on its first search: open and search together.
+    {
+        std::vector<double> times;
+        for (int i = 0; i < 21; ++i) {
+            const double start = bench::Now();
+            HistoryStore fresh;
+            fresh.OpenForReading(path);
+            fresh.Search("", all, 1000);
+            times.push_back((bench::Now() - start) * 1000);
+        }
+        std::printf("  first search after opening: median %.1f ms, highest %.1f ms (target 50 ms)\n",
+                    Median(times), *std::max_element(times.begin(), times.end()));
+    }
+    HistoryStore reader;
+    reader.OpenForReading(path);
     struct Search {
         const char* words;
         const HistoryFilter* filter;
+        const char* scope;
     };
-    const HistoryFilter all;
-    const Search searches[] = {{"", &all},         {"c", &all},           {"cust", &all},
-                               {"customers orders", &all}, {"12345", &all}, {"pay", &mine},
-                               {"nothing-matches", &all}};
-    std::printf("== history: 100,000 entries (%s)\n", bench::LoadAverage().c_str());
+    const Search searches[] = {{"", &all, ""},
+                               {"s", &all, " (every entry)"},
+                               {"1", &all, " (11,111 numbers)"},
+                               {"cust", &all, ""},
+                               {"customers orders", &all, ""},
+                               {"12345", &all, ""},
+                               {"pay", &mine, " (one connection)"},
+                               {"", &rare, " (a connection with 10 entries)"},
+                               {"s", &rare, " (a connection with 10 entries)"},
+                               {"1", &rare, " (a connection with 10 entries)"},
+                               {"nothing-matches", &all, ""}};
+    std::vector<double> every;
     for (const Search& search : searches) {
         std::vector<double> times;
         std::size_t found = 0;
@@ -226,10 +253,25 @@ void HistoryCase()
             found = reader.Search(search.words, *search.filter, 1000).size();
             times.push_back((bench::Now() - start) * 1000);
         }
+        every.insert(every.end(), times.begin(), times.end());
         std::printf("  \"%s\"%s: %zu shown, median %.1f ms, highest %.1f ms (target 50 ms)\n", search.words,
-                    search.filter == &mine ? " (one connection)" : "", found, Median(times),
-                    *std::max_element(times.begin(), times.end()));
+                    search.scope, found, Median(times), *std::max_element(times.begin(), times.end()));
     }
+    // Typing a word key by key, each prefix once (as the pane searches).
+    const char* typed = "customers 4242";
+    std::vector<double> keys;
+    for (std::size_t n = 1; typed[n - 1]; ++n) {
+        const double start = bench::Now();
+        reader.Search(std::string(typed, n), all, 1000);
+        keys.push_back((bench::Now() - start) * 1000);
+    }
+    every.insert(every.end(), keys.begin(), keys.end());
+    std::printf("  typing \"%s\" key by key: median %.1f ms, highest %.1f ms\n", typed, Median(keys),
+                *std::max_element(keys.begin(), keys.end()));
+    std::sort(every.begin(), every.end());
+    std::printf("  every search above (%zu): median %.1f ms, 90%% %.1f ms, 99%% %.1f ms, highest %.1f ms\n",
+                every.size(), every[every.size() / 2], every[every.size() * 9 / 10], every[every.size() * 99 / 100],
+                every.back());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <mysql.h>
 
 #include "db/cancellable_wait.h"
+#include "db/local_infile.h"
 #include "db/window_thread.h"
 
 namespace {
@@ -16,6 +17,7 @@ void SetHandleDefaults(MYSQL* handle)
     const unsigned int seconds = connectTimeoutSeconds;
     mysql_optionsv(handle, MYSQL_OPT_CONNECT_TIMEOUT, &seconds);
     InstallCancellableWait(handle);
+    RefuseLocalFiles(handle);
 }
 
 }  // namespace

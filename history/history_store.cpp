@@ -1,6 +1,8 @@
 #include "history/history_store.h"
 
 #include <cctype>
+#include <chrono>
+#include <thread>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -24,12 +26,25 @@ const char* const schemaSql =
     " id INTEGER PRIMARY KEY, sql TEXT NOT NULL, host TEXT NOT NULL, port INTEGER NOT NULL,"
     " user TEXT NOT NULL, db TEXT NOT NULL, started INTEGER NOT NULL, duration INTEGER NOT NULL,"
     " rows INTEGER NOT NULL, error TEXT NOT NULL);"
-    "CREATE INDEX IF NOT EXISTS history_link ON history(host, port, user, id);"
-    "CREATE VIRTUAL TABLE IF NOT EXISTS history_text USING fts5(sql, content='history', content_rowid='id');"
-    "CREATE TRIGGER IF NOT EXISTS history_added AFTER INSERT ON history BEGIN"
-    " INSERT INTO history_text(rowid, sql) VALUES (new.id, new.sql); END;"
-    "CREATE TRIGGER IF NOT EXISTS history_dropped AFTER DELETE ON history BEGIN"
-    " INSERT INTO history_text(history_text, rowid, sql) VALUES ('delete', old.id, old.sql); END;";
+    "CREATE INDEX IF NOT EXISTS history_link ON history(host, port, user, id);";
+
+// The word index: the texts, and a token naming the entry's connection, so
+// that a search within one connection is answered by the index alone (with
+// a join on the table, a connection with few entries made a common word
+// look up every entry). Short prefixes, the first keys typed, have indexes
+// of their own. Contentless: the texts are in the table.
+const char* const wordsSql =
+    "DROP TRIGGER IF EXISTS history_added; DROP TRIGGER IF EXISTS history_dropped;"
+    "DROP TABLE IF EXISTS history_text;"
+    "CREATE VIRTUAL TABLE history_words USING fts5(sql, link, content='', prefix='1 2');"
+    "INSERT INTO history_words(rowid, sql, link)"
+    " SELECT id, sql, 'c' || hex(host || ':' || port || '@' || user) FROM history;"
+    "CREATE TRIGGER history_words_added AFTER INSERT ON history BEGIN"
+    " INSERT INTO history_words(rowid, sql, link)"
+    " VALUES (new.id, new.sql, 'c' || hex(new.host || ':' || new.port || '@' || new.user)); END;"
+    "CREATE TRIGGER history_words_dropped AFTER DELETE ON history BEGIN"
+    " INSERT INTO history_words(history_words, rowid, sql, link)"
+    " VALUES ('delete', old.id, old.sql, 'c' || hex(old.host || ':' || old.port || '@' || old.user)); END;";
 
 struct Statement {
     sqlite3_stmt* stmt = nullptr;
@@ -88,18 +103,56 @@ bool HistoryStore::Open(const std::string& path)
         Fail(path + ": the file is read-only");
         return false;
     }
-    {
-        Statement wal(db, "PRAGMA journal_mode=WAL");
-        if (!wal.stmt || sqlite3_step(wal.stmt) != SQLITE_ROW || Column(wal.stmt, 0) != "wal") {
+    // Two programs making the file at once can meet in a lock neither waits
+    // for (the switch to WAL, a read turning into a write): SQLite then says
+    // "locked" at once. The set-up is tried again until the wait is over.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(busyMilliseconds);
+    for (;;) {
+        const int result = SetUp();
+        if (result == SQLITE_OK)
+            return true;
+        const int primary = result & 0xff;
+        if ((primary != SQLITE_BUSY && primary != SQLITE_LOCKED) || std::chrono::steady_clock::now() > giveUp) {
             Fail(path);
             return false;
         }
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    if (!Exec("PRAGMA synchronous=NORMAL") || !Exec(schemaSql)) {
-        Fail(path);
-        return false;
+}
+
+int HistoryStore::SetUp()
+{
+    {
+        Statement wal(db, "PRAGMA journal_mode=WAL");
+        if (!wal.stmt)
+            return sqlite3_errcode(db);
+        const int stepped = sqlite3_step(wal.stmt);
+        if (stepped != SQLITE_ROW)
+            return stepped;
+        if (Column(wal.stmt, 0) != "wal")
+            return SQLITE_ERROR;
     }
-    return true;
+    int result = sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    // In one transaction, so that of two programs opening a file at once
+    // only the first makes (or fills) the index.
+    if (result == SQLITE_OK)
+        result = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (result == SQLITE_OK)
+        result = sqlite3_exec(db, schemaSql, nullptr, nullptr, nullptr);
+    if (result == SQLITE_OK) {
+        Statement words(db, "SELECT 1 FROM sqlite_master WHERE name = 'history_words'");
+        if (!words.stmt)
+            return sqlite3_errcode(db);
+        const int stepped = sqlite3_step(words.stmt);
+        if (stepped == SQLITE_DONE)
+            result = sqlite3_exec(db, wordsSql, nullptr, nullptr, nullptr);
+        else if (stepped != SQLITE_ROW)
+            result = stepped;
+    }
+    if (result == SQLITE_OK)
+        result = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    return result;
 }
 
 bool HistoryStore::OpenForReading(const std::string& path)
@@ -133,7 +186,9 @@ bool HistoryStore::Add(const HistoryEntry& entry)
     sqlite3_bind_int64(insert.stmt, 6, entry.startedMs);
     sqlite3_bind_int64(insert.stmt, 7, entry.durationMs);
     sqlite3_bind_int64(insert.stmt, 8, entry.rows);
-    sqlite3_bind_text(insert.stmt, 9, entry.error.c_str(), -1, SQLITE_TRANSIENT);
+    // A server's syntax error quotes the statement, password and all.
+    const std::string errorText = RedactPasswordsAbout(entry.error, entry.sql);
+    sqlite3_bind_text(insert.stmt, 9, errorText.c_str(), -1, SQLITE_TRANSIENT);
     if (sqlite3_step(insert.stmt) != SQLITE_DONE) {
         Fail("history");
         return false;
@@ -185,13 +240,19 @@ std::vector<HistoryEntry> HistoryStore::Search(const std::string& words, const H
     const std::string match = HistoryMatchQuery(words);
     std::string sql =
         "SELECT h.id, h.sql, h.host, h.port, h.user, h.db, h.started, h.duration, h.rows, h.error FROM ";
-    if (match.empty())
-        sql += "history h WHERE 1";
-    else
-        sql += "history_text t JOIN history h ON h.id = t.rowid WHERE history_text MATCH ?1";
-    if (!filter.allConnections)
-        sql += " AND h.host = ?2 AND h.port = ?3 AND h.user = ?4";
-    sql += match.empty() ? " ORDER BY h.id DESC LIMIT ?5" : " ORDER BY t.rowid DESC LIMIT ?5";
+    if (match.empty()) {
+        sql += "history h";
+        if (!filter.allConnections)
+            sql += " WHERE h.host = ?2 AND h.port = ?3 AND h.user = ?4";
+        sql += " ORDER BY h.id DESC LIMIT ?5";
+    } else {
+        sql += "history_words w JOIN history h ON h.id = w.rowid WHERE history_words MATCH ";
+        if (filter.allConnections)
+            sql += "'sql : (' || ?1 || ')'";
+        else
+            sql += "'link : c' || hex(?2 || ':' || ?3 || '@' || ?4) || ' AND sql : (' || ?1 || ')'";
+        sql += " ORDER BY w.rowid DESC LIMIT ?5";
+    }
     Statement select(db, sql);
     if (!select.stmt)
         return entries;

@@ -40,6 +40,8 @@ public:
 
 private:
     bool Exec(const char* sql);
+    // Switches the open file to WAL and makes the tables: SQLITE_OK or why not.
+    int SetUp();
     void Fail(const std::string& what);
 
     sqlite3* db = nullptr;

@@ -119,9 +119,8 @@ bool EndsWith(const std::string& text, const std::string& end)
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-}  // namespace
-
-std::string RedactPasswords(const std::string& sql)
+// The string tokens of the text that hold passwords, in text order.
+std::vector<Token> Secrets(const std::string& sql)
 {
     const std::vector<Token> all = Tokens(sql);
     // The tokens that matter, without whitespace and comments.
@@ -170,16 +169,45 @@ std::string RedactPasswords(const std::string& sql)
         }
     }
 
+    std::vector<Token> found;
+    for (const Token* secret : secrets)
+        found.push_back(*secret);
+    return found;
+}
+
+}  // namespace
+
+std::string RedactPasswords(const std::string& sql)
+{
+    const std::vector<Token> secrets = Secrets(sql);
     std::string redacted;
     redacted.reserve(sql.size());
     std::size_t at = 0;
-    for (const Token* secret : secrets) {
-        if (secret->begin < at)
+    for (const Token& secret : secrets) {
+        if (secret.begin < at)
             continue;
-        redacted.append(sql, at, secret->begin - at);
+        redacted.append(sql, at, secret.begin - at);
         redacted += "'***'";
-        at = secret->end;
+        at = secret.end;
     }
     redacted.append(sql, at, std::string::npos);
+    return redacted;
+}
+
+std::string RedactPasswordsAbout(const std::string& text, const std::string& sql)
+{
+    std::string redacted = RedactPasswords(text);
+    for (const Token& secret : Secrets(sql)) {
+        // The literal's bytes between its quotes (after an introducer).
+        const std::size_t open = sql.find_first_of("'\"", secret.begin);
+        if (open == std::string::npos || open + 2 > secret.end)
+            continue;
+        const std::string inner = sql.substr(open + 1, secret.end - open - 2);
+        if (inner.empty())
+            continue;
+        for (std::size_t at = redacted.find(inner); at != std::string::npos;
+             at = redacted.find(inner, at + 3))
+            redacted.replace(at, inner.size(), "***");
+    }
     return redacted;
 }

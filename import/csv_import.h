@@ -45,10 +45,13 @@ struct CsvImportSummary {
 constexpr std::size_t csvListedErrors = 10;
 
 // Imports the file into the table on the handle (on the connection's
-// thread): multi-row INSERTs in batches inside one transaction, committed
-// only when every row went in; on an error the failing batch is tried row by
-// row to name the file lines, then everything is rolled back. Stop rolls back
-// too. The file's text is taken as UTF-8.
+// thread) inside one transaction, committed only when every row went in.
+// The rows go as one LOAD DATA LOCAL INFILE statement fed from the parsed
+// records (never from a file the server names); when the server takes that
+// with any warning or error, it is rolled back and the rows go again as
+// multi-row INSERTs in batches, where a failing batch is tried row by row to
+// name the file lines before everything is rolled back. Stop rolls back too.
+// The file's text is taken as UTF-8.
 CsvImportSummary RunCsvImport(MYSQL* handle, const CsvImportOptions& options, CsvImportProgress& progress,
                               const std::function<bool()>& stopRequested);
 

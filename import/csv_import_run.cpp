@@ -8,6 +8,8 @@
 
 #include "db/active_conv.h"
 #include "db/connection.h"
+#include "history/history_connection.h"
+#include "history/history_recorder.h"
 #include "results/result_notebook.h"
 #include "results/statement_runner.h"
 
@@ -37,6 +39,29 @@ std::vector<wxString> CsvImportSummaryLines(const CsvImportSummary& summary, con
     return lines;
 }
 
+HistoryEntry CsvImportHistoryEntry(HistoryEntry started, const CsvImportSummary& summary, const wxString& path,
+                                   const wxString& table)
+{
+    HistoryEntry entry = std::move(started);
+    entry.sql =
+        (wxString::Format("-- Import CSV: %s into ", path) + table + wxString::Format(" (%lld rows)", summary.rows))
+            .utf8_string();
+    entry.durationMs = HistoryNowMs() - entry.startedMs;
+    entry.rows = summary.rows;
+    if (summary.committed)
+        return entry;
+    if (!summary.errors.empty()) {
+        const CsvImportError& first = summary.errors.front();
+        const wxString text = FromServerBytes(first.text.c_str());
+        entry.error = (first.line > 0 ? wxString::Format("Line %lld: ", first.line) + text : text).utf8_string();
+    } else if (!summary.readError.empty()) {
+        entry.error = "The file could not be read: " + summary.readError;
+    } else {
+        entry.error = summary.stopped ? "Stopped" : "No rows were imported";
+    }
+    return entry;
+}
+
 wxString CsvImportProgressText(long long rows, long long bytesRead, long long fileSize)
 {
     const double mb = 1024.0 * 1024.0;
@@ -55,6 +80,7 @@ bool StartCsvImport(Connection* connection, CsvImportOptions options, const wxSt
         progress->fileSize = std::ftell(file);
         std::fclose(file);
     }
+    HistoryEntry history = NewHistoryEntry(*connection, wxString());
     connection->SetBusy(true);
     resultNotebook->ClearMessage();
     resultNotebook->GetMessageCtrl()->AppendText("Importing " + wxString::FromUTF8(options.path) + " into " +
@@ -65,10 +91,12 @@ bool StartCsvImport(Connection* connection, CsvImportOptions options, const wxSt
                                  TimeField);
     });
     connection->Post([connection, options = std::move(options), progress, resultNotebook, statusBar, table,
-                      onEnd = std::move(onEnd)](MYSQL* handle) {
+                      history = std::move(history), onEnd = std::move(onEnd)](MYSQL* handle) {
         CsvImportSummary summary =
             RunCsvImport(handle, options, *progress, [connection] { return connection->StopRequested(); });
-        connection->Deliver([connection, summary = std::move(summary), resultNotebook, statusBar, table, onEnd] {
+        connection->Deliver([connection, summary = std::move(summary), resultNotebook, statusBar, table,
+                             path = wxString::FromUTF8(options.path), history, onEnd]() mutable {
+            RecordHistory(CsvImportHistoryEntry(std::move(history), summary, path, table));
             connection->StopTicker();
             wxTextCtrl* messages = resultNotebook->GetMessageCtrl();
             if (!summary.committed)

@@ -5,6 +5,7 @@
 
 #include <wx/string.h>
 
+#include "history/history_entry.h"
 #include "import/csv_import.h"
 
 class Connection;
@@ -13,6 +14,11 @@ class wxStatusBar;
 
 // The Message page's report of an import into the table.
 std::vector<wxString> CsvImportSummaryLines(const CsvImportSummary& summary, const wxString& table);
+// The history's entry for an import: a comment naming the file, the table
+// and the rows imported; the first error, if any. `started` holds the
+// connection and the start time.
+HistoryEntry CsvImportHistoryEntry(HistoryEntry started, const CsvImportSummary& summary, const wxString& path,
+                                   const wxString& table);
 // Status field 4 during the import.
 wxString CsvImportProgressText(long long rows, long long bytesRead, long long fileSize);
 

@@ -12,6 +12,9 @@
 #include "db/active_conv.h"
 #include "db/connection.h"
 #include "db/counted_statement.h"
+#include "history/history_connection.h"
+#include "history/history_recorder.h"
+#include "history/password_redaction.h"
 #include "import/sql_file_splitter.h"
 #include "results/result_notebook.h"
 #include "results/statement_runner.h"
@@ -139,6 +142,8 @@ SqlFileSummary RunSqlFile(MYSQL* handle, const SqlFileOptions& options, SqlFileP
                     done = true;
                     break;
                 }
+                if (summary.errorCount == 0)
+                    summary.firstErrorRedacted = RedactPasswordsAbout(outcome.errorText, statement.text);
                 ++summary.errorCount;
                 if (summary.errors.size() < sqlFileListedErrors)
                     summary.errors.push_back({statement.line, outcome.errorNo, outcome.errorText});
@@ -190,6 +195,27 @@ std::vector<wxString> SqlFileSummaryLines(const SqlFileSummary& summary, const w
     return lines;
 }
 
+HistoryEntry SqlFileHistoryEntry(HistoryEntry started, const SqlFileSummary& summary, const wxString& path)
+{
+    HistoryEntry entry = std::move(started);
+    entry.sql = wxString::Format("-- Run SQL File: %s (%lld statements)", path, summary.statements).utf8_string();
+    entry.durationMs = HistoryNowMs() - entry.startedMs;
+    entry.rows = summary.affected + summary.rows;
+    if (!summary.errors.empty()) {
+        const SqlFileError& first = summary.errors.front();
+        entry.error = (wxString::Format("Line %lld: Error %d: ", first.line, first.errorNo) +
+                       FromServerBytes(summary.firstErrorRedacted.c_str()))
+                          .utf8_string();
+        if (summary.errorCount > 1)
+            entry.error += " (" + std::to_string(summary.errorCount) + " errors)";
+    } else if (!summary.readError.empty()) {
+        entry.error = "The file could not be read: " + summary.readError;
+    } else if (summary.stopped) {
+        entry.error = "Stopped";
+    }
+    return entry;
+}
+
 wxString SqlFileProgressText(long long bytesRead, long long fileSize, long long statements)
 {
     const double mb = 1024.0 * 1024.0;
@@ -207,6 +233,7 @@ bool StartSqlFileRun(Connection* connection, SqlFileOptions options, ResultNoteb
         progress->fileSize = std::ftell(file.get());
     }
     const wxString path = wxString::FromUTF8(options.path);
+    HistoryEntry history = NewHistoryEntry(*connection, wxString());
     connection->SetBusy(true);
     resultNotebook->ClearMessage();
     resultNotebook->GetMessageCtrl()->AppendText("Running " + path + "\n");
@@ -216,10 +243,12 @@ bool StartSqlFileRun(Connection* connection, SqlFileOptions options, ResultNoteb
             SqlFileProgressText(progress->bytesRead, progress->fileSize, progress->statements), TimeField);
     });
     connection->Post([connection, options = std::move(options), progress, resultNotebook, statusBar, path,
-                      onEnd = std::move(onEnd)](MYSQL* handle) {
+                      history = std::move(history), onEnd = std::move(onEnd)](MYSQL* handle) {
         SqlFileSummary summary =
             RunSqlFile(handle, options, *progress, [connection] { return connection->StopRequested(); });
-        connection->Deliver([connection, summary = std::move(summary), resultNotebook, statusBar, path, onEnd] {
+        connection->Deliver([connection, summary = std::move(summary), resultNotebook, statusBar, path, history,
+                             onEnd]() mutable {
+            RecordHistory(SqlFileHistoryEntry(std::move(history), summary, path));
             connection->StopTicker();
             wxTextCtrl* messages = resultNotebook->GetMessageCtrl();
             const std::vector<wxString> lines = SqlFileSummaryLines(summary, path);

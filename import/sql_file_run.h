@@ -9,6 +9,7 @@
 #include <wx/string.h>
 
 #include "db/mysql_fwd.h"
+#include "history/history_entry.h"
 
 class Connection;
 class ResultNotebook;
@@ -49,6 +50,9 @@ struct SqlFileSummary {
     long long errorCount = 0;
     bool stopped = false;
     std::string readError;  // the file could not be read
+    // The first error's text with its statement's password literals
+    // replaced, for the history.
+    std::string firstErrorRedacted;
 };
 
 // The most errors a summary lists one by one.
@@ -64,6 +68,11 @@ SqlFileSummary RunSqlFile(MYSQL* handle, const SqlFileOptions& options, SqlFileP
 // The Message page's report of a run: the counts, then one line per error
 // with its file line.
 std::vector<wxString> SqlFileSummaryLines(const SqlFileSummary& summary, const wxString& path);
+// The history's entry for a run of the file: one entry, not one per
+// statement (a dump would push everything else out), its text a comment
+// naming the file and the statements run; the first error, if any.
+// `started` holds the connection and the start time.
+HistoryEntry SqlFileHistoryEntry(HistoryEntry started, const SqlFileSummary& summary, const wxString& path);
 // Status field 4 during the run.
 wxString SqlFileProgressText(long long bytesRead, long long fileSize, long long statements);
 

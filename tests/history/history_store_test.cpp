@@ -1,14 +1,22 @@
 // The history file: entries written and read back, the full-text search,
-// password literals never stored, unusable files, and two writers at once.
+// password literals never stored, unusable files, and two writers at once
+// (two connections of one program, and two programs).
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <wx/filename.h>
 
 #include "history/history_recorder.h"
@@ -56,6 +64,29 @@ TEST(PasswordRedaction, PasswordLiteralsAreReplaced)
     };
     for (const RedactionCase& c : cases)
         EXPECT_EQ(RedactPasswords(c.sql), c.stored) << c.sql;
+}
+
+// The server's words about a statement quote it without regard to its
+// quotes: the statement's own password literals are found wherever they are.
+TEST(PasswordRedaction, ErrorTextsQuotingTheStatement)
+{
+    struct Case {
+        const char* text;
+        const char* sql;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"Error 1064: ... near 'identified by 'hunter2'' at line 1", "create user x identified by 'hunter2'",
+         "Error 1064: ... near 'identified by '***'' at line 1"},
+        {"Error 1064: ... near 'hunter2' ; select 1' at line 1", "create user x identified by hunter2'; select 1",
+         "Error 1064: ... near 'hunter2' ; select 1' at line 1"},
+        {"Error 1064: ... near 'a\\'b' at line 1", "create user x identified by 'a\\'b' x",
+         "Error 1064: ... near '***' at line 1"},
+        {"Error 1146: Table 'shop.t' doesn't exist", "select 'IDENTIFIED BY x' from t",
+         "Error 1146: Table 'shop.t' doesn't exist"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RedactPasswordsAbout(c.text, c.sql), c.stored) << c.sql;
 }
 
 TEST(HistoryMatchQuery, TypedTextCannotChangeTheQuery)
@@ -107,7 +138,11 @@ TEST_F(HistoryFile, EntriesAreWrittenAndFoundNewestFirst)
     ASSERT_TRUE(store.Add(Entry("select * from customers")));
     ASSERT_TRUE(store.Add(failed));
     ASSERT_TRUE(store.Add(Entry("update customers set name = 'Zoë' where id = 7")));
-    ASSERT_TRUE(store.Add(Entry("create user x identified by 'hunter2'")));
+    // A syntax error quotes the statement, password and all.
+    HistoryEntry secret = Entry("create user x identified by 'hunter2'");
+    secret.error = "Error 1064: You have an error in your SQL syntax; check the manual that corresponds to your "
+                   "MariaDB server version for the right syntax to use near 'identified by 'hunter2'' at line 1";
+    ASSERT_TRUE(store.Add(secret));
 
     // Private file in a private folder.
     struct stat info {};
@@ -211,6 +246,129 @@ TEST_F(HistoryFile, TwoWritersAtOnceLoseNothing)
     EXPECT_EQ(reader.Search("beta", HistoryFilter(), 1000).size(), 150u);
 }
 
+// A file kept by an earlier Orrery (its word index over the table's texts)
+// keeps its runs: after opening they are found, and new ones join them.
+TEST_F(HistoryFile, EarlierFilesKeepTheirRunsSearchable)
+{
+    ASSERT_TRUE(MakeHistoryFolder(path, nullptr));
+    sqlite3* old = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &old), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(old,
+                           "PRAGMA journal_mode=WAL;"
+                           "CREATE TABLE history(id INTEGER PRIMARY KEY, sql TEXT NOT NULL, host TEXT NOT NULL,"
+                           " port INTEGER NOT NULL, user TEXT NOT NULL, db TEXT NOT NULL, started INTEGER NOT NULL,"
+                           " duration INTEGER NOT NULL, rows INTEGER NOT NULL, error TEXT NOT NULL);"
+                           "CREATE INDEX history_link ON history(host, port, user, id);"
+                           "CREATE VIRTUAL TABLE history_text USING fts5(sql, content='history', content_rowid='id');"
+                           "CREATE TRIGGER history_added AFTER INSERT ON history BEGIN"
+                           " INSERT INTO history_text(rowid, sql) VALUES (new.id, new.sql); END;"
+                           "INSERT INTO history VALUES (1, 'select * from customers', 'db1', 3306, 'bob', 'shop',"
+                           " 1, 2, 3, ''), (2, 'select * from orders', 'db2', 3306, 'bob', 'shop', 1, 2, 3, '');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(old);
+
+    HistoryStore store;
+    ASSERT_TRUE(store.Open(path)) << store.Error();
+    ASSERT_TRUE(store.Add(Entry("update customers set x = 1")));
+    std::vector<std::string> found;
+    for (const HistoryEntry& entry : store.Search("customers", HistoryFilter(), 10))
+        found.push_back(entry.sql);
+    EXPECT_EQ(found, (std::vector<std::string>{"update customers set x = 1", "select * from customers"}));
+    HistoryFilter db2;
+    db2.allConnections = false;
+    db2.host = "db2";
+    db2.port = 3306;
+    db2.user = "bob";
+    ASSERT_EQ(store.Search("sel", db2, 10).size(), 1u);
+    EXPECT_EQ(store.Search("sel", db2, 10)[0].sql, "select * from orders");
+    // Opening it again leaves the index as it is: nothing found twice.
+    HistoryStore again;
+    ASSERT_TRUE(again.Open(path)) << again.Error();
+    EXPECT_EQ(again.Search("customers", HistoryFilter(), 10).size(), 2u);
+}
+
+// Two programs (this binary run twice, as HistoryWriterProcess below) start
+// on a history file that does not exist yet and write through their
+// recorders at the same moment.
+TEST_F(HistoryFile, TwoProgramsWritingAtOnceKeepEveryEntry)
+{
+    const std::string go = folder + "/go";
+    std::vector<pid_t> children;
+    for (const char* name : {"alpha", "beta"}) {
+        const std::string spec = "ORRERY_HISTORY_WRITER=" + path + "\n" + name + "\n" + go;
+        std::vector<std::string> environment{spec};
+        // Each writes once, whatever repeat or filter this run was given.
+        for (char** e = environ; *e; ++e)
+            if (std::strncmp(*e, "GTEST_", 6) != 0)
+                environment.push_back(*e);
+        std::vector<char*> envp;
+        for (std::string& e : environment)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string program = "/proc/self/exe";
+        std::string filter = "--gtest_filter=HistoryWriterProcess.*";
+        char* argv[] = {program.data(), filter.data(), nullptr};
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+        children.push_back(pid);
+    }
+    std::ofstream(go).put('1');
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    for (pid_t pid : children) {
+        int status = -1;
+        while (::waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+                ADD_FAILURE() << "a writer did not end";
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        // The child's own failures (a problem reported, an entry lost) are in its output above.
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer " << pid << " status " << status;
+    }
+    HistoryStore reader;
+    ASSERT_TRUE(reader.Open(path)) << reader.Error();
+    EXPECT_EQ(reader.Count(), 400);
+    EXPECT_EQ(reader.Search("alpha", HistoryFilter(), 1000).size(), 200u);
+    EXPECT_EQ(reader.Search("beta", HistoryFilter(), 1000).size(), 200u);
+}
+
+// One of the two programs above; skipped when run on its own.
+TEST(HistoryWriterProcess, WritesTwoHundredEntries)
+{
+    const char* spec = std::getenv("ORRERY_HISTORY_WRITER");
+    if (!spec)
+        GTEST_SKIP() << "run by TwoProgramsWritingAtOnceKeepEveryEntry";
+    std::string text = spec;
+    const std::string path = text.substr(0, text.find('\n'));
+    text.erase(0, path.size() + 1);
+    const std::string name = text.substr(0, text.find('\n'));
+    const std::string go = text.substr(name.size() + 1);
+    // Both start together.
+    for (int i = 0; i < 1000 && ::access(go.c_str(), F_OK) != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::vector<std::string> problems;
+    {
+        HistoryRecorder recorder(path, [&problems](const std::string& problem) { problems.push_back(problem); });
+        for (int i = 0; i < 200; ++i) {
+            HistoryEntry entry;
+            entry.sql = "select '" + name + "', " + std::to_string(i);
+            entry.host = name;
+            RecordHistory(entry);
+            if (i % 20 == 0) {
+                EXPECT_TRUE(recorder.WaitWritten(30000));
+            }
+        }
+        EXPECT_TRUE(recorder.WaitWritten(30000));
+        RunPendingEvents(50);
+    }
+    RunPendingEvents(50);
+    EXPECT_TRUE(problems.empty()) << problems.front();
+}
+
 // A file that cannot be used: the recorder says so once, then drops entries
 // without delaying anyone.
 TEST_F(HistoryFile, UnusableFileIsReportedOnce)
@@ -247,8 +405,9 @@ TEST_F(HistoryFile, UnusableFileIsReportedOnce)
             continue;
         TearDown();
         SetUp();
-        if (std::string(c.name) != "folder is a file")
+        if (std::string(c.name) != "folder is a file") {
             ASSERT_TRUE(MakeHistoryFolder(path, nullptr));
+        }
         c.spoil(path);
         std::vector<std::string> problems;
         {

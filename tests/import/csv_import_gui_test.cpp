@@ -12,6 +12,8 @@
 
 #include "app/window_ids.h"
 #include "db/connection.h"
+#include "history/history_recorder.h"
+#include "history/history_store.h"
 #include "import/csv_import_dlg.h"
 #include "tests/app/frame_fixture.h"
 
@@ -89,6 +91,14 @@ TEST_F(CsvImportFrameTest, ImportFromTheTablesMenu)
     EXPECT_EQ(QueryValue(check, "SELECT COUNT(*) FROM csv_gui WHERE name LIKE 'n%' AND note IS NULL"), "30");
     EXPECT_EQ(QueryValue(check, "SELECT COUNT(*) FROM csv_gui WHERE id = 31 AND name IS NULL"), "1");
     SaveScreenshot("csv-import-report");
+    ASSERT_TRUE(frame->historyRecorder->WaitWritten(20000));
+    HistoryStore history;
+    ASSERT_TRUE(history.OpenForReading(frame->historyRecorder->Path()));
+    const std::vector<HistoryEntry> imports = history.Search("orrery-gui.csv", HistoryFilter(), 10);
+    ASSERT_EQ(imports.size(), 1u);
+    EXPECT_EQ(imports[0].sql, "-- Import CSV: " + path + " into `" + TestServerParams().db + "`.`csv_gui` (31 rows)");
+    EXPECT_EQ(imports[0].rows, 31);
+    EXPECT_EQ(imports[0].error, "");
     ExecSql(check, "DROP TABLE csv_gui");
     CloseHandle(check);
     std::remove(path.c_str());

@@ -1,6 +1,9 @@
 // CSV: the reader's records, and imports into tables on the test server.
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <wx/filename.h>
@@ -115,23 +118,39 @@ protected:
 
     std::string Rows() { return QueryValue(handle, "SELECT GROUP_CONCAT(CONCAT_WS('|', id, `na``me`, IFNULL(note, 'NULL')) ORDER BY id SEPARATOR ';') FROM csv_t"); }
 
+    std::string Status(const char* name)
+    {
+        return QueryValue(handle, std::string("SELECT VARIABLE_VALUE FROM information_schema.SESSION_STATUS "
+                                              "WHERE VARIABLE_NAME = '") + name + "'");
+    }
+
     MYSQL* handle = nullptr;
     std::string path;
 };
 
 TEST_F(CsvImportTest, QuotesLineBreaksAndHostileNames)
 {
+    const std::string loadsBefore = Status("COM_LOAD");
+    const std::string insertsBefore = Status("COM_INSERT");
+    // Tabs, line breaks and backslashes are what the bulk load's own format
+    // is made of: each must arrive as the file has it.
     const CsvImportSummary summary =
         Import("note,NA`ME,id,\"x`); DROP TABLE csv_t; --\"\n"
                "\"a, \"\"b\"\"\",O'Brien \\ z,1,q\n"
                "\"two\nlines\",,2,q\n"
-               "'); DROP TABLE csv_t; --,Zoë,3,q\n",
+               "'); DROP TABLE csv_t; --,Zoë,3,q\n"
+               "\"tab\there \\N\",\\N,4,q\n"
+               "\"cr\r\nlf\",end\\,5,q\n",
                true);
     EXPECT_TRUE(summary.committed);
     EXPECT_TRUE(summary.errors.empty()) << summary.errors[0].text;
-    EXPECT_EQ(summary.rows, 3);
-    EXPECT_EQ(Rows(), "1|O'Brien \\ z|a, \"b\";2|two\nlines;3|Zoë|'); DROP TABLE csv_t; --");
+    EXPECT_EQ(summary.rows, 5);
+    EXPECT_EQ(Rows(), "1|O'Brien \\ z|a, \"b\";2|two\nlines;3|Zoë|'); DROP TABLE csv_t; --;"
+                      "4|\\N|tab\there \\N;5|end\\|cr\r\nlf");
     EXPECT_EQ(QueryValue(handle, "SELECT COUNT(*) FROM csv_t WHERE `na``me` IS NULL"), "1");
+    // A clean file goes in by one bulk load, with no INSERT.
+    EXPECT_EQ(std::stoll(Status("COM_LOAD")), std::stoll(loadsBefore) + 1);
+    EXPECT_EQ(Status("COM_INSERT"), insertsBefore);
 }
 
 TEST_F(CsvImportTest, BadRowsAreReportedWithTheirLinesAndNothingIsImported)
@@ -169,6 +188,50 @@ TEST_F(CsvImportTest, StopMidImportLeavesNothing)
     EXPECT_FALSE(summary.committed);
     EXPECT_EQ(QueryValue(handle, "SELECT COUNT(*) FROM csv_t"), "0");
     // The connection is out of the transaction: what follows is kept.
+    ExecSql(handle, "INSERT INTO csv_t (id) VALUES (99)");
+    MYSQL* other = ConnectTestHandle(TestServerParams().db);
+    EXPECT_EQ(QueryValue(other, "SELECT COUNT(*) FROM csv_t"), "1");
+    CloseHandle(other);
+}
+
+// Stop as the program makes it: the flag, and KILL QUERY from a second
+// connection while the bulk load is in flight.
+TEST_F(CsvImportTest, StopInterruptingTheLoadOnTheServerLeavesNothing)
+{
+    std::string text = "id,note\n";
+    for (int i = 0; i < 400000; ++i)
+        text += std::to_string(i) + ",row " + std::to_string(i) + "\n";
+    path = (wxFileName::GetTempDir() + "/orrery-import-kill.csv").utf8_string();
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    CsvImportOptions options;
+    options.path = path;
+    options.database = TestServerParams().db;
+    options.table = "csv_t";
+    options.tableColumns = {"id", "note"};
+    options.fileColumns = {0, 1};
+    CsvImportProgress progress;
+    std::atomic<bool> stop{false};
+    CsvImportSummary summary;
+    const std::string kill = "KILL QUERY " + QueryValue(handle, "SELECT CONNECTION_ID()");
+    std::thread import([&] { summary = RunCsvImport(handle, options, progress, [&stop] { return stop.load(); }); });
+    std::atomic<bool> ended{false};
+    MYSQL* killer = ConnectTestHandle();
+    for (int i = 0; i < 2000 && progress.rows < 50000; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    stop = true;
+    std::thread kills([&] {
+        for (int i = 0; i < 100 && !ended; ++i) {
+            ExecSql(killer, kill);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    import.join();
+    ended = true;
+    kills.join();
+    CloseHandle(killer);
+    EXPECT_TRUE(summary.stopped);
+    EXPECT_FALSE(summary.committed);
+    EXPECT_EQ(QueryValue(handle, "SELECT COUNT(*) FROM csv_t"), "0");
     ExecSql(handle, "INSERT INTO csv_t (id) VALUES (99)");
     MYSQL* other = ConnectTestHandle(TestServerParams().db);
     EXPECT_EQ(QueryValue(other, "SELECT COUNT(*) FROM csv_t"), "1");

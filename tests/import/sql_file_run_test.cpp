@@ -8,12 +8,16 @@
 #include <wx/filename.h>
 #include <wx/radiobox.h>
 #include <wx/choice.h>
+#include <wx/srchctrl.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
 
 #include "app/window_ids.h"
 #include "db/connection.h"
 #include "db/window_thread.h"
+#include "history/history_pane.h"
+#include "history/history_recorder.h"
+#include "history/history_store.h"
 #include "import/sql_file_dlg.h"
 #include "import/sql_file_run.h"
 #include "tests/app/frame_fixture.h"
@@ -210,6 +214,22 @@ TEST_F(SqlFileFrameTest, RunFromTheMenuAndStop)
     EXPECT_TRUE(messages.Contains("5 statements run")) << messages;
     EXPECT_TRUE(messages.Contains("Line 4: Error 1146")) << messages;
     SaveScreenshot("run-sql-file-report");
+    // The history has the run of the file, not its statements.
+    ASSERT_TRUE(frame->historyRecorder->WaitWritten(20000));
+    HistoryStore history;
+    ASSERT_TRUE(history.OpenForReading(frame->historyRecorder->Path()));
+    const std::vector<HistoryEntry> runs = history.Search("orrery-menu.sql", HistoryFilter(), 10);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].sql, "-- Run SQL File: " + path + " (5 statements)");
+    EXPECT_NE(runs[0].error.find("Line 4: Error 1146"), std::string::npos) << runs[0].error;
+    EXPECT_EQ(runs[0].database, TestServerParams().db);
+    EXPECT_TRUE(history.Search("sf_e", HistoryFilter(), 10).empty());
+    // As the History pane lists it.
+    frame->ProcessCommand(ID_MENU_HISTORY);
+    frame->historyPane->SearchBox()->SetValue("orrery-menu.sql");
+    RunPendingEvents(50);
+    EXPECT_EQ(frame->historyPane->Entries().size(), 1u);
+    SaveScreenshot("history-sql-file");
 
     // A long statement in the file: Stop interrupts it and the rest never runs.
     const std::string slow = WriteFile("orrery-slow.sql", "SELECT SLEEP(30);\nINSERT INTO sf_e VALUES (3);\n");
