@@ -40,6 +40,12 @@ struct Palette {
     wxColour paneCaption;
     wxColour paneCaptionText;
     wxColour paneBorder;
+    // The notebooks' tabs: the row behind them, the tabs, and the one chosen;
+    // not set where the toolkit's own colours are used. The toolkit writes
+    // the tabs' names in the theme's text colour, meant to be tabText.
+    wxColour tabText;
+    wxColour tabBackground;
+    wxColour activeTabBackground;
     // The plan picture.
     wxColour planBackground;
     wxColour planText;

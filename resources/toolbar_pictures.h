@@ -1,11 +1,13 @@
 #pragma once
 
-// The main frame's 32 by 32 toolbar pictures, as XPM data.
-extern const char* const newPicture[];
-extern const char* const openPicture[];
-extern const char* const savePicture[];
-extern const char* const runPicture[];
-extern const char* const runLinePicture[];
-extern const char* const newConnectionPicture[];
-extern const char* const runInTextPicture[];
-extern const char* const stopPicture[];
+// The main frame's toolbar pictures, SVG on a 32 by 32 canvas, drawn for a
+// light background with the inks of picture_inks.h (PictureBundle gives either
+// variant). A new picture: one more constant here, drawn with those inks.
+extern const char* const newPicture;
+extern const char* const openPicture;
+extern const char* const savePicture;
+extern const char* const runPicture;
+extern const char* const runLinePicture;
+extern const char* const newConnectionPicture;
+extern const char* const runInTextPicture;
+extern const char* const stopPicture;

@@ -8,6 +8,7 @@
 #include <wx/toplevel.h>
 
 #include "editor/edit.h"
+#include "editor/notebook_colours.h"
 #include "editor/palette.h"
 #include "results/plan_view.h"
 
@@ -82,7 +83,7 @@ void ResultNotebook::ApplyColours()
 
     textCtrl->ApplyColours();
     planPage->View()->ApplyColours();
-    GetArtProvider()->UpdateColoursFromSystem();
+    ColourNotebookTabs(this);
     Refresh();
 }
 
@@ -94,6 +95,13 @@ void ColourResultGrid(wxGrid* grid)
     grid->SetGridLineColour(palette.gridLines);
     grid->SetLabelBackgroundColour(palette.gridLabelBackground);
     grid->SetLabelTextColour(palette.gridLabelText);
+    // Under a dark theme the toolkit draws the labels in the theme's colours
+    // unless their windows are given colours of their own.
+    for (wxWindow* labels : {grid->GetGridColLabelWindow(), grid->GetGridRowLabelWindow(),
+                             grid->GetGridCornerLabelWindow()}) {
+        labels->SetForegroundColour(palette.gridLabelText);
+        labels->SetBackgroundColour(palette.gridLabelBackground);
+    }
     grid->SetBackgroundColour(palette.gridBackground);
     grid->ForceRefresh();
 }

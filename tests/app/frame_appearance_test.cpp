@@ -1,6 +1,7 @@
 // View > Appearance and the desktop's appearance, on the real main window:
 // what the screen shows is sampled, and the setting's file.
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -14,8 +15,10 @@
 #include <wx/textctrl.h>
 
 #include "app/appearance.h"
+#include "app/frame_pictures.h"
 #include "app/window_ids.h"
 #include "editor/palette.h"
+#include "resources/tree_pictures.h"
 #include "tests/app/frame_fixture.h"
 
 namespace {
@@ -198,6 +201,48 @@ TEST_F(FrameAppearanceTest, ViewMenuSwitchesEditorsGridsMessagesAndLogAndKeepsTh
         EXPECT_EQ(MessageColourAt(error + 2), palette.messageError);
         if (step.screenshot)
             SaveScreenshot(step.screenshot);
+    }
+}
+
+bool SamePixels(const wxBitmap& shown, const wxBitmap& drawn)
+{
+    if (!shown.IsOk() || !drawn.IsOk() || shown.GetSize() != drawn.GetSize())
+        return false;
+    const wxImage a = shown.ConvertToImage();
+    const wxImage b = drawn.ConvertToImage();
+    const size_t bytes = static_cast<size_t>(a.GetWidth()) * a.GetHeight();
+    return memcmp(a.GetData(), b.GetData(), bytes * 3) == 0 && a.HasAlpha() == b.HasAlpha() &&
+           (!a.HasAlpha() || memcmp(a.GetAlpha(), b.GetAlpha(), bytes) == 0);
+}
+
+// The toolbar's and the tree's pictures take the palette's variant when the
+// appearance changes while the program runs, the tree's at its kinds' indices.
+TEST_F(FrameAppearanceTest, ToolbarAndTreePicturesFollowTheAppearance)
+{
+    wxToolBar* toolBar = frame->GetToolBar();
+    ASSERT_NE(toolBar, nullptr);
+    const int tools[] = {ID_TOOL_NEW_CONNECTION, ID_TOOL_NEW, ID_TOOL_OPEN, ID_TOOL_SAVE,
+                         ID_TOOL_RUN, ID_TOOL_RUN_LINE, ID_TOOL_RUN_IN_TEXT, ID_TOOL_STOP};
+    for (int item : {ID_MENU_APPEARANCE_DARK, ID_MENU_APPEARANCE_LIGHT, ID_MENU_APPEARANCE_DARK}) {
+        Menu(item);
+        const bool dark = item == ID_MENU_APPEARANCE_DARK;
+        SCOPED_TRACE(dark ? "dark" : "light");
+        for (int id : tools) {
+            const wxToolBarToolBase* tool = toolBar->FindById(id);
+            ASSERT_NE(tool, nullptr) << id;
+            const wxBitmap shown = tool->GetNormalBitmap();
+            EXPECT_TRUE(SamePixels(shown, ToolPicture(id, dark).GetBitmap(shown.GetSize()))) << id;
+            EXPECT_FALSE(SamePixels(shown, ToolPicture(id, !dark).GetBitmap(shown.GetSize()))) << id;
+        }
+        wxImageList* shown = frame->schemaTree->GetImageList();
+        ASSERT_NE(shown, nullptr);
+        const auto drawn = MakeTreeImageList(dark);
+        const auto other = MakeTreeImageList(!dark);
+        ASSERT_EQ(shown->GetImageCount(), drawn->GetImageCount());
+        for (int kind = 0; kind < drawn->GetImageCount(); ++kind) {
+            EXPECT_TRUE(SamePixels(shown->GetBitmap(kind), drawn->GetBitmap(kind))) << kind;
+            EXPECT_FALSE(SamePixels(shown->GetBitmap(kind), other->GetBitmap(kind))) << kind;
+        }
     }
 }
 
