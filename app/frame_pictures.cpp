@@ -8,13 +8,13 @@
 
 namespace {
 
-struct ToolDrawing {
+struct Drawing {
     int toolId;
     const char* name;  // nullptr for the tools that have no name
     const char* svg;
 };
 
-const ToolDrawing toolDrawings[] = {
+const Drawing toolDrawings[] = {
     {ID_TOOL_NEW_CONNECTION, nullptr, newConnectionPicture},
     {ID_TOOL_NEW, "Icon/new.xpm", newPicture},
     {ID_TOOL_OPEN, "Icon/open.xpm", openPicture},
@@ -34,12 +34,26 @@ wxBitmap CurrentBitmap(const wxBitmapBundle& bundle)
 
 }  // namespace
 
+std::vector<int> PicturedTools()
+{
+    std::vector<int> tools;
+    for (const Drawing& drawing : toolDrawings)
+        tools.push_back(drawing.toolId);
+    return tools;
+}
+
+const char* ToolDrawing(int toolId)
+{
+    for (const Drawing& drawing : toolDrawings)
+        if (drawing.toolId == toolId)
+            return drawing.svg;
+    return nullptr;
+}
+
 wxBitmapBundle ToolPicture(int toolId, bool dark)
 {
-    for (const ToolDrawing& drawing : toolDrawings)
-        if (drawing.toolId == toolId)
-            return PictureBundle(drawing.svg, toolSize, dark);
-    return wxBitmapBundle();
+    const char* svg = ToolDrawing(toolId);
+    return svg ? PictureBundle(svg, toolSize, dark) : wxBitmapBundle();
 }
 
 wxBitmapBundle ToolPicture(int toolId)
@@ -49,7 +63,7 @@ wxBitmapBundle ToolPicture(int toolId)
 
 wxBitmap BitmapFromName(const wxString& name)
 {
-    for (const ToolDrawing& drawing : toolDrawings) {
+    for (const Drawing& drawing : toolDrawings) {
         if (drawing.name && name == drawing.name)
             return CurrentBitmap(ToolPicture(drawing.toolId));
     }

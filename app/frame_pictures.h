@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include <wx/bitmap.h>
 #include <wx/bmpbndl.h>
 #include <wx/icon.h>
@@ -11,6 +13,10 @@
 // pictures by one line in that list.
 wxBitmapBundle ToolPicture(int toolId, bool dark);
 wxBitmapBundle ToolPicture(int toolId);
+// The tools that have a picture, in the list's order, and a tool's drawing
+// (SVG drawn with the inks of picture_inks.h; nullptr for a tool without one).
+std::vector<int> PicturedTools();
+const char* ToolDrawing(int toolId);
 
 // The built-in pictures by name, compared exactly ("Icon/new.xpm", "Icon/open.xpm",
 // "Icon/save.xpm", "Icon/run.xpm", "Icon/run_line.xpm"); any other name gives a

@@ -6,6 +6,7 @@
 #include <map>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include <gtk/gtk.h>
 #include <wx/aui/framemanager.h>
@@ -301,8 +302,8 @@ TEST_F(FrameAppearanceTest, ToolbarAndTreePicturesFollowTheAppearance)
 {
     wxToolBar* toolBar = frame->GetToolBar();
     ASSERT_NE(toolBar, nullptr);
-    const int tools[] = {ID_TOOL_NEW_CONNECTION, ID_TOOL_NEW, ID_TOOL_OPEN, ID_TOOL_SAVE,
-                         ID_TOOL_RUN, ID_TOOL_RUN_LINE, ID_TOOL_RUN_IN_TEXT, ID_TOOL_STOP};
+    const std::vector<int> tools = PicturedTools();
+    ASSERT_FALSE(tools.empty());
     for (int item : {ID_MENU_APPEARANCE_DARK, ID_MENU_APPEARANCE_LIGHT, ID_MENU_APPEARANCE_DARK}) {
         Menu(item);
         const bool dark = item == ID_MENU_APPEARANCE_DARK;

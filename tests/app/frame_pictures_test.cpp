@@ -14,7 +14,6 @@
 #include "app/window_ids.h"
 #include "editor/palette.h"
 #include "resources/picture_inks.h"
-#include "resources/toolbar_pictures.h"
 #include "resources/tree_pictures.h"
 #include "schema/schema_tree.h"
 
@@ -28,16 +27,9 @@ struct Drawing {
 
 std::vector<Drawing> AllDrawings()
 {
-    std::vector<Drawing> drawings = {
-        {"new", newPicture, {32, 32}},
-        {"open", openPicture, {32, 32}},
-        {"save", savePicture, {32, 32}},
-        {"run", runPicture, {32, 32}},
-        {"run line", runLinePicture, {32, 32}},
-        {"new connection", newConnectionPicture, {32, 32}},
-        {"run in text", runInTextPicture, {32, 32}},
-        {"stop", stopPicture, {32, 32}},
-    };
+    std::vector<Drawing> drawings;
+    for (int tool : PicturedTools())
+        drawings.push_back({"tool " + std::to_string(tool), ToolDrawing(tool), {32, 32}});
     const std::vector<const char*> tree = TreePictures();
     for (size_t kind = 0; kind < tree.size(); ++kind)
         drawings.push_back({"tree kind " + std::to_string(kind), tree[kind], {16, 16}});
@@ -110,10 +102,13 @@ TEST(Pictures, EveryPictureHasADarkVariantDrawnWithInks)
 
 TEST(Pictures, ToolPicturesByIdAndTreeListInKindOrder)
 {
+    const std::vector<int> tools = PicturedTools();
     for (int id : {ID_TOOL_NEW_CONNECTION, ID_TOOL_NEW, ID_TOOL_OPEN, ID_TOOL_SAVE, ID_TOOL_RUN, ID_TOOL_RUN_LINE,
-                   ID_TOOL_RUN_IN_TEXT, ID_TOOL_STOP})
+                   ID_TOOL_RUN_IN_TEXT, ID_TOOL_STOP}) {
+        EXPECT_EQ(std::count(tools.begin(), tools.end(), id), 1) << id;
         for (bool dark : {false, true})
             EXPECT_EQ(ToolPicture(id, dark).GetDefaultSize(), wxSize(32, 32)) << id;
+    }
     EXPECT_FALSE(ToolPicture(ID_TOOLBAR, false).IsOk());
     EXPECT_FALSE(ToolPicture(ID_TOOL_FIRST, true).IsOk());
 
