@@ -40,9 +40,9 @@ struct Palette {
     wxColour paneCaption;
     wxColour paneCaptionText;
     wxColour paneBorder;
-    // The notebooks' tabs: the row behind them, the tabs, and the one chosen;
-    // not set where the toolkit's own colours are used. The toolkit writes
-    // the tabs' names in the theme's text colour, meant to be tabText.
+    // The notebooks' tabs and the chosen one; not set where the toolkit's
+    // own colours are used. The toolkit writes the tabs' names in the theme's
+    // text colour, which tabText stands for.
     wxColour tabText;
     wxColour tabBackground;
     wxColour activeTabBackground;
