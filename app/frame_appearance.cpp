@@ -4,13 +4,17 @@
 #include <wx/aui/tabart.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
+#include <wx/toolbar.h>
 
 #include "app/appearance.h"
+#include "app/frame_pictures.h"
 #include "app/orrery_frame.h"
 #include "app/window_ids.h"
 #include "editor/edit.h"
 #include "editor/edit_notebook.h"
+#include "editor/notebook_colours.h"
 #include "editor/palette.h"
+#include "resources/tree_pictures.h"
 #include "results/result_notebook.h"
 
 namespace {
@@ -77,6 +81,21 @@ void Orrery::ApplyAppearance()
     const Palette& palette = CurrentPalette();
     schemaTree->SetBackgroundColour(palette.gridBackground);
     schemaTree->SetForegroundColour(palette.gridText);
+    // The pictures' variant for the palette; the item kinds keep their indices.
+    schemaTree->AssignImageList(MakeTreeImageList(palette.dark).release());
+    if (wxToolBar* toolBar = GetToolBar()) {
+        for (size_t at = 0; at < toolBar->GetToolsCount(); ++at) {
+            const wxToolBarToolBase* tool = toolBar->GetToolByPos(static_cast<int>(at));
+            const int id = tool->GetId();
+            const wxBitmapBundle picture = ToolPicture(id, palette.dark);
+            if (!picture.IsOk())
+                continue;
+            // A tool given its own picture for the disabled state keeps it in step.
+            if (tool->GetDisabledBitmapBundle().IsOk())
+                toolBar->SetToolDisabledBitmap(id, picture);
+            toolBar->SetToolNormalBitmap(id, picture);
+        }
+    }
     schemaTree->Refresh();
     // The docking manager and the notebooks keep the theme's colours of the
     // moment they were made: they read them again. The panes' captions get
@@ -95,7 +114,7 @@ void Orrery::ApplyAppearance()
         art->SetColour(wxAUI_DOCKART_ACTIVE_CAPTION_TEXT_COLOUR, palette.paneCaptionText);
         art->SetColour(wxAUI_DOCKART_INACTIVE_CAPTION_TEXT_COLOUR, palette.paneCaptionText);
     }
-    editNotebook->GetArtProvider()->UpdateColoursFromSystem();
+    ColourNotebookTabs(editNotebook);
     auiManager.Update();
     CheckAppearanceItem();
     Refresh();

@@ -1,28 +1,71 @@
 #include "app/frame_pictures.h"
 
+#include "app/window_ids.h"
+#include "editor/palette.h"
 #include "resources/app_pictures.h"
+#include "resources/picture_inks.h"
 #include "resources/toolbar_pictures.h"
 
 namespace {
 
-struct NamedPicture {
-    const char* name;
-    const char* const* xpm;
+struct Drawing {
+    int toolId;
+    const char* name;  // nullptr for the tools that have no name
+    const char* svg;
 };
 
-const NamedPicture namedPictures[] = {
-    {"Icon/new.xpm", newPicture},   {"Icon/open.xpm", openPicture},
-    {"Icon/save.xpm", savePicture}, {"Icon/run.xpm", runPicture},
-    {"Icon/run_line.xpm", runLinePicture},
+const Drawing toolDrawings[] = {
+    {ID_TOOL_NEW_CONNECTION, nullptr, newConnectionPicture},
+    {ID_TOOL_NEW, "Icon/new.xpm", newPicture},
+    {ID_TOOL_OPEN, "Icon/open.xpm", openPicture},
+    {ID_TOOL_SAVE, "Icon/save.xpm", savePicture},
+    {ID_TOOL_RUN, "Icon/run.xpm", runPicture},
+    {ID_TOOL_RUN_LINE, "Icon/run_line.xpm", runLinePicture},
+    {ID_TOOL_RUN_IN_TEXT, nullptr, runInTextPicture},
+    {ID_TOOL_STOP, nullptr, stopPicture},
 };
+
+const wxSize toolSize(32, 32);
+
+wxBitmap CurrentBitmap(const wxBitmapBundle& bundle)
+{
+    return bundle.IsOk() ? bundle.GetBitmap(toolSize) : wxNullBitmap;
+}
 
 }  // namespace
 
+std::vector<int> PicturedTools()
+{
+    std::vector<int> tools;
+    for (const Drawing& drawing : toolDrawings)
+        tools.push_back(drawing.toolId);
+    return tools;
+}
+
+const char* ToolDrawing(int toolId)
+{
+    for (const Drawing& drawing : toolDrawings)
+        if (drawing.toolId == toolId)
+            return drawing.svg;
+    return nullptr;
+}
+
+wxBitmapBundle ToolPicture(int toolId, bool dark)
+{
+    const char* svg = ToolDrawing(toolId);
+    return svg ? PictureBundle(svg, toolSize, dark) : wxBitmapBundle();
+}
+
+wxBitmapBundle ToolPicture(int toolId)
+{
+    return ToolPicture(toolId, DarkColoursInUse());
+}
+
 wxBitmap BitmapFromName(const wxString& name)
 {
-    for (const NamedPicture& picture : namedPictures) {
-        if (name == picture.name)
-            return wxBitmap(picture.xpm);
+    for (const Drawing& drawing : toolDrawings) {
+        if (drawing.name && name == drawing.name)
+            return CurrentBitmap(ToolPicture(drawing.toolId));
     }
     return wxNullBitmap;
 }
@@ -36,15 +79,15 @@ wxIcon IconFromName(const wxString& name)
 
 wxBitmap NewConnectionBitmap()
 {
-    return wxBitmap(newConnectionPicture);
+    return CurrentBitmap(ToolPicture(ID_TOOL_NEW_CONNECTION));
 }
 
 wxBitmap RunInTextBitmap()
 {
-    return wxBitmap(runInTextPicture);
+    return CurrentBitmap(ToolPicture(ID_TOOL_RUN_IN_TEXT));
 }
 
 wxBitmap StopBitmap()
 {
-    return wxBitmap(stopPicture);
+    return CurrentBitmap(ToolPicture(ID_TOOL_STOP));
 }

@@ -6,6 +6,7 @@
 #include <wx/image.h>
 #include <wx/log.h>
 
+#include "app/appearance.h"
 #include "app/main_frame.h"
 #include "connect/conn_dlg.h"
 #include "connect/credential_store.h"
@@ -41,6 +42,9 @@ bool OrreryApp::OnInit()
     // Lives for the whole process: the dialog makes and connects its handle,
     // the main frame takes the handle and name.
     auto* session = new DbSession;
+    // The kept appearance holds from the first window on.
+    WatchDesktopAppearance();
+    SetCurrentAppearance(LoadAppearance());
     ConnDlg dialog(session, wxID_ANY, "Orrery", wxDefaultPosition, wxSize(400, 300),
                    wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxTAB_TRAVERSAL);
     if (dialog.ShowModal() != wxID_OK || !session->handle)

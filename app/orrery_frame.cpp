@@ -169,30 +169,32 @@ void Orrery::BuildToolBar()
                                   wxTB_FLAT | wxTB_NODIVIDER, "toolbar");
     toolBar->SetToolBitmapSize(wxSize(32, 32));
 
-    const wxBitmap newConnection = NewConnectionBitmap();
+    // Each picture comes in a light and a dark variant (ToolPicture); the
+    // appearance's change sets them again.
+    const wxBitmapBundle newConnection = ToolPicture(ID_TOOL_NEW_CONNECTION);
     toolBar->AddTool(ID_TOOL_NEW_CONNECTION, wxGetTranslation("New Connection"), newConnection,
                      newConnection, wxITEM_NORMAL, wxGetTranslation("New Connection"), wxString());
     struct Tool {
         int id;
         const char* label;
-        wxBitmap picture;
+        wxBitmapBundle picture;
         const char* shortHelp;
     };
     const Tool fileTools[] = {
-        {ID_TOOL_NEW, "New", BitmapFromName("Icon/new.xpm"), "New\nCtrl+N"},
-        {ID_TOOL_OPEN, "Open", BitmapFromName("Icon/open.xpm"), "Open\nCtrl+O"},
-        {ID_TOOL_SAVE, "Save", BitmapFromName("Icon/save.xpm"), "Save\nCtrl+S"},
+        {ID_TOOL_NEW, "New", ToolPicture(ID_TOOL_NEW), "New\nCtrl+N"},
+        {ID_TOOL_OPEN, "Open", ToolPicture(ID_TOOL_OPEN), "Open\nCtrl+O"},
+        {ID_TOOL_SAVE, "Save", ToolPicture(ID_TOOL_SAVE), "Save\nCtrl+S"},
     };
     const Tool runTools[] = {
-        {ID_TOOL_RUN, "Run", BitmapFromName("Icon/run.xpm"), "Run\n(F5)"},
-        {ID_TOOL_RUN_LINE, "Run Current Line", BitmapFromName("Icon/run_line.xpm"),
+        {ID_TOOL_RUN, "Run", ToolPicture(ID_TOOL_RUN), "Run\n(F5)"},
+        {ID_TOOL_RUN_LINE, "Run Current Line", ToolPicture(ID_TOOL_RUN_LINE),
          "Run Current Line\n(F6)"},
-        {ID_TOOL_RUN_IN_TEXT, "Run In Text", RunInTextBitmap(), "Run In Text\n(F7)"},
-        {ID_TOOL_STOP, "Stop", StopBitmap(), "Stop\n(Ctrl+.)"},
+        {ID_TOOL_RUN_IN_TEXT, "Run In Text", ToolPicture(ID_TOOL_RUN_IN_TEXT), "Run In Text\n(F7)"},
+        {ID_TOOL_STOP, "Stop", ToolPicture(ID_TOOL_STOP), "Stop\n(Ctrl+.)"},
     };
     auto addTools = [toolBar](const Tool* first, const Tool* last) {
         for (const Tool* tool = first; tool != last; ++tool)
-            toolBar->AddTool(tool->id, wxGetTranslation(tool->label), tool->picture, wxNullBitmap,
+            toolBar->AddTool(tool->id, wxGetTranslation(tool->label), tool->picture, wxBitmapBundle(),
                              wxITEM_NORMAL, wxGetTranslation(tool->shortHelp), wxString());
     };
     addTools(std::begin(fileTools), std::end(fileTools));

@@ -113,6 +113,9 @@ Palette MakeDarkPalette()
     p.paneCaption = wxColour("#333337");
     p.paneCaptionText = wxColour("#D4D4D4");
     p.paneBorder = wxColour("#3C3C3C");
+    p.tabText = wxColour("#E0E0E0");
+    p.tabBackground = wxColour("#2D2D30");
+    p.activeTabBackground = wxColour("#1E1E1E");
     p.planBackground = wxColour("#1E1E1E");
     p.planText = wxColour("#E0E0E0");
     p.planLine = wxColour("#8A8A8A");

@@ -40,6 +40,12 @@ struct Palette {
     wxColour paneCaption;
     wxColour paneCaptionText;
     wxColour paneBorder;
+    // The notebooks' tabs and the chosen one; not set where the toolkit's
+    // own colours are used. The toolkit writes the tabs' names in the theme's
+    // text colour, which tabText stands for.
+    wxColour tabText;
+    wxColour tabBackground;
+    wxColour activeTabBackground;
     // The plan picture.
     wxColour planBackground;
     wxColour planText;

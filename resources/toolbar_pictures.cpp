@@ -1,329 +1,57 @@
-// The toolbar pictures, 32 by 32, as XPM data.
+// The toolbar pictures, 32 by 32, as SVG.
 #include "resources/toolbar_pictures.h"
 
-const char* const newPicture[] = {
-    "32 32 5 1",
-    ". c None",
-    "d c #707070",
-    "g c #C8C8C8",
-    "k c #202020",
-    "w c #FFFFFF",
-    "................................",
-    "................................",
-    "................................",
-    "......kkkkkkkkkkkkkkk...........",
-    "......kwwwwwwwwwwwwwkk..........",
-    "......kwwwwwwwwwwwwwkgk.........",
-    "......kwwwwwwwwwwwwwkggk........",
-    "......kwwwwwwwwwwwwwkgggk.......",
-    "......kwwwwwwwwwwwwwkkkkkk......",
-    "......kwwwwwwwwwwwwwwwwwwk......",
-    "......kwwwwwwwwwwwwwwwwwwk......",
-    "......kwwwwwwwwwwwwwwwwwwk......",
-    "......kwwwwwwwwwwwwwwwwwwk......",
-    "......kwwwddddddddddddwwwk......",
-    "......kwwwwwwwwwwwwwwwwwwk......",
-    "......kwwwwwwwwwwwwwwwwwwk......",
-    "......kwwwwwwwwwwwwwwwwwwk......",
-    "......kwwwddddddddddddwwwk......",
-    "......kwwwwwwwwwwwwwwwwwwk......",
-    "......kwwwwwwwwwwwwwwwwwwk......",
-    "......kwwwwwwwwwwwwwwwwwwk......",
-    "......kwwwdddddddddwwwwwwk......",
-    "......kwwwwwwwwwwwwwwwwwwk......",
-    "......kwwwwwwwwwwwwwwwwwwk......",
-    "......kwwwwwwwwwwwwwwwwwwk......",
-    "......kwwwwwwwwwwwwwwwwwwk......",
-    "......kwwwwwwwwwwwwwwwwwwk......",
-    "......kwwwwwwwwwwwwwwwwwwk......",
-    "......kkkkkkkkkkkkkkkkkkkk......",
-    "................................",
-    "................................",
-    "................................"
-};
+// A blank sheet with a folded corner and lines of text.
+const char* const newPicture = R"(<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32" viewBox="0 0 32 32">
+<path d="M6.5 3.5h14l6 6v19h-20z" fill="#FFFFFF" stroke="#202020" stroke-linejoin="round"/>
+<path d="M20.5 3.5v6h6z" fill="#C8C8C8" stroke="#202020" stroke-linejoin="round"/>
+<path d="M10 14h13M10 18h13M10 22h9" fill="none" stroke="#707070" stroke-width="2"/>
+</svg>)";
 
-const char* const openPicture[] = {
-    "32 32 4 1",
-    ". c None",
-    "k c #202020",
-    "o c #C08820",
-    "y c #F0C040",
-    "................................",
-    "................................",
-    "................................",
-    "................................",
-    "................................",
-    "................................",
-    "................................",
-    "................................",
-    "...kkkkkkkkkkk..................",
-    "...koooooooook..................",
-    "...koooooooook..................",
-    "...kkkkkkkkkkkkkkkkkkkkkkkkk....",
-    "...koooooooooooooooooooooook....",
-    "...koooooooooooooooooooooook....",
-    "...koooooooooooooooooooooook....",
-    "...kooookkkkkkkkkkkkkkkkkkkkkkk.",
-    "...kooookyyyyyyyyyyyyyyyyyyyyyk.",
-    "...kooookyyyyyyyyyyyyyyyyyyyyyk.",
-    "...koookyyyyyyyyyyyyyyyyyyyyyk..",
-    "...koookyyyyyyyyyyyyyyyyyyyyyk..",
-    "...koookyyyyyyyyyyyyyyyyyyyyyk..",
-    "...kookyyyyyyyyyyyyyyyyyyyyyk...",
-    "...kookyyyyyyyyyyyyyyyyyyyyyk...",
-    "...kookyyyyyyyyyyyyyyyyyyyyyk...",
-    "...kokyyyyyyyyyyyyyyyyyyyyyk....",
-    "...kokyyyyyyyyyyyyyyyyyyyyyk....",
-    "...kokyyyyyyyyyyyyyyyyyyyyyk....",
-    "...kkkkkkkkkkkkkkkkkkkkkkkkk....",
-    "................................",
-    "................................",
-    "................................",
-    "................................"
-};
+// An opened folder.
+const char* const openPicture = R"(<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32" viewBox="0 0 32 32">
+<path d="M3.5 27.5v-19h9l2 3h12v16z" fill="#C08820" stroke="#202020" stroke-linejoin="round"/>
+<path d="M3.5 27.5l5-12h22l-5 12z" fill="#F0C040" stroke="#202020" stroke-linejoin="round"/>
+</svg>)";
 
-const char* const savePicture[] = {
-    "32 32 6 1",
-    ". c None",
-    "b c #2E6DB4",
-    "d c #707070",
-    "g c #C8C8C8",
-    "k c #202020",
-    "w c #FFFFFF",
-    "................................",
-    "................................",
-    "................................",
-    "................................",
-    "....kkkkkkkkkkkkkkkkkkkkkkkk....",
-    "....kbbbbkggggggggggggkbbbbk....",
-    "....kbbbbkggggggggdddgkbbbbk....",
-    "....kbbbbkggggggggdddgkbbbbk....",
-    "....kbbbbkggggggggdddgkbbbbk....",
-    "....kbbbbkggggggggdddgkbbbbk....",
-    "....kbbbbkggggggggdddgkbbbbk....",
-    "....kbbbbkggggggggggggkbbbbk....",
-    "....kbbbbkkkkkkkkkkkkkkbbbbk....",
-    "....kbbbbbbbbbbbbbbbbbbbbbbk....",
-    "....kbbbbbbbbbbbbbbbbbbbbbbk....",
-    "....kbbbbbbbbbbbbbbbbbbbbbbk....",
-    "....kbbbbbbbbbbbbbbbbbbbbbbk....",
-    "....kbbbkkkkkkkkkkkkkkkkbbbk....",
-    "....kbbbkwwwwwwwwwwwwwwkbbbk....",
-    "....kbbbkwwwwwwwwwwwwwwkbbbk....",
-    "....kbbbkwddddddddddddwkbbbk....",
-    "....kbbbkwwwwwwwwwwwwwwkbbbk....",
-    "....kbbbkwwwwwwwwwwwwwwkbbbk....",
-    "....kbbbkwddddddddddddwkbbbk....",
-    "....kbbbkwwwwwwwwwwwwwwkbbbk....",
-    "....kbbbkwwwwwwwwwwwwwwkbbbk....",
-    "....kbbbkwwwwwwwwwwwwwwkbbbk....",
-    "....kkkkkkkkkkkkkkkkkkkkkkkk....",
-    "................................",
-    "................................",
-    "................................",
-    "................................"
-};
+// A diskette.
+const char* const savePicture = R"(<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32" viewBox="0 0 32 32">
+<path d="M4.5 4.5h21l2 2v21h-23z" fill="#2E6DB4" stroke="#202020" stroke-linejoin="round"/>
+<rect x="9.5" y="4.5" width="13" height="8" fill="#C8C8C8" stroke="#202020"/>
+<rect x="18" y="6" width="3" height="5" fill="#707070"/>
+<rect x="8.5" y="16.5" width="15" height="11" fill="#FFFFFF" stroke="#202020"/>
+<path d="M11 20.5h10M11 24h10" fill="none" stroke="#707070" stroke-width="2"/>
+</svg>)";
 
-const char* const runPicture[] = {
-    "32 32 3 1",
-    ". c None",
-    "D c #1E6E34",
-    "G c #2FA84F",
-    "................................",
-    "................................",
-    "................................",
-    "................................",
-    "........D.......................",
-    "........DD......................",
-    "........DGGD....................",
-    "........DGGGD...................",
-    "........DGGGGGD.................",
-    "........DGGGGGGGD...............",
-    "........DGGGGGGGGD..............",
-    "........DGGGGGGGGGGD............",
-    "........DGGGGGGGGGGGD...........",
-    "........DGGGGGGGGGGGGGD.........",
-    "........DGGGGGGGGGGGGGGGD.......",
-    "........DGGGGGGGGGGGGGGGGD......",
-    "........DGGGGGGGGGGGGGGGGGGD....",
-    "........DGGGGGGGGGGGGGGGGD......",
-    "........DGGGGGGGGGGGGGGGD.......",
-    "........DGGGGGGGGGGGGGD.........",
-    "........DGGGGGGGGGGGD...........",
-    "........DGGGGGGGGGGD............",
-    "........DGGGGGGGGD..............",
-    "........DGGGGGGGD...............",
-    "........DGGGGGD.................",
-    "........DGGGD...................",
-    "........DGGD....................",
-    "........DD......................",
-    "........D.......................",
-    "................................",
-    "................................",
-    "................................"
-};
+// A green arrowhead pointing right.
+const char* const runPicture = R"(<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32" viewBox="0 0 32 32">
+<path d="M9 4.5v23l18-11.5z" fill="#2FA84F" stroke="#1E6E34" stroke-linejoin="round"/>
+</svg>)";
 
-const char* const runLinePicture[] = {
-    "32 32 6 1",
-    ". c None",
-    "D c #1E6E34",
-    "G c #2FA84F",
-    "d c #707070",
-    "k c #202020",
-    "r c #D03030",
-    "................................",
-    "................................",
-    "................................",
-    "................................",
-    "................................",
-    "................................",
-    "...D............................",
-    "...DD...........................",
-    "...DGGD.........................",
-    "...DGGGD...........kkkkkkkkkkk..",
-    "...DGGGGGD.........kkkkkkkkkkk..",
-    "...DGGGGGGGD....................",
-    "...DGGGGGGGGD...................",
-    "...DGGGGGGGGGGD.................",
-    "...DGGGGGGGGGGGD...rrrrrrrrrrr..",
-    "...DGGGGGGGGGGGGGD.rrrrrrrrrrr..",
-    "...DGGGGGGGGGGGD................",
-    "...DGGGGGGGGGGD.................",
-    "...DGGGGGGGGD...................",
-    "...DGGGGGGGD.......kkkkkkkkkkk..",
-    "...DGGGGGD.........kkkkkkkkkkk..",
-    "...DGGGD........................",
-    "...DGGD.........................",
-    "...DD...........................",
-    "...D............................",
-    "................................",
-    "................................",
-    "...ddddddddddddddddddddddddddd..",
-    "...ddddddddddddddddddddddddddd..",
-    "................................",
-    "................................",
-    "................................"
-};
+// A smaller arrowhead before lines of text, the middle one marked red.
+const char* const runLinePicture = R"(<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32" viewBox="0 0 32 32">
+<path d="M3.5 6.5v18l13-9z" fill="#2FA84F" stroke="#1E6E34" stroke-linejoin="round"/>
+<path d="M19 10h11M19 21h11" fill="none" stroke="#202020" stroke-width="2"/>
+<path d="M19 15.5h11" fill="none" stroke="#D03030" stroke-width="2"/>
+<path d="M3 28.5h27" fill="none" stroke="#707070" stroke-width="2"/>
+</svg>)";
 
-const char* const newConnectionPicture[] = {
-    "32 32 6 1",
-    ". c None",
-    "D c #1E6E34",
-    "G c #2FA84F",
-    "b c #2E6DB4",
-    "k c #202020",
-    "l c #8FB8E8",
-    "................................",
-    "................................",
-    "................................",
-    "................................",
-    "................................",
-    ".............l..................",
-    ".......lllllllllllll............",
-    ".....lllllllllllllllll..........",
-    "....lllllllllllllllllll.........",
-    "...klllllllllllllllllllk........",
-    "...klllllllllllllllllllk........",
-    "...kblllllllllllllllllbk........",
-    "...kbbblllllllllllllbbbk........",
-    "...kbbbbbbbbblbbbbbbbbbk........",
-    "...kbbbbbbbbbbbbbbbbbbbk........",
-    "...kbbbbbbbbbbbbbbbbbbbDDDDD....",
-    "...kbbbbbbbbbbbbbbbbbbbDGGGD....",
-    "...kbbbbbbbbbbbbbbbbbbbDGGGD....",
-    "...kbbbbbbbbbbbbbbbbDDDDGGGDDDD.",
-    "...kbbbbbbbbbbbbbbbbDGGGGGGGGGD.",
-    "...kbbbbbbbbbbbbbbbbDGGGGGGGGGD.",
-    "...kbbbbbbbbbbbbbbbbDGGGGGGGGGD.",
-    "...kbbbbbbbbbbbbbbbbDDDDGGGDDDD.",
-    "....bbbbbbbbbbbbbbbbbbbDGGGD....",
-    ".....bbbbbbbbbbbbbbbbb.DGGGD....",
-    ".......bbbbbbbbbbbbb...DDDDD....",
-    ".............b..................",
-    "................................",
-    "................................",
-    "................................",
-    "................................",
-    "................................"
-};
+// A database with a green plus.
+const char* const newConnectionPicture = R"(<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32" viewBox="0 0 32 32">
+<path d="M3.5 9.5v15c0 2.5 4.5 4.5 10 4.5s10-2 10-4.5v-15" fill="#2E6DB4" stroke="#202020"/>
+<ellipse cx="13.5" cy="9.5" rx="10" ry="4" fill="#8FB8E8" stroke="#202020"/>
+<path d="M22.5 14.5h4v4h4v4h-4v4h-4v-4h-4v-4h4z" fill="#2FA84F" stroke="#1E6E34" stroke-linejoin="round"/>
+</svg>)";
 
-const char* const runInTextPicture[] = {
-    "32 32 5 1",
-    ". c None",
-    "D c #1E6E34",
-    "G c #2FA84F",
-    "k c #202020",
-    "w c #FFFFFF",
-    "................................",
-    "................................",
-    "..D.............................",
-    "..DD............................",
-    "..DGGD..........................",
-    "..DGGGD.........................",
-    "..DGGGGGD.......................",
-    "..DGGGGGGGD.....................",
-    "..DGGGGGGGGD....................",
-    "..DGGGGGGGGGGD..................",
-    "..DGGGGGGGGGGGD.................",
-    "..DGGGGGGGGGGD..................",
-    "..DGGGGGGGGD....................",
-    "..DGGGGGGGD.....................",
-    "..DGGGGGD...kkkkkkkkkkkkkkkkkk..",
-    "..DGGGD.....kwwwwwwwwwwwwwwwwk..",
-    "..DGGD......kwwwwwwwwwwwwwwwwk..",
-    "..DD........kwwkkkkkkkkkkkkwwk..",
-    "..D.........kwwkkkkkkkkkkkkwwk..",
-    "............kwwwwwwwkkwwwwwwwk..",
-    "............kwwwwwwwkkwwwwwwwk..",
-    "............kwwwwwwwkkwwwwwwwk..",
-    "............kwwwwwwwkkwwwwwwwk..",
-    "............kwwwwwwwkkwwwwwwwk..",
-    "............kwwwwwwwkkwwwwwwwk..",
-    "............kwwwwwwwkkwwwwwwwk..",
-    "............kwwwwwwwkkwwwwwwwk..",
-    "............kwwwwwwwwwwwwwwwwk..",
-    "............kwwwwwwwwwwwwwwwwk..",
-    "............kkkkkkkkkkkkkkkkkk..",
-    "................................",
-    "................................"
-};
+// An arrowhead and a sheet with a letter T: the results as text.
+const char* const runInTextPicture = R"(<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32" viewBox="0 0 32 32">
+<path d="M2.5 2.5v17l12-8.5z" fill="#2FA84F" stroke="#1E6E34" stroke-linejoin="round"/>
+<rect x="12.5" y="14.5" width="17" height="15" fill="#FFFFFF" stroke="#202020"/>
+<path d="M15.5 17.5h11v2.5h-4.25v7.5h-2.5v-7.5h-4.25z" fill="#202020"/>
+</svg>)";
 
-const char* const stopPicture[] = {
-    "32 32 4 1",
-    ". c None",
-    "k c #7A0000",
-    "r c #D42020",
-    "w c #FFFFFF",
-    "................................",
-    "................................",
-    "..........kkkkkkkkkkkk..........",
-    ".........kkkkkkkkkkkkkk.........",
-    "........kkkrrrrrrrrrrkkk........",
-    ".......kkkrrrrrrrrrrrrkkk.......",
-    "......kkkrrrrrrrrrrrrrrkkk......",
-    ".....kkkrrrrrrrrrrrrrrrrkkk.....",
-    "....kkkrrrrrrrrrrrrrrrrrrkkk....",
-    "...kkkrrrrrrrrrrrrrrrrrrrrkkk...",
-    "..kkkrrrrrrrrrrrrrrrrrrrrrrkkk..",
-    "..kkrrrrrrrrrrrrrrrrrrrrrrrrkk..",
-    "..kkrrrrrrrrrrrrrrrrrrrrrrrrkk..",
-    "..kkrrrwwwwwwwwwwwwwwwwwwrrrkk..",
-    "..kkrrrwwwwwwwwwwwwwwwwwwrrrkk..",
-    "..kkrrrwwwwwwwwwwwwwwwwwwrrrkk..",
-    "..kkrrrwwwwwwwwwwwwwwwwwwrrrkk..",
-    "..kkrrrwwwwwwwwwwwwwwwwwwrrrkk..",
-    "..kkrrrwwwwwwwwwwwwwwwwwwrrrkk..",
-    "..kkrrrrrrrrrrrrrrrrrrrrrrrrkk..",
-    "..kkrrrrrrrrrrrrrrrrrrrrrrrrkk..",
-    "..kkkrrrrrrrrrrrrrrrrrrrrrrkkk..",
-    "...kkkrrrrrrrrrrrrrrrrrrrrkkk...",
-    "....kkkrrrrrrrrrrrrrrrrrrkkk....",
-    ".....kkkrrrrrrrrrrrrrrrrkkk.....",
-    "......kkkrrrrrrrrrrrrrrkkk......",
-    ".......kkkrrrrrrrrrrrrkkk.......",
-    "........kkkrrrrrrrrrrkkk........",
-    ".........kkkkkkkkkkkkkk.........",
-    "..........kkkkkkkkkkkk..........",
-    "................................",
-    "................................",
-};
+// A red no-entry sign.
+const char* const stopPicture = R"(<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32" viewBox="0 0 32 32">
+<circle cx="16" cy="16" r="13" fill="#D42020" stroke="#7A0000" stroke-width="2"/>
+<rect x="8" y="13" width="16" height="6" fill="#F8F8F8"/>
+</svg>)";

@@ -1,230 +1,94 @@
+// The schema tree's pictures, 16 by 16, as SVG drawn with the inks of
+// picture_inks.h.
 #include "resources/tree_pictures.h"
 
-#include <wx/bitmap.h>
+
+#include "editor/palette.h"
+#include "resources/picture_inks.h"
 
 namespace {
 
 // A computer monitor on its stand.
-const char* const serverXpm[] = {
-    "16 16 5 1",
-    "  c None",
-    ". c #000000",
-    "g c #C0C0C0",
-    "b c #3A6EA5",
-    "d c #808080",
-    "                ",
-    " .............. ",
-    " .gggggggggggg. ",
-    " .g..........g. ",
-    " .g.bbbbbbbb.g. ",
-    " .g.bbbbbbbb.g. ",
-    " .g.bbbbbbbb.g. ",
-    " .g.bbbbbbbb.g. ",
-    " .g.bbbbbbbb.g. ",
-    " .g..........g. ",
-    " .gggggggggggg. ",
-    " .............. ",
-    "      .dd.      ",
-    "    ........    ",
-    "   .gggggggg.   ",
-    "   ..........   ",
-};
+const char* const serverPicture = R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" viewBox="0 0 16 16">
+<rect x="1.5" y="1.5" width="13" height="10" rx="1" fill="#C8C8C8" stroke="#202020"/>
+<rect x="3.5" y="3.5" width="9" height="6" fill="#2E6DB4"/>
+<path d="M6.5 11.5h3v2h-3z" fill="#C8C8C8" stroke="#202020"/>
+<rect x="3.5" y="13.5" width="9" height="1.5" fill="#C8C8C8" stroke="#202020"/>
+</svg>)";
 
 // A yellow cylinder.
-const char* const databaseXpm[] = {
-    "16 16 5 1",
-    "  c None",
-    ". c #6B5A00",
-    "l c #FFF3A0",
-    "y c #F2D21B",
-    "o c #C9A800",
-    "                ",
-    "    ........    ",
-    "  ..llllllll..  ",
-    " .llllllllllll. ",
-    " ..llllllllll.. ",
-    " .yy........yy. ",
-    " .yyyyyyyyyyyy. ",
-    " .yyyyyyyyyyyy. ",
-    " .yyyyyyyyyyyy. ",
-    " .yyyyyyyyyyyy. ",
-    " .yyyyyyyyyyyy. ",
-    " .oyyyyyyyyyyo. ",
-    " ..oyyyyyyyyo.. ",
-    "  ..oooooooo..  ",
-    "    ........    ",
-    "                ",
-};
+const char* const databasePicture = R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" viewBox="0 0 16 16">
+<path d="M2.5 4v8c0 1.7 2.5 3 5.5 3s5.5-1.3 5.5-3V4" fill="#F2D21B" stroke="#6B5A00"/>
+<ellipse cx="8" cy="4" rx="5.5" ry="2.5" fill="#FFF3A0" stroke="#6B5A00"/>
+</svg>)";
 
 // A window with lines of text.
-const char* const tableXpm[] = {
-    "16 16 5 1",
-    "  c None",
-    ". c #1F2F5F",
-    "b c #4F7FC8",
-    "w c #FFFFFF",
-    "d c #8C8C8C",
-    "                ",
-    " .............. ",
-    " .bbbbbbbbbbbb. ",
-    " .............. ",
-    " .wwwwwwwwwwww. ",
-    " .wddddddddddw. ",
-    " .wwwwwwwwwwww. ",
-    " .wddddddddwww. ",
-    " .wwwwwwwwwwww. ",
-    " .wddddddddddw. ",
-    " .wwwwwwwwwwww. ",
-    " .wdddddddwwww. ",
-    " .wwwwwwwwwwww. ",
-    " .............. ",
-    "                ",
-    "                ",
-};
+const char* const tablePicture = R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" viewBox="0 0 16 16">
+<rect x="1.5" y="1.5" width="13" height="12" fill="#FFFFFF" stroke="#202020"/>
+<rect x="1.5" y="1.5" width="13" height="3" fill="#2E6DB4" stroke="#202020"/>
+<path d="M4 6.5h8M4 8.5h6M4 10.5h8" fill="none" stroke="#707070"/>
+</svg>)";
 
 // A folder.
-const char* const folderXpm[] = {
-    "16 16 4 1",
-    "  c None",
-    ". c #8A6414",
-    "F c #F7D488",
-    "f c #E8B64A",
-    "                ",
-    "                ",
-    "  .....         ",
-    " .FFFFF.......  ",
-    " .FFFFFFFFFFFF. ",
-    " .............. ",
-    " .ffffffffffff. ",
-    " .ffffffffffff. ",
-    " .ffffffffffff. ",
-    " .ffffffffffff. ",
-    " .ffffffffffff. ",
-    " .ffffffffffff. ",
-    " .ffffffffffff. ",
-    " .............. ",
-    "                ",
-    "                ",
-};
+const char* const folderPicture = R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" viewBox="0 0 16 16">
+<path d="M1.5 13.5v-10h5l1.5 1.5h6.5v8.5z" fill="#C08820" stroke="#8A6414" stroke-linejoin="round"/>
+<rect x="1.5" y="6.5" width="13" height="7" fill="#F0C040" stroke="#8A6414"/>
+</svg>)";
 
 // A window with a dotted list.
-const char* const procedureXpm[] = {
-    "16 16 6 1",
-    "  c None",
-    ". c #1F3F1F",
-    "g c #3C9A5C",
-    "w c #FFFFFF",
-    "k c #C03030",
-    "d c #8C8C8C",
-    "                ",
-    " .............. ",
-    " .gggggggggggg. ",
-    " .............. ",
-    " .wwwwwwwwwwww. ",
-    " .wkwddddddddw. ",
-    " .wwwwwwwwwwww. ",
-    " .wkwddddddwww. ",
-    " .wwwwwwwwwwww. ",
-    " .wkwddddddddw. ",
-    " .wwwwwwwwwwww. ",
-    " .wkwdddddwwww. ",
-    " .wwwwwwwwwwww. ",
-    " .............. ",
-    "                ",
-    "                ",
-};
+const char* const procedurePicture = R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" viewBox="0 0 16 16">
+<rect x="1.5" y="1.5" width="13" height="12" fill="#FFFFFF" stroke="#202020"/>
+<rect x="1.5" y="1.5" width="13" height="3" fill="#2FA84F" stroke="#202020"/>
+<path d="M3.5 6h2v2h-2zM3.5 9.5h2v2h-2z" fill="#D03030"/>
+<path d="M6.5 7.5h6M6.5 10.5h5" fill="none" stroke="#707070"/>
+</svg>)";
 
 // Two stacked sheets.
-const char* const parameterXpm[] = {
-    "16 16 5 1",
-    "  c None",
-    ". c #303030",
-    "s c #D0D0D0",
-    "w c #FFFFFF",
-    "d c #7A7A7A",
-    "                ",
-    "    .........   ",
-    "    .sssssss.   ",
-    "    .sssssss.   ",
-    "  .........s.   ",
-    "  .wwwwwww.s.   ",
-    "  .wdddddw.s.   ",
-    "  .wwwwwww.s.   ",
-    "  .wdddddw.s.   ",
-    "  .wwwwwww.s.   ",
-    "  .wdddwww.s.   ",
-    "  .wwwwwww...   ",
-    "  .wwwwwww.     ",
-    "  .........     ",
-    "                ",
-    "                ",
-};
+const char* const parameterPicture = R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" viewBox="0 0 16 16">
+<path d="M5.5 4.5v-3h8v10h-3v-7z" fill="#C8C8C8" stroke="#202020" stroke-linejoin="round"/>
+<rect x="2.5" y="4.5" width="8" height="10" fill="#FFFFFF" stroke="#202020"/>
+<path d="M4.5 7.5h4M4.5 9.5h4M4.5 11.5h2" fill="none" stroke="#707070"/>
+</svg>)";
 
 // A window with a small document in it.
-const char* const functionXpm[] = {
-    "16 16 6 1",
-    "  c None",
-    ". c #2F1F3F",
-    "p c #7B4FA0",
-    "w c #FFFFFF",
-    "y c #FFF6C8",
-    "d c #8C8C8C",
-    "                ",
-    " .............. ",
-    " .pppppppppppp. ",
-    " .............. ",
-    " .wwwwwwwwwwww. ",
-    " .www......www. ",
-    " .www.yyyy.www. ",
-    " .www.yddy.www. ",
-    " .www.yyyy.www. ",
-    " .www.yddy.www. ",
-    " .www.yyyy.www. ",
-    " .www......www. ",
-    " .wwwwwwwwwwww. ",
-    " .............. ",
-    "                ",
-    "                ",
-};
+const char* const functionPicture = R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" viewBox="0 0 16 16">
+<rect x="1.5" y="1.5" width="13" height="12" fill="#FFFFFF" stroke="#202020"/>
+<rect x="1.5" y="1.5" width="13" height="3" fill="#7B4FA0" stroke="#202020"/>
+<rect x="5.5" y="6" width="5" height="6" fill="#FFF3A0" stroke="#202020"/>
+<path d="M7 8.5h2M7 10.5h2" fill="none" stroke="#707070"/>
+</svg>)";
 
 // A sheet with a grid of cells.
-const char* const viewXpm[] = {
-    "16 16 4 1",
-    "  c None",
-    ". c #203050",
-    "c c #5A8FD0",
-    "w c #FFFFFF",
-    "                ",
-    "  ............  ",
-    "  .cccccccccc.  ",
-    "  .cwwcwwcwwc.  ",
-    "  .cccccccccc.  ",
-    "  .cwwcwwcwwc.  ",
-    "  .cccccccccc.  ",
-    "  .cwwcwwcwwc.  ",
-    "  .cccccccccc.  ",
-    "  .cwwcwwcwwc.  ",
-    "  .cccccccccc.  ",
-    "  .cwwcwwcwwc.  ",
-    "  .cccccccccc.  ",
-    "  ............  ",
-    "                ",
-    "                ",
-};
+const char* const viewPicture = R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" viewBox="0 0 16 16">
+<rect x="2.5" y="1.5" width="11" height="13" fill="#FFFFFF" stroke="#202020"/>
+<rect x="2.5" y="1.5" width="11" height="3" fill="#2E6DB4" stroke="#202020"/>
+<path d="M6.5 4.5v10M9.5 4.5v10M2.5 7.5h11M2.5 10.5h11" fill="none" stroke="#2E6DB4"/>
+</svg>)";
 
 }  // namespace
 
-std::unique_ptr<wxImageList> MakeTreeImageList()
+std::vector<const char*> TreePictures()
 {
     // In kind order: server, database, table, procedure folder, procedure,
     // procedure parameter, function folder, function, function parameter,
     // view folder, view.
-    const char* const* const pictures[] = {
-        serverXpm,  databaseXpm,  tableXpm,     folderXpm, procedureXpm, parameterXpm,
-        folderXpm,  functionXpm,  parameterXpm, folderXpm, viewXpm,
+    return {
+        serverPicture,    databasePicture, tablePicture,     folderPicture, procedurePicture, parameterPicture,
+        folderPicture,    functionPicture, parameterPicture, folderPicture, viewPicture,
     };
-    auto images = std::make_unique<wxImageList>(16, 16, true, static_cast<int>(std::size(pictures)));
-    for (const char* const* picture : pictures)
-        images->Add(wxBitmap(picture));
+}
+
+std::unique_ptr<wxImageList> MakeTreeImageList(bool dark)
+{
+    const std::vector<const char*> pictures = TreePictures();
+    const wxSize size(16, 16);
+    auto images = std::make_unique<wxImageList>(size.x, size.y, false, static_cast<int>(pictures.size()));
+    for (const char* picture : pictures)
+        images->Add(PictureBundle(picture, size, dark).GetBitmap(size));
     return images;
+}
+
+std::unique_ptr<wxImageList> MakeTreeImageList()
+{
+    return MakeTreeImageList(DarkColoursInUse());
 }

@@ -8,6 +8,7 @@
 #include <wx/toplevel.h>
 
 #include "editor/edit.h"
+#include "editor/notebook_colours.h"
 #include "editor/palette.h"
 #include "results/plan_view.h"
 
@@ -82,9 +83,50 @@ void ResultNotebook::ApplyColours()
 
     textCtrl->ApplyColours();
     planPage->View()->ApplyColours();
-    GetArtProvider()->UpdateColoursFromSystem();
+    ColourNotebookTabs(this);
     Refresh();
 }
+
+namespace {
+
+// Writes a label in the grid's label colour and font.
+void DrawGridLabel(const wxGrid& grid, wxDC& dc, const wxString& value, const wxRect& rect, int horizontal,
+                   int vertical, int orientation)
+{
+    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    dc.SetTextForeground(grid.GetLabelTextColour());
+    dc.SetFont(grid.GetLabelFont());
+    grid.DrawTextRectangle(dc, value, rect, horizontal, vertical, orientation);
+}
+
+struct ColumnLabel : wxGridColumnHeaderRendererDefault {
+    void DrawLabel(const wxGrid& grid, wxDC& dc, const wxString& value, const wxRect& rect, int horizontal,
+                   int vertical, int orientation) const override
+    {
+        DrawGridLabel(grid, dc, value, rect, horizontal, vertical, orientation);
+    }
+};
+
+struct RowLabel : wxGridRowHeaderRendererDefault {
+    void DrawLabel(const wxGrid& grid, wxDC& dc, const wxString& value, const wxRect& rect, int horizontal,
+                   int vertical, int orientation) const override
+    {
+        DrawGridLabel(grid, dc, value, rect, horizontal, vertical, orientation);
+    }
+};
+
+// The table's attributes as usual, with the labels' renderers above.
+class LabelRenderers : public wxGridCellAttrProvider {
+public:
+    const wxGridColumnHeaderRenderer& GetColumnHeaderRenderer(int) override { return column; }
+    const wxGridRowHeaderRenderer& GetRowHeaderRenderer(int) override { return row; }
+
+private:
+    ColumnLabel column;
+    RowLabel row;
+};
+
+}  // namespace
 
 void ColourResultGrid(wxGrid* grid)
 {
@@ -94,6 +136,12 @@ void ColourResultGrid(wxGrid* grid)
     grid->SetGridLineColour(palette.gridLines);
     grid->SetLabelBackgroundColour(palette.gridLabelBackground);
     grid->SetLabelTextColour(palette.gridLabelText);
+    // The toolkit's own label drawing does not always take the label colour
+    // under a dark theme (some runs write every label near-black): the
+    // labels are written by renderers of ours.
+    if (wxGridTableBase* table = grid->GetTable())
+        if (!dynamic_cast<LabelRenderers*>(table->GetAttrProvider()))
+            table->SetAttrProvider(new LabelRenderers);
     grid->SetBackgroundColour(palette.gridBackground);
     grid->ForceRefresh();
 }

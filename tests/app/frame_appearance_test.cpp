@@ -1,12 +1,17 @@
 // View > Appearance and the desktop's appearance, on the real main window:
 // what the screen shows is sampled, and the setting's file.
 #include <cstdio>
+#include <algorithm>
+#include <cstring>
+#include <map>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include <gtk/gtk.h>
 #include <wx/aui/framemanager.h>
 #include <wx/aui/dockart.h>
+#include <wx/aui/auibook.h>
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/utils.h>
@@ -14,8 +19,10 @@
 #include <wx/textctrl.h>
 
 #include "app/appearance.h"
+#include "app/frame_pictures.h"
 #include "app/window_ids.h"
 #include "editor/palette.h"
+#include "resources/tree_pictures.h"
 #include "tests/app/frame_fixture.h"
 
 namespace {
@@ -70,32 +77,81 @@ std::string FileText(const std::string& path)
     return text.str();
 }
 
-// The mean relative luminance of what the X server shows in rect (client
-// coordinates of window), read from a screenshot of the whole display.
-double ScreenLuminance(wxWindow* window, wxRect rect)
+// What the X server shows in rect (client coordinates of window), cut from a
+// screenshot of the whole display; not ok when it cannot be taken.
+wxImage ScreenPart(wxWindow* window, wxRect rect)
 {
     window->Refresh();
     window->Update();
     RunPendingEvents(100);
     rect.Intersect(wxRect(window->GetClientSize()));
     if (rect.IsEmpty())
-        return -1;
+        return wxImage();
     const wxString path = wxFileName::CreateTempFileName("orrery-screen") + ".png";
     if (wxExecute("import -window root " + path, wxEXEC_SYNC) != 0)
-        return -1;
+        return wxImage();
     wxImage image;
     const bool loaded = image.LoadFile(path, wxBITMAP_TYPE_PNG);
     wxRemoveFile(path);
     wxRemoveFile(path.BeforeLast('.'));
     if (!loaded)
-        return -1;
+        return wxImage();
     rect.SetPosition(window->ClientToScreen(rect.GetPosition()));
     rect.Intersect(wxRect(image.GetSize()));
+    return rect.IsEmpty() ? wxImage() : image.GetSubImage(rect);
+}
+
+wxColour PixelAt(const wxImage& image, int x, int y)
+{
+    return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+}
+
+// The mean relative luminance of what the screen shows there; -1 when it
+// cannot be read.
+double ScreenLuminance(wxWindow* window, const wxRect& rect)
+{
+    const wxImage part = ScreenPart(window, rect);
+    if (!part.IsOk())
+        return -1;
     double sum = 0;
-    for (int y = rect.y; y < rect.GetBottom(); ++y)
-        for (int x = rect.x; x < rect.GetRight(); ++x)
-            sum += RelativeLuminance(wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)));
-    return sum / ((rect.width - 1) * (rect.height - 1));
+    for (int y = 0; y < part.GetHeight(); ++y)
+        for (int x = 0; x < part.GetWidth(); ++x)
+            sum += RelativeLuminance(PixelAt(part, x, y));
+    return sum / (part.GetWidth() * part.GetHeight());
+}
+
+// How well text shown there reads: the strongest contrast of any pixel with
+// the most common colour (the background, given back in *shownBackground);
+// 0 when the screen cannot be read.
+double ScreenTextContrast(wxWindow* window, const wxRect& rect, wxColour* shownBackground = nullptr)
+{
+    const wxImage part = ScreenPart(window, rect);
+    if (!part.IsOk())
+        return 0;
+    std::map<unsigned long, int> counts;
+    for (int y = 0; y < part.GetHeight(); ++y)
+        for (int x = 0; x < part.GetWidth(); ++x)
+            ++counts[PixelAt(part, x, y).GetRGB()];
+    auto most = std::max_element(counts.begin(), counts.end(),
+                                 [](const auto& a, const auto& b) { return a.second < b.second; });
+    wxColour background;
+    background.SetRGB(static_cast<wxUint32>(most->first));
+    if (shownBackground)
+        *shownBackground = background;
+    double strongest = 1;
+    for (int y = 0; y < part.GetHeight(); ++y)
+        for (int x = 0; x < part.GetWidth(); ++x)
+            strongest = std::max(strongest, ContrastRatio(PixelAt(part, x, y), background));
+    return strongest;
+}
+
+// The row of tabs of an AUI notebook.
+wxAuiTabCtrl* TabRow(wxWindow* notebook)
+{
+    for (wxWindow* child : notebook->GetChildren())
+        if (auto* tabs = wxDynamicCast(child, wxAuiTabCtrl))
+            return tabs;
+    return nullptr;
 }
 
 class FrameAppearanceTest : public FrameTest {
@@ -187,6 +243,34 @@ TEST_F(FrameAppearanceTest, ViewMenuSwitchesEditorsGridsMessagesAndLogAndKeepsTh
         EXPECT_TRUE(WaitUntil([&] { return looks(QueryLogLuminance(), 0.05, 0.9); }, 5000))
             << QueryLogLuminance();
         EXPECT_EQ(frame->schemaTree->GetBackgroundColour(), palette.gridBackground);
+        // The grid's column labels and the first tab of each notebook (its
+        // name drawn on the tab) read, and the tabs are dark in Dark.
+        wxGrid* grid = frame->resultNotebook->GetGrids().front();
+        const wxRect cell = grid->CellToRect(0, 0);
+        const wxRect label(cell.x, 0, cell.width, grid->GetColLabelSize());
+        EXPECT_TRUE(WaitUntil(
+            [&] { return ScreenTextContrast(grid->GetGridColLabelWindow(), label) >= minimumContrast; }, 5000))
+            << ScreenTextContrast(grid->GetGridColLabelWindow(), label);
+        for (wxWindow* notebook : {static_cast<wxWindow*>(frame->editNotebook),
+                                   static_cast<wxWindow*>(frame->resultNotebook)}) {
+            wxAuiTabCtrl* tabs = TabRow(notebook);
+            ASSERT_NE(tabs, nullptr);
+            for (size_t at = 0; at < tabs->GetPageCount(); ++at) {
+                const wxAuiNotebookPage& tab = tabs->GetPage(at);
+                SCOPED_TRACE(tab.caption);
+                const wxRect inside = wxRect(tab.rect).Deflate(3);
+                wxColour shown;
+                EXPECT_TRUE(WaitUntil(
+                    [&] { return ScreenTextContrast(tabs, inside, &shown) >= minimumContrast; }, 5000))
+                    << ScreenTextContrast(tabs, inside);
+                // The tab is filled with the palette's colour (the chosen one
+                // with a shade of its own).
+                if (step.dark && !tab.active)
+                    EXPECT_EQ(shown, palette.tabBackground);
+                if (step.dark)
+                    EXPECT_LT(RelativeLuminance(shown), 0.05) << shown.GetAsString(wxC2S_HTML_SYNTAX);
+            }
+        }
         if (step.dark)
             EXPECT_EQ(frame->auiManager.GetArtProvider()->GetColour(wxAUI_DOCKART_INACTIVE_CAPTION_COLOUR),
                       palette.paneCaption);
@@ -198,6 +282,48 @@ TEST_F(FrameAppearanceTest, ViewMenuSwitchesEditorsGridsMessagesAndLogAndKeepsTh
         EXPECT_EQ(MessageColourAt(error + 2), palette.messageError);
         if (step.screenshot)
             SaveScreenshot(step.screenshot);
+    }
+}
+
+bool SamePixels(const wxBitmap& shown, const wxBitmap& drawn)
+{
+    if (!shown.IsOk() || !drawn.IsOk() || shown.GetSize() != drawn.GetSize())
+        return false;
+    const wxImage a = shown.ConvertToImage();
+    const wxImage b = drawn.ConvertToImage();
+    const size_t bytes = static_cast<size_t>(a.GetWidth()) * a.GetHeight();
+    return memcmp(a.GetData(), b.GetData(), bytes * 3) == 0 && a.HasAlpha() == b.HasAlpha() &&
+           (!a.HasAlpha() || memcmp(a.GetAlpha(), b.GetAlpha(), bytes) == 0);
+}
+
+// The toolbar's and the tree's pictures take the palette's variant when the
+// appearance changes while the program runs, the tree's at its kinds' indices.
+TEST_F(FrameAppearanceTest, ToolbarAndTreePicturesFollowTheAppearance)
+{
+    wxToolBar* toolBar = frame->GetToolBar();
+    ASSERT_NE(toolBar, nullptr);
+    const std::vector<int> tools = PicturedTools();
+    ASSERT_FALSE(tools.empty());
+    for (int item : {ID_MENU_APPEARANCE_DARK, ID_MENU_APPEARANCE_LIGHT, ID_MENU_APPEARANCE_DARK}) {
+        Menu(item);
+        const bool dark = item == ID_MENU_APPEARANCE_DARK;
+        SCOPED_TRACE(dark ? "dark" : "light");
+        for (int id : tools) {
+            const wxToolBarToolBase* tool = toolBar->FindById(id);
+            ASSERT_NE(tool, nullptr) << id;
+            const wxBitmap shown = tool->GetNormalBitmap();
+            EXPECT_TRUE(SamePixels(shown, ToolPicture(id, dark).GetBitmap(shown.GetSize()))) << id;
+            EXPECT_FALSE(SamePixels(shown, ToolPicture(id, !dark).GetBitmap(shown.GetSize()))) << id;
+        }
+        wxImageList* shown = frame->schemaTree->GetImageList();
+        ASSERT_NE(shown, nullptr);
+        const auto drawn = MakeTreeImageList(dark);
+        const auto other = MakeTreeImageList(!dark);
+        ASSERT_EQ(shown->GetImageCount(), drawn->GetImageCount());
+        for (int kind = 0; kind < drawn->GetImageCount(); ++kind) {
+            EXPECT_TRUE(SamePixels(shown->GetBitmap(kind), drawn->GetBitmap(kind))) << kind;
+            EXPECT_FALSE(SamePixels(shown->GetBitmap(kind), other->GetBitmap(kind))) << kind;
+        }
     }
 }
 

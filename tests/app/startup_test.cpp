@@ -1,6 +1,7 @@
 // Start-up as a user meets it: the real program under the test display, in a
 // working folder of its own, its connection dialog closed with the title
 // bar's close box (the window manager's WM_DELETE_WINDOW message).
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -17,7 +18,9 @@
 #include <gtest/gtest.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
+#include <wx/image.h>
 
+#include "editor/palette.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/test_server.h"
 
@@ -299,6 +302,52 @@ TEST_F(StartupTest, ConnectingOpensTheMainWindowCoveringTheDisplay)
     EXPECT_GE(frame.x + frame.width, root.width);
     EXPECT_GE(frame.y + frame.height, root.height);
     SaveScreenshot("startup_main_window");
+}
+
+// The connection dialog is the first window: it already has the appearance
+// kept in the settings (the toolkit's widgets take the theme's dark variant).
+TEST_F(StartupTest, TheConnectionDialogHasTheKeptAppearance)
+{
+    struct Case {
+        const char* setting;
+        bool dark;
+    };
+    const Case cases[] = {{"Appearance=Dark\n", true}, {"Appearance=Light\n", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        ASSERT_TRUE(wxFileName::Mkdir(wxString::FromUTF8(folder.path + "/config/orrery"), 0700,
+                                      wxPATH_MKDIR_FULL));
+        std::ofstream(folder.path + "/config/orrery/appearance") << c.setting;
+        ProgramProcess orrery(program, folder.path);
+        ASSERT_GT(orrery.pid, 0);
+        const std::vector<ShownWindow> dialog = WaitForWindows(x, display, orrery, "Orrery");
+        ASSERT_EQ(dialog.size(), 1u);
+        XWindowAttributes place{};
+        ASSERT_TRUE(x.getWindowAttributes(display, dialog[0].id, &place));
+        // The mean luminance of the dialog under its banner, once it is painted.
+        const std::string shot = folder.path + "/dialog.png";
+        double luminance = -1;
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        do {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            wxImage screen;
+            if (std::system(("import -window root " + shot).c_str()) != 0 ||
+                !screen.LoadFile(wxString::FromUTF8(shot), wxBITMAP_TYPE_PNG))
+                continue;
+            const wxRect form = wxRect(place.x + 10, place.y + 80, place.width - 20, place.height - 100)
+                                    .Intersect(wxRect(screen.GetSize()));
+            double sum = 0;
+            for (int py = form.y; py < form.GetBottom(); ++py)
+                for (int px = form.x; px < form.GetRight(); ++px)
+                    sum += RelativeLuminance(
+                        wxColour(screen.GetRed(px, py), screen.GetGreen(px, py), screen.GetBlue(px, py)));
+            luminance = sum / std::max(1, (form.width - 1) * (form.height - 1));
+        } while ((c.dark ? luminance < 0 || luminance > 0.15 : luminance < 0.6) && Clock::now() < deadline);
+        EXPECT_TRUE(c.dark ? luminance >= 0 && luminance <= 0.15 : luminance >= 0.6) << luminance;
+        if (c.dark)
+            SaveScreenshot("connection-dialog-dark");
+        SendDeleteWindow(x, display, dialog[0].id);
+    }
 }
 
 }  // namespace

@@ -122,6 +122,10 @@ TEST(Palettes, EveryOtherTextReadsOnItsBackground)
         };
         if (p.paneCaptionText.IsOk())
             pairs.push_back({"pane captions", p.paneCaptionText, p.paneCaption});
+        if (p.tabText.IsOk()) {
+            pairs.push_back({"tabs", p.tabText, p.tabBackground});
+            pairs.push_back({"chosen tab", p.tabText, p.activeTabBackground});
+        }
         // Plan boxes are filled by their share of the cost, anywhere between
         // the two ends.
         for (int share = 0; share <= 10; ++share) {
