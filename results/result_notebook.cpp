@@ -10,6 +10,8 @@
 #include "editor/edit.h"
 #include "editor/palette.h"
 #include "results/plan_view.h"
+#include "results/result_edits.h"
+#include "results/result_grid_pane.h"
 
 void SetMessageColour(wxTextCtrl* messageCtrl, const wxColour& colour)
 {
@@ -21,6 +23,10 @@ ResultNotebook::ResultNotebook(wxWindow* parent, wxWindowID id, const wxPoint& p
 {
     gridStack = new GridStack(this);
     AddPage(gridStack, "Result", false);
+    resultEdits = std::make_unique<ResultEdits>(gridStack);
+    gridStack->OnPaneMade([this](ResultGridPane* pane, std::size_t index) {
+        pane->AttachEdits(resultEdits.get(), index);
+    });
     messageCtrl = new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
                                  wxTE_MULTILINE | wxTE_RICH, wxDefaultValidator, "text");
     AddPage(messageCtrl, "Message", false);
@@ -30,6 +36,8 @@ ResultNotebook::ResultNotebook(wxWindow* parent, wxWindowID id, const wxPoint& p
     AddPage(planPage, "Plan", false);
     ApplyColours();
 }
+
+ResultNotebook::~ResultNotebook() = default;
 
 int ResultNotebook::SetSelection(size_t page)
 {
@@ -102,6 +110,7 @@ void ResultNotebook::BeginGridRun()
 {
     pages.clear();
     gridStack->Clear();
+    resultEdits->Clear();
     messageCtrl->SetValue(wxString());
     errorStart = -1;
     SetMessageColour(messageCtrl, CurrentPalette().messageText);
