@@ -292,11 +292,10 @@ bool ResultGridPane::Editable() const
     return editState && editState->Editable();
 }
 
-void ResultGridPane::StartEditing()
+void ResultGridPane::StartEditing(const std::shared_ptr<const RowOrder>& order)
 {
     // The grid shows the edits' table from now on; a table of its own keeps
     // the sort and filter for copying.
-    const std::shared_ptr<const RowOrder> order = Table()->Order();
     page = editState->page;
     auto kept = std::make_unique<ResultGridTable>();
     kept->SetData(page);
@@ -333,9 +332,7 @@ void ResultGridPane::RowsReplaced()
     descending = false;
     filterBox->ChangeValue(wxString());
     grid->UnsetSortingColumn();
-    editTable = nullptr;
-    readTable.reset();
-    StartEditing();
+    StartEditing(nullptr);
     ShowState();
 }
 
@@ -345,7 +342,7 @@ void ResultGridPane::ShowEdits()
         return;
     const bool editable = editState->Editable();
     if (editable && !editTable)
-        StartEditing();
+        StartEditing(Table()->Order());
     bool relayout = false;
     wxString reason;
     if (editState->decided && !editable) {

@@ -83,7 +83,7 @@ private:
     void OnGridKey(wxKeyEvent& event);
     void OnCopyCommand(wxCommandEvent& event);
     void SetShownOrder(std::shared_ptr<const RowOrder> order, int sortMark, bool ascending);
-    void StartEditing();
+    void StartEditing(const std::shared_ptr<const RowOrder>& order);
     bool EditKey(wxKeyEvent& event);
     void OnCharHook(wxKeyEvent& event);
     void OnCellChanging(wxGridEvent& event);
