@@ -58,7 +58,6 @@ ResultGridPane::ResultGridPane(wxWindow* parent, const std::shared_ptr<const Res
     bar->Add(stopButton, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
     // Editing: why the rows are read-only, or what is pending and Apply.
     reasonLine = new wxStaticText(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0, "readonlyreason");
-    reasonLine->SetForegroundColour(*wxRED);
     reasonLine->Hide();
     editNote = new wxStaticText(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE,
                                 "editnote");
@@ -315,6 +314,8 @@ void ResultGridPane::StartEditing(const std::shared_ptr<const RowOrder>& order)
             editOwner->Changed(editIndex);
     });
     grid->SetTable(editTable, true, wxGrid::wxGridSelectCells);
+    // Room for the row marks ("12 DEL", "NEW").
+    grid->SetRowLabelSize(FromDIP(64));
     readTable = std::move(kept);
     readTable->SetSortMark(sortColumn, !descending);
     ColourResultGrid(grid);
