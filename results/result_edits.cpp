@@ -4,6 +4,7 @@
 #include <map>
 #include <utility>
 
+#include <mysql.h>
 #include <wx/grid.h>
 #include <wx/msgdlg.h>
 
@@ -182,6 +183,32 @@ void RereadRows(MYSQL* handle, const ResultPage& old, const EditableRowSet& stat
         }
         return true;
     };
+    // The last row added is the last INSERT sent: when the server numbered
+    // its key (an AUTO_INCREMENT column left out), LAST_INSERT_ID() says how.
+    int lastAdded = -1;
+    for (int row = edits.Rows() - 1; row >= edits.ReadRows() && lastAdded < 0; --row)
+        if (!edits.IsDeleted(row))
+            lastAdded = row;
+    int numbered = -1;
+    std::string insertId;
+    if (lastAdded >= 0) {
+        std::vector<int> missing;
+        for (int k : target.key)
+            if (!edits.ValueOf(lastAdded, k))
+                missing.push_back(k);
+        const auto& fields = old.fields;
+        if (missing.size() == 1 && static_cast<std::size_t>(missing[0]) < fields.size() &&
+            (fields[static_cast<std::size_t>(missing[0])].flags & AUTO_INCREMENT_FLAG) != 0) {
+            const std::string sql = "SELECT LAST_INSERT_ID()";
+            out->sent.push_back(sql);
+            BatchPtr batch(RunBatch(handle, sql.c_str()));
+            const ResultNode* node = batch->head;
+            if (node && node->kind == ResultRowSet && node->rows >= 1 && node->Cell(1)) {
+                insertId = node->Cell(1);
+                numbered = missing[0];
+            }
+        }
+    }
     for (int row = 0; row < edits.Rows(); ++row) {
         if (edits.IsDeleted(row))
             continue;
@@ -191,8 +218,10 @@ void RereadRows(MYSQL* handle, const ResultPage& old, const EditableRowSet& stat
             continue;
         }
         std::vector<CellValue> values = written(row);
+        if (row == lastAdded && numbered >= 0)
+            values[static_cast<std::size_t>(numbered)] = CellValue::Of(insertId);
         bool keyKnown = true;
-        if (added)
+        if (added && !(row == lastAdded && numbered >= 0))
             for (int k : target.key)
                 keyKnown = keyKnown && edits.ValueOf(row, k) != nullptr;
         if (!keyKnown) {

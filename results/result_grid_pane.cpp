@@ -67,8 +67,10 @@ ResultGridPane::ResultGridPane(wxWindow* parent, const std::shared_ptr<const Res
     discardButton = new wxButton(this, wxID_ANY, "Discard", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT,
                                  wxDefaultValidator, "discardedits");
     discardButton->SetToolTip("Drop every pending change");
-    pendingPane = new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(-1, 64),
+    pendingPane = new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
                                  wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP, wxDefaultValidator, "pending");
+    // It shares the slot with the grid, however small the slot.
+    pendingPane->SetMinSize(wxSize(-1, FromDIP(24)));
     auto* editBar = new wxBoxSizer(wxHORIZONTAL);
     editBar->Add(editNote, 1, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 4);
     editBar->Add(applyButton, 0, wxALIGN_CENTER_VERTICAL | wxALL, 1);
@@ -79,9 +81,9 @@ ResultGridPane::ResultGridPane(wxWindow* parent, const std::shared_ptr<const Res
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->Add(bar, 0, wxEXPAND);
     column->Add(reasonLine, 0, wxEXPAND | wxLEFT | wxRIGHT, 4);
-    column->Add(grid, 1, wxEXPAND);
+    column->Add(grid, 3, wxEXPAND);
     column->Add(editBar, 0, wxEXPAND);
-    column->Add(pendingPane, 0, wxEXPAND);
+    column->Add(pendingPane, 1, wxEXPAND);
     SetSizer(column);
 
     typingTimer.SetOwner(this);

@@ -241,6 +241,33 @@ TEST_F(ResultEditsTest, EditsOutliveTheGridTheStackDropsAndMakesAgain)
     EXPECT_TRUE(Pane(1)->PendingPane()->GetValue().empty());
 }
 
+TEST_F(ResultEditsTest, ANewRowWhoseKeyTheServerNumbersIsReadBackByThatNumber)
+{
+    ExecSql(other, "drop table if exists edit_numbered; create table edit_numbered (id int auto_increment primary "
+                   "key, name varchar(20)) auto_increment = 41; insert into edit_numbered (name) values ('first')");
+    Run("select id, name from edit_numbered");
+    ResultGridPane* pane = Pane();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(pane->Editable());
+    // Two rows with the key left out: only the last one's number is known after.
+    pane->AddRow();
+    pane->Grid()->SetCellValue(1, 1, "second");
+    pane->AddRow();
+    pane->Grid()->SetCellValue(2, 1, "third");
+    pane->ApplyEdits();
+    ASSERT_TRUE(WaitUntil([&] { return !w.connection->Busy() && !Pending(); }, 30000));
+    RunPendingEvents(50);
+    EXPECT_EQ(QueryValue(other, "select group_concat(id, name order by id) from edit_numbered"),
+              "41first,42second,43third");
+    ASSERT_EQ(pane->Grid()->GetNumberRows(), 2);
+    EXPECT_EQ(pane->Grid()->GetCellValue(1, 0), "43");
+    EXPECT_EQ(pane->Grid()->GetCellValue(1, 1), "third");
+    EXPECT_EQ(pane->EditNote()->GetLabel(),
+              "Applied 2 statements. 1 new rows whose key the server chose are not shown: run the statement again "
+              "to see them.");
+    ExecSql(other, "drop table edit_numbered");
+}
+
 TEST_F(ResultEditsTest, ARowChangedMeanwhileRollsBackAndKeepsTheEdits)
 {
     Run("select id, name from edit_rows order by id");
