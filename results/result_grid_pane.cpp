@@ -104,7 +104,23 @@ ResultGridPane::ResultGridPane(wxWindow* parent, const std::shared_ptr<const Res
     Bind(wxEVT_MENU, &ResultGridPane::OnCopyCommand, this, ID_GRID_COPY, ID_GRID_COPY_MARKDOWN);
     applyButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ApplyEdits(); });
     discardButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { DiscardEdits(); });
-    Bind(wxEVT_CHAR_HOOK, &ResultGridPane::OnCharHook, this);
+    // Escape belongs to the frame (Exit) except while a cell of rows that
+    // can be edited is being edited: a hook that is there and skips would
+    // keep it from the frame.
+    grid->Bind(wxEVT_GRID_EDITOR_SHOWN, [this](wxGridEvent& event) {
+        if (Editable() && !escapeHooked) {
+            Bind(wxEVT_CHAR_HOOK, &ResultGridPane::OnCharHook, this);
+            escapeHooked = true;
+        }
+        event.Skip();
+    });
+    grid->Bind(wxEVT_GRID_EDITOR_HIDDEN, [this](wxGridEvent& event) {
+        if (escapeHooked) {
+            Unbind(wxEVT_CHAR_HOOK, &ResultGridPane::OnCharHook, this);
+            escapeHooked = false;
+        }
+        event.Skip();
+    });
     grid->Bind(wxEVT_GRID_CELL_CHANGING, &ResultGridPane::OnCellChanging, this);
 }
 
@@ -510,8 +526,7 @@ bool ResultGridPane::EditKey(wxKeyEvent& event)
 
 void ResultGridPane::OnCharHook(wxKeyEvent& event)
 {
-    // Escape belongs to the cell being edited (it cancels the edit), not to
-    // the frame, which takes it for Exit.
+    // Escape cancels the cell being edited; the frame would take it for Exit.
     if (event.GetKeyCode() == WXK_ESCAPE && CancelCellEdit(grid))
         return;
     event.Skip();

@@ -115,4 +115,5 @@ private:
     wxButton* discardButton = nullptr;
     wxTextCtrl* pendingPane = nullptr;
     wxString refused;  // a value not taken, until the next change
+    bool escapeHooked = false;
 };

@@ -3,6 +3,7 @@
 #include <wx/grid.h>
 #include <wx/testing.h>
 
+#include "app/window_ids.h"
 #include "db/connect_server.h"
 #include "results/grid_stack.h"
 #include "results/result_edits.h"
@@ -54,6 +55,13 @@ TEST_F(FrameResultEditsTest, AnotherRunAndExitAskBeforeDroppingChanges)
     wxTEST_DIALOG(confirmed = frame->ConfirmExit(),
                   ExpectBox("The Result page has changes that were not applied. Exit anyway?", "Exit", wxID_NO));
     EXPECT_FALSE(confirmed);
+
+    // The menu's Discard is for the Result page's rows when it is shown.
+    frame->ProcessCommand(ID_MENU_DATA_DISCARD);
+    EXPECT_FALSE(edits->AnyPending());
+    EXPECT_NE(pane->Grid()->GetCellValue(0, 1), "changed, not applied");
+    pane->Grid()->SetCellValue(0, 1, "changed, not applied");
+    ASSERT_TRUE(edits->AnyPending());
 
     // Yes: the new run replaces the rows, the change goes, nothing was sent.
     wxTEST_DIALOG(frame->RunOnCurrentPage("select 3 as three", false),
