@@ -151,9 +151,8 @@ void Orrery::OnStopCommand(wxCommandEvent&)
 void Orrery::OnDataCommand(wxCommandEvent& event)
 {
     auto* view = dynamic_cast<TableDataView*>(resultNotebook->GetCurrentPage());
-    ResultGridPane* pane = resultNotebook->GetCurrentPage() == resultNotebook->GetGridStack()
-                               ? resultNotebook->GetResultEdits()->PaneForCommand()
-                               : nullptr;
+    // Not on a data page: the rows of the Result page that can be edited.
+    ResultGridPane* pane = view ? nullptr : resultNotebook->GetResultEdits()->PaneForCommand();
     if (!view && pane) {
         switch (event.GetId()) {
         case ID_MENU_DATA_APPLY: pane->ApplyEdits(); break;

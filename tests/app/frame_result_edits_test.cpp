@@ -56,7 +56,7 @@ TEST_F(FrameResultEditsTest, AnotherRunAndExitAskBeforeDroppingChanges)
                   ExpectBox("The Result page has changes that were not applied. Exit anyway?", "Exit", wxID_NO));
     EXPECT_FALSE(confirmed);
 
-    // The menu's Discard is for the Result page's rows when it is shown.
+    // Away from a data page, the menu's Discard is for the Result page's rows.
     frame->ProcessCommand(ID_MENU_DATA_DISCARD);
     EXPECT_FALSE(edits->AnyPending());
     EXPECT_NE(pane->Grid()->GetCellValue(0, 1), "changed, not applied");
