@@ -14,6 +14,7 @@
 #include "editor/edit.h"
 #include "editor/edit_notebook.h"
 #include "results/data_grid_table.h"
+#include "results/grid_editing.h"
 #include "results/grid_stack.h"
 #include "results/result_grid_pane.h"
 
@@ -99,29 +100,6 @@ std::string RereadStatement(const EditTarget& target, const std::vector<CellValu
     if (sql.compare(0, probe.size(), probe) == 0)
         sql.replace(0, probe.size(), "SELECT " + columns + " ");
     return sql;
-}
-
-wxString ApplyFailureText(const ApplyOutcome& outcome, const std::vector<EditStatement>& statements,
-                          const wxMBConv& conv)
-{
-    if (outcome.styleChanged)
-        return "Nothing was applied: the connection reads text differently now. The statements were "
-               "written again; check them and apply again.";
-    wxString reason(outcome.reason.data(), conv, outcome.reason.size());
-    if (reason.empty())
-        reason = wxString::FromUTF8(outcome.reason.data(), outcome.reason.size());
-    wxString text = "Nothing was applied: ";
-    if (outcome.failed >= 0 && outcome.failed < static_cast<int>(statements.size())) {
-        const EditStatement& statement = statements[static_cast<std::size_t>(outcome.failed)];
-        if (statement.kind == EditKind::Insert)
-            text += "the new row ";
-        else
-            text += wxString::Format("row %d ", statement.row + 1);
-    }
-    text += reason;
-    if (outcome.connectionLost)
-        text += ". The connection was lost; the server discards what was sent";
-    return text + ".";
 }
 
 // The rows of a row set after an Apply, read again by key on the
@@ -470,14 +448,5 @@ void ResultEdits::ApplyEnded(std::size_t index, const ApplyOutcome& outcome,
 
 void ResultEdits::Log(const std::vector<std::string>& statements) const
 {
-    if (!queryLog || statements.empty())
-        return;
-    wxString text;
-    for (const std::string& sql : statements)
-        text += FromServerBytes(sql.c_str()) + "\n";
-    const bool readOnly = queryLog->GetReadOnly();
-    queryLog->SetReadOnly(false);
-    queryLog->AppendText(text);
-    queryLog->SetReadOnly(readOnly);
-    queryLog->ScrollToLine(queryLog->GetLineCount());
+    LogStatements(queryLog, statements);
 }

@@ -101,7 +101,3 @@ private:
 // the result's table columns (expressions left out) from its table.
 std::string RereadStatement(const EditTarget& target, const std::vector<CellValue>& keyRowValues,
                             const LiteralStyle& style);
-
-// What the Result page says of an Apply that failed: the row and the reason.
-wxString ApplyFailureText(const ApplyOutcome& outcome, const std::vector<EditStatement>& statements,
-                          const wxMBConv& conv);

@@ -12,7 +12,7 @@
 #include "db/active_conv.h"
 #include "results/data_grid_table.h"
 #include "results/grid_copy.h"
-#include "results/grid_edit_keys.h"
+#include "results/grid_editing.h"
 #include "results/result_edits.h"
 #include "results/result_grid_table.h"
 #include "results/result_notebook.h"

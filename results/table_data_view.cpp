@@ -19,7 +19,7 @@
 #include "editor/edit.h"
 #include "editor/edit_notebook.h"
 #include "results/data_grid_table.h"
-#include "results/grid_edit_keys.h"
+#include "results/grid_editing.h"
 #include "results/statement_runner.h"
 
 namespace {
@@ -438,16 +438,7 @@ void TableDataView::ShowNote(const wxString& text, bool error)
 
 void TableDataView::Log(const std::vector<std::string>& statements)
 {
-    if (!queryLog || statements.empty())
-        return;
-    wxString text;
-    for (const std::string& sql : statements)
-        text += FromServerBytes(sql.c_str()) + "\n";
-    const bool readOnly = queryLog->GetReadOnly();
-    queryLog->SetReadOnly(false);
-    queryLog->AppendText(text);
-    queryLog->SetReadOnly(readOnly);
-    queryLog->ScrollToLine(queryLog->GetLineCount());
+    LogStatements(queryLog, statements);
 }
 
 void TableDataView::Apply()

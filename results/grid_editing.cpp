@@ -1,8 +1,11 @@
-#include "results/grid_edit_keys.h"
+#include "results/grid_editing.h"
 
 #include <set>
 
 #include <wx/grid.h>
+
+#include "db/active_conv.h"
+#include "editor/edit.h"
 
 EditKeyCommand EditKeyOf(const wxKeyEvent& event)
 {
@@ -64,4 +67,41 @@ bool CancelCellEdit(wxGrid* grid)
     editor->DecRef();
     grid->DisableCellEditControl();
     return true;
+}
+
+wxString ApplyFailureText(const ApplyOutcome& outcome, const std::vector<EditStatement>& statements,
+                          const wxMBConv& conv)
+{
+    if (outcome.styleChanged)
+        return "Nothing was applied: the connection reads text differently now. The statements were "
+               "written again; check them and apply again.";
+    wxString reason(outcome.reason.data(), conv, outcome.reason.size());
+    if (reason.empty())
+        reason = wxString::FromUTF8(outcome.reason.data(), outcome.reason.size());
+    wxString text = "Nothing was applied: ";
+    if (outcome.failed >= 0 && outcome.failed < static_cast<int>(statements.size())) {
+        const EditStatement& statement = statements[static_cast<std::size_t>(outcome.failed)];
+        if (statement.kind == EditKind::Insert)
+            text += "the new row ";
+        else
+            text += wxString::Format("row %d ", statement.row + 1);
+    }
+    text += reason;
+    if (outcome.connectionLost)
+        text += ". The connection was lost; the server discards what was sent";
+    return text + ".";
+}
+
+void LogStatements(Edit* queryLog, const std::vector<std::string>& statements)
+{
+    if (!queryLog || statements.empty())
+        return;
+    wxString text;
+    for (const std::string& sql : statements)
+        text += FromServerBytes(sql.c_str()) + "\n";
+    const bool readOnly = queryLog->GetReadOnly();
+    queryLog->SetReadOnly(false);
+    queryLog->AppendText(text);
+    queryLog->SetReadOnly(readOnly);
+    queryLog->ScrollToLine(queryLog->GetLineCount());
 }
