@@ -177,6 +177,10 @@ TEST_F(ResultEditsTest, ResultsThatAreNoTableRowsAreReadOnlyAndSayWhy)
     const Case cases[] = {
         {"select r.id, s.id from edit_rows r join edit_side s on s.rows_id = r.id",
          "Read-only: the result's columns come from more than one table"},
+        {"select a.id, b.name from edit_rows a join edit_rows b on b.id = a.id + 1",
+         "Read-only: the result's columns come from more than one table"},
+        {"select id, name from edit_rows union all select id, name from edit_rows",
+         "Read-only: the result's columns come from no table"},
         {"select * from edit_nokey", "Read-only: table `edit_nokey` has no primary key and no unique key of NOT "
                                      "NULL columns"},
         {"select name, note from edit_rows", "Read-only: the result has no primary key of table `edit_rows`"},
