@@ -416,8 +416,12 @@ void ResultEdits::ApplyEnded(std::size_t index, const ApplyOutcome& outcome,
     rowSet->applying = false;
     rowSet->inTransaction = outcome.userTransaction;
     if (outcome.applied) {
-        if (reread.page)
+        if (reread.page) {
+            const std::shared_ptr<const ResultPage> old = rowSet->page;
             rowSet->page = reread.page;
+            if (pageReplaced)
+                pageReplaced(old.get(), reread.page);
+        }
         rowSet->edits.Reset(rowSet->page->rows);
         rowSet->noteIsError = false;
         rowSet->note = outcome.userTransaction

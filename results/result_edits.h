@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,6 +68,9 @@ public:
     bool ConfirmDiscard(const wxString& caption) const;
     // Sends the changes of a row set in one transaction.
     void Apply(std::size_t index);
+    // Called when an Apply replaced a row set's page by the rows as stored.
+    using PageReplaced = std::function<void(const ResultPage* old, std::shared_ptr<const ResultPage> now)>;
+    void OnPageReplaced(PageReplaced handler) { pageReplaced = std::move(handler); }
     // A row set's edits changed: its pane (when one is made) shows them.
     void Changed(std::size_t index);
     // The pane a menu command is for: the editable one with the focus, else
@@ -94,6 +98,7 @@ private:
     EditNotebook* editNotebook = nullptr;
     Edit* queryLog = nullptr;
     std::vector<std::shared_ptr<EditableRowSet>> rowSets;
+    PageReplaced pageReplaced;
     std::shared_ptr<Link> link;
 };
 

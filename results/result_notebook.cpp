@@ -27,6 +27,12 @@ ResultNotebook::ResultNotebook(wxWindow* parent, wxWindowID id, const wxPoint& p
     gridStack->OnPaneMade([this](ResultGridPane* pane, std::size_t index) {
         pane->AttachEdits(resultEdits.get(), index);
     });
+    // After an Apply the run's pages hold the rows as the server stored them.
+    resultEdits->OnPageReplaced([this](const ResultPage* old, std::shared_ptr<const ResultPage> now) {
+        for (auto& page : pages)
+            if (page.get() == old)
+                page = now;
+    });
     messageCtrl = new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
                                  wxTE_MULTILINE | wxTE_RICH, wxDefaultValidator, "text");
     AddPage(messageCtrl, "Message", false);

@@ -163,6 +163,10 @@ TEST_F(ResultEditsTest, ASingleTableSelectIsEditedThroughKeysAndApplyStoresIt)
     EXPECT_EQ(grid->GetCellValue(2, 3), "8");
     EXPECT_EQ(grid->GetRowLabelValue(2), "3");
     EXPECT_EQ(pane->EditNote()->GetLabel(), "Applied 4 statements.");
+    // The run's pages (export, copy) hold the same rows.
+    const auto& page = *w.notebook->GetPages().front();
+    ASSERT_EQ(page.rows, 3);
+    EXPECT_EQ(page.Cell(static_cast<std::size_t>(3 * page.cols)), "four");
     const wxString log = w.queryLog->GetText();
     EXPECT_NE(log.Find("UPDATE `orrery_demo`.`edit_rows` SET `name` = 'uno'"), wxNOT_FOUND);
     EXPECT_NE(log.Find("COMMIT"), wxNOT_FOUND);
