@@ -56,34 +56,9 @@ ResultGridPane::ResultGridPane(wxWindow* parent, const std::shared_ptr<const Res
     bar->Add(filterColumn, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
     bar->Add(state, 1, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 6);
     bar->Add(stopButton, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
-    // Editing: why the rows are read-only, or what is pending and Apply.
-    reasonLine = new wxStaticText(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0, "readonlyreason");
-    reasonLine->Hide();
-    editNote = new wxStaticText(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE,
-                                "editnote");
-    applyButton = new wxButton(this, wxID_ANY, "Apply", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT,
-                               wxDefaultValidator, "applyedits");
-    applyButton->SetToolTip("Send the pending statements in one transaction (Ctrl+Enter)");
-    discardButton = new wxButton(this, wxID_ANY, "Discard", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT,
-                                 wxDefaultValidator, "discardedits");
-    discardButton->SetToolTip("Drop every pending change");
-    pendingPane = new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
-                                 wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP, wxDefaultValidator, "pending");
-    // It shares the slot with the grid, however small the slot.
-    pendingPane->SetMinSize(wxSize(-1, FromDIP(24)));
-    auto* editBar = new wxBoxSizer(wxHORIZONTAL);
-    editBar->Add(editNote, 1, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 4);
-    editBar->Add(applyButton, 0, wxALIGN_CENTER_VERTICAL | wxALL, 1);
-    editBar->Add(discardButton, 0, wxALIGN_CENTER_VERTICAL | wxALL, 1);
-    for (wxWindow* window : std::initializer_list<wxWindow*>{editNote, applyButton, discardButton, pendingPane})
-        window->Hide();
-
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->Add(bar, 0, wxEXPAND);
-    column->Add(reasonLine, 0, wxEXPAND | wxLEFT | wxRIGHT, 4);
     column->Add(grid, 3, wxEXPAND);
-    column->Add(editBar, 0, wxEXPAND);
-    column->Add(pendingPane, 1, wxEXPAND);
     SetSizer(column);
 
     typingTimer.SetOwner(this);
@@ -102,8 +77,6 @@ ResultGridPane::ResultGridPane(wxWindow* parent, const std::shared_ptr<const Res
     grid->Bind(wxEVT_GRID_CELL_RIGHT_CLICK, &ResultGridPane::OnCellRightClick, this);
     grid->Bind(wxEVT_KEY_DOWN, &ResultGridPane::OnGridKey, this);
     Bind(wxEVT_MENU, &ResultGridPane::OnCopyCommand, this, ID_GRID_COPY, ID_GRID_COPY_MARKDOWN);
-    applyButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ApplyEdits(); });
-    discardButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { DiscardEdits(); });
     // Escape belongs to the frame (Exit) except while a cell of rows that
     // can be edited is being edited: a hook that is there and skips would
     // keep it from the frame.
@@ -306,11 +279,14 @@ void ResultGridPane::AttachEdits(ResultEdits* owner, std::size_t index)
 
 bool ResultGridPane::Editable() const
 {
-    return editState && editState->Editable();
+    return editTable && editState && editState->Editable();
 }
 
 void ResultGridPane::StartEditing(const std::shared_ptr<const RowOrder>& order)
 {
+    // An editor the old table opened goes first.
+    if (grid->IsCellEditControlShown())
+        grid->DisableCellEditControl();
     // The grid shows the edits' table from now on; a table of its own keeps
     // the sort and filter for copying.
     page = editState->page;
@@ -355,29 +331,63 @@ void ResultGridPane::RowsReplaced()
     ShowState();
 }
 
+void ResultGridPane::ShowReadOnlyReason()
+{
+    const std::string& bytes = editState->eligibility.reason;
+    const wxMBConv& conv = page && page->conv ? *page->conv : ActiveConv();
+    wxString reason(bytes.data(), conv, bytes.size());
+    if (reason.empty())
+        reason = wxString::FromUTF8(bytes.data(), bytes.size());
+    if (!reasonLine) {
+        // Made when first needed: most panes of a long run never show one.
+        reasonLine = new wxStaticText(this, wxID_ANY, reason, wxDefaultPosition, wxDefaultSize, 0, "readonlyreason");
+        GetSizer()->Insert(1, reasonLine, 0, wxEXPAND | wxLEFT | wxRIGHT, 4);
+        Layout();
+    } else if (reasonLine->GetLabel() != reason) {
+        reasonLine->SetLabel(reason);
+    }
+}
+
+void ResultGridPane::MakeEditWidgets()
+{
+    editNote = new wxStaticText(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE,
+                                "editnote");
+    applyButton = new wxButton(this, wxID_ANY, "Apply", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT,
+                               wxDefaultValidator, "applyedits");
+    applyButton->SetToolTip("Send the pending statements in one transaction (Ctrl+Enter)");
+    discardButton = new wxButton(this, wxID_ANY, "Discard", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT,
+                                 wxDefaultValidator, "discardedits");
+    discardButton->SetToolTip("Drop every pending change");
+    pendingPane = new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
+                                 wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP, wxDefaultValidator, "pending");
+    // It shares the slot with the grid, however small the slot.
+    pendingPane->SetMinSize(wxSize(-1, FromDIP(24)));
+    pendingPane->Hide();
+    auto* editBar = new wxBoxSizer(wxHORIZONTAL);
+    editBar->Add(editNote, 1, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 4);
+    editBar->Add(applyButton, 0, wxALIGN_CENTER_VERTICAL | wxALL, 1);
+    editBar->Add(discardButton, 0, wxALIGN_CENTER_VERTICAL | wxALL, 1);
+    GetSizer()->Add(editBar, 0, wxEXPAND);
+    GetSizer()->Add(pendingPane, 1, wxEXPAND);
+    applyButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ApplyEdits(); });
+    discardButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { DiscardEdits(); });
+}
+
 void ResultGridPane::ShowEdits()
 {
-    if (!editState)
+    if (!editState || !editState->decided)
         return;
-    const bool editable = editState->Editable();
-    if (editable && !editTable)
-        StartEditing(Table()->Order());
-    bool relayout = false;
-    wxString reason;
-    if (editState->decided && !editable) {
-        const std::string& bytes = editState->eligibility.reason;
-        const wxMBConv& conv = page && page->conv ? *page->conv : ActiveConv();
-        reason = wxString(bytes.data(), conv, bytes.size());
-        if (reason.empty())
-            reason = wxString::FromUTF8(bytes.data(), bytes.size());
+    if (!editState->Editable()) {
+        ShowReadOnlyReason();
+        return;
     }
-    if (reasonLine->GetLabel() != reason)
-        reasonLine->SetLabel(reason);
-    if (reasonLine->IsShown() != !reason.empty()) {
-        reasonLine->Show(!reason.empty());
+    bool relayout = false;
+    if (!editTable) {
+        StartEditing(Table()->Order());
+        MakeEditWidgets();
         relayout = true;
     }
-    const std::vector<EditStatement> statements = editable ? editState->Statements() : std::vector<EditStatement>();
+    const std::vector<EditStatement> statements = editState->Statements();
     wxString note;
     if (!refused.empty())
         note = refused;
@@ -392,27 +402,20 @@ void ResultGridPane::ShowEdits()
     editNote->SetLabel(note);
     editNote->SetForegroundColour(!refused.empty() || editState->noteIsError ? *wxRED : GetForegroundColour());
     editNote->SetToolTip(note);
-    for (wxWindow* window : std::initializer_list<wxWindow*>{editNote, applyButton, discardButton})
-        if (window->IsShown() != editable) {
-            window->Show(editable);
-            relayout = true;
-        }
     const bool pending = !statements.empty();
     if (pendingPane->IsShown() != pending) {
         pendingPane->Show(pending);
         relayout = true;
     }
-    if (editable) {
-        const wxMBConv& conv = page && page->conv ? *page->conv : ActiveConv();
-        const wxString text = PendingStatementsText(statements, conv);
-        if (pendingPane->GetValue() != text)
-            pendingPane->ChangeValue(text);
-        applyButton->Enable(pending && !editState->applying);
-        discardButton->Enable(!editState->edits.Empty() && !editState->applying);
-        grid->EnableEditing(!editState->applying);
-        editTable->SyncRows();
-        grid->ForceRefresh();
-    }
+    const wxMBConv& conv = page && page->conv ? *page->conv : ActiveConv();
+    const wxString text = PendingStatementsText(statements, conv);
+    if (pendingPane->GetValue() != text)
+        pendingPane->ChangeValue(text);
+    applyButton->Enable(pending && !editState->applying);
+    discardButton->Enable(!editState->edits.Empty() && !editState->applying);
+    grid->EnableEditing(!editState->applying);
+    editTable->SyncRows();
+    grid->ForceRefresh();
     if (relayout)
         Layout();
 }

@@ -64,6 +64,9 @@ public:
     void ShowEditRow(int editRow);
     bool Editable() const;
     DataGridTable* EditTable() const { return editTable; }
+    // The line above the grid saying why the rows are read-only, the note
+    // and buttons under it and the pane of pending statements; each made
+    // when first needed (null before).
     wxStaticText* ReasonLine() const { return reasonLine; }
     wxStaticText* EditNote() const { return editNote; }
     wxTextCtrl* PendingPane() const { return pendingPane; }
@@ -84,6 +87,8 @@ private:
     void OnCopyCommand(wxCommandEvent& event);
     void SetShownOrder(std::shared_ptr<const RowOrder> order, int sortMark, bool ascending);
     void StartEditing(const std::shared_ptr<const RowOrder>& order);
+    void MakeEditWidgets();
+    void ShowReadOnlyReason();
     bool EditKey(wxKeyEvent& event);
     void OnCharHook(wxKeyEvent& event);
     void OnCellChanging(wxGridEvent& event);

@@ -100,7 +100,8 @@ TEST_F(ResultEditsTest, ASingleTableSelectIsEditedThroughKeysAndApplyStoresIt)
     ResultGridPane* pane = Pane();
     ASSERT_NE(pane, nullptr);
     ASSERT_TRUE(pane->Editable());
-    EXPECT_FALSE(pane->ReasonLine()->IsShown());
+    EXPECT_EQ(pane->ReasonLine(), nullptr);
+    ASSERT_NE(pane->ApplyButton(), nullptr);
     EXPECT_TRUE(pane->ApplyButton()->IsShown());
     EXPECT_FALSE(pane->ApplyButton()->IsEnabled());
     wxGrid* grid = pane->Grid();
@@ -198,9 +199,10 @@ TEST_F(ResultEditsTest, ResultsThatAreNoTableRowsAreReadOnlyAndSayWhy)
         ResultGridPane* pane = Pane();
         ASSERT_NE(pane, nullptr);
         EXPECT_FALSE(pane->Editable());
+        ASSERT_NE(pane->ReasonLine(), nullptr);
         EXPECT_TRUE(pane->ReasonLine()->IsShown());
         EXPECT_EQ(pane->ReasonLine()->GetLabel(), c.reason);
-        EXPECT_FALSE(pane->ApplyButton()->IsShown());
+        EXPECT_EQ(pane->ApplyButton(), nullptr);
         const wxString before = pane->Grid()->GetCellValue(0, 0);
         const int rows = pane->Grid()->GetNumberRows();
         pane->AddRow();
@@ -246,6 +248,9 @@ TEST_F(ResultEditsTest, EditsOutliveTheGridTheStackDropsAndMakesAgain)
     EXPECT_EQ(pane->PendingPane()->GetValue(), statements);
     EXPECT_TRUE(Pending());
     // Another row set of the same run is edited on its own.
+    ASSERT_NE(Pane(1), nullptr);
+    ASSERT_NE(Pane(1)->PendingPane(), nullptr);
+    EXPECT_FALSE(Pane(1)->PendingPane()->IsShown());
     EXPECT_TRUE(Pane(1)->PendingPane()->GetValue().empty());
 }
 
