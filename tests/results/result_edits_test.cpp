@@ -281,6 +281,25 @@ TEST_F(ResultEditsTest, ANewRowWhoseKeyTheServerNumbersIsReadBackByThatNumber)
     ExecSql(other, "drop table edit_numbered");
 }
 
+TEST_F(ResultEditsTest, InATransactionTheUserOpenedApplyDoesNotCommit)
+{
+    Run("start transaction; select id, name from edit_rows order by id");
+    ResultGridPane* pane = Pane();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(pane->Editable());
+    EXPECT_EQ(pane->EditNote()->GetLabel(), "Pending changes: none - a transaction is open on this connection: Apply "
+                                            "runs inside it and does not commit");
+    pane->Grid()->SetCellValue(0, 1, "inside");
+    pane->ApplyEdits();
+    ASSERT_TRUE(WaitUntil([&] { return !w.connection->Busy() && !Pending(); }, 30000));
+    RunPendingEvents(50);
+    EXPECT_EQ(pane->EditNote()->GetLabel(), "Applied inside the open transaction: nothing is committed until it is.");
+    EXPECT_EQ(pane->Grid()->GetCellValue(0, 1), "inside");
+    EXPECT_EQ(Rows(), "1|one|a;2|two|;3|three|c") << "another session sees nothing before the commit";
+    w.Run("rollback");
+    EXPECT_EQ(Rows(), "1|one|a;2|two|;3|three|c");
+}
+
 TEST_F(ResultEditsTest, ARowChangedMeanwhileRollsBackAndKeepsTheEdits)
 {
     Run("select id, name from edit_rows order by id");
