@@ -19,7 +19,9 @@
 #include "editor/edit_notebook.h"
 #include "editor/text_file.h"
 #include "results/query_export.h"
+#include "results/result_edits.h"
 #include "results/result_export.h"
+#include "results/result_grid_pane.h"
 #include "results/statement_runner.h"
 #include "results/result_notebook.h"
 #include "results/table_data_view.h"
@@ -75,6 +77,10 @@ bool Orrery::ConfirmExit()
         wxMessageBox("Some data pages have changes that were not applied. Exit anyway?", "Exit",
                      wxYES_NO | wxICON_QUESTION, nullptr) != wxYES)
         return false;
+    if (resultNotebook->GetResultEdits()->AnyPending() &&
+        wxMessageBox("The Result page has changes that were not applied. Exit anyway?", "Exit",
+                     wxYES_NO | wxICON_QUESTION, nullptr) != wxYES)
+        return false;
     // The connections stop their runs and close when the pages go.
     if (editNotebook->AnyRunInFlight())
         return wxMessageBox("A statement is still running. Stop it and exit?", "Exit",
@@ -89,7 +95,16 @@ void Orrery::RunOnCurrentPage(const wxString& sql, bool asText)
         wxMessageBox("No connection is open.", "Message", wxOK, nullptr);
         return;
     }
-    RunStatements(connection, sql, resultNotebook, statusBar, dbChoice, queryLog, asText);
+    // A grid run replaces the Result page, and the changes pending on its rows.
+    if (!asText && !resultNotebook->GetResultEdits()->ConfirmDiscard("Run"))
+        return;
+    RunEndHandler onEnd;
+    if (!asText)
+        onEnd = [this, connection](const RunOutcome&) {
+            resultNotebook->GetResultEdits()->ReadKeys(connection, resultNotebook->GetPages(), editNotebook,
+                                                       queryLog);
+        };
+    RunStatements(connection, sql, resultNotebook, statusBar, dbChoice, queryLog, asText, std::move(onEnd));
 }
 
 wxString Orrery::QueryToExport()
@@ -136,6 +151,16 @@ void Orrery::OnStopCommand(wxCommandEvent&)
 void Orrery::OnDataCommand(wxCommandEvent& event)
 {
     auto* view = dynamic_cast<TableDataView*>(resultNotebook->GetCurrentPage());
+    // Not on a data page: the rows of the Result page that can be edited.
+    ResultGridPane* pane = view ? nullptr : resultNotebook->GetResultEdits()->PaneForCommand();
+    if (!view && pane) {
+        switch (event.GetId()) {
+        case ID_MENU_DATA_APPLY: pane->ApplyEdits(); break;
+        case ID_MENU_DATA_DISCARD: pane->DiscardEdits(); break;
+        case ID_MENU_DATA_SET_NULL: pane->SetNullInSelection(); break;
+        }
+        return;
+    }
     if (!view) {
         wxMessageBox("No data page is shown: open one with \"Open Data\" on a table.", "Message",
                      wxOK | wxCENTRE);

@@ -80,13 +80,16 @@ bool SingleBaseTable(const FieldFactsList& fields, std::string* db, std::string*
     if (fields.empty())
         return false;
     bool any = false;
+    std::string alias;
     for (const FieldFacts& field : fields) {
         if (field.orgTable.empty())
             continue;
-        if (any && (field.db != *db || field.orgTable != *table))
+        // The same table under two names (a self-join) gives rows of no one table.
+        if (any && (field.db != *db || field.orgTable != *table || field.table != alias))
             return false;
         *db = field.db;
         *table = field.orgTable;
+        alias = field.table;
         any = true;
     }
     return any;

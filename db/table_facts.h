@@ -40,7 +40,7 @@ struct EditEligibility {
 };
 
 // The base table all the result's columns come from, when they come from
-// one; false otherwise.
+// one (under one name: a table joined to itself is two); false otherwise.
 bool SingleBaseTable(const FieldFactsList& fields, std::string* db, std::string* table);
 
 // Decides from the result's columns and the table's facts: a result is

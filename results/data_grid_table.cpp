@@ -93,7 +93,9 @@ void DataGridTable::SetData(std::shared_ptr<const ResultPage> rowSet, std::vecto
 
 void DataGridTable::SyncRows()
 {
-    const int now = edits ? edits->Rows() : (page ? page->rows : 0);
+    int now = edits ? edits->Rows() : (page ? page->rows : 0);
+    if (order)
+        now = static_cast<int>(order->size()) + (edits ? edits->Rows() - edits->ReadRows() : 0);
     if (now == rows)
         return;
     wxGrid* grid = GetView();
@@ -114,12 +116,60 @@ void DataGridTable::SyncRows()
     }
 }
 
+void DataGridTable::SetOrder(std::shared_ptr<const RowOrder> newOrder)
+{
+    order = std::move(newOrder);
+    SyncRows();
+    if (wxGrid* grid = GetView())
+        grid->ForceRefresh();
+}
+
+void DataGridTable::SetSortMark(int col, bool ascending)
+{
+    sortMark = col;
+    sortAscending = ascending;
+    if (wxGrid* grid = GetView())
+        grid->GetGridColLabelWindow()->Refresh();
+}
+
+int DataGridTable::EditRow(int row) const
+{
+    if (row < 0 || row >= rows)
+        return -1;
+    if (!order)
+        return row;
+    const auto shown = static_cast<int>(order->size());
+    if (row < shown)
+        return static_cast<int>((*order)[static_cast<std::size_t>(row)]);
+    return (edits ? edits->ReadRows() : 0) + row - shown;
+}
+
+int DataGridTable::GridRow(int editRow) const
+{
+    if (!order)
+        return editRow < rows ? editRow : -1;
+    const int readRows = edits ? edits->ReadRows() : (page ? page->rows : 0);
+    if (editRow >= readRows)
+        return static_cast<int>(order->size()) + editRow - readRows;
+    for (std::size_t i = 0; i < order->size(); ++i)
+        if (static_cast<int>((*order)[i]) == editRow)
+            return static_cast<int>(i);
+    return -1;
+}
+
+CellValue PageCellValue(const ResultPage& page, int row, int col)
+{
+    if (!page.cells || row < 0 || col < 0 || col >= page.cols || row >= page.rows)
+        return CellValue::Null();
+    const CellBytes bytes = page.cells->Bytes(static_cast<std::size_t>(row + 1) * page.cols + col);
+    return bytes.IsNull() ? CellValue::Null() : CellValue::Of(std::string(bytes.data, bytes.size));
+}
+
 CellValue DataGridTable::ReadValue(int row, int col) const
 {
-    if (!page || !page->cells || row < 0 || col < 0 || col >= cols || row >= page->rows)
+    if (!page || col >= cols)
         return CellValue::Null();
-    const CellBytes bytes = page->cells->Bytes(static_cast<std::size_t>(row + 1) * cols + col);
-    return bytes.IsNull() ? CellValue::Null() : CellValue::Of(std::string(bytes.data, bytes.size));
+    return PageCellValue(*page, row, col);
 }
 
 std::vector<CellValue> DataGridTable::ReadRow(int row) const
@@ -197,9 +247,10 @@ bool DataGridTable::IsEmptyCell(int, int)
     return false;
 }
 
-wxString DataGridTable::GetValue(int row, int col)
+wxString DataGridTable::GetValue(int gridRow, int col)
 {
-    if (row < 0 || col < 0 || row >= rows || col >= cols)
+    const int row = EditRow(gridRow);
+    if (row < 0 || col < 0 || col >= cols)
         return wxString();
     // An added row's column that nothing was typed into is left out of the
     // INSERT: the server gives it its default.
@@ -208,11 +259,12 @@ wxString DataGridTable::GetValue(int row, int col)
     return Text(ShownValue(row, col), col);
 }
 
-void DataGridTable::SetValue(int row, int col, const wxString& text)
+void DataGridTable::SetValue(int gridRow, int col, const wxString& text)
 {
+    const int row = EditRow(gridRow);
     CellValue value;
     wxString why;
-    if (!edits || !Writable(col) || !ValueFromText(col, text, &value, &why))
+    if (!edits || row < 0 || !Writable(col) || !ValueFromText(col, text, &value, &why))
         return;
     edits->SetCell(row, col, value, ReadValue(row, col));
     if (edited)
@@ -223,11 +275,16 @@ wxString DataGridTable::GetColLabelValue(int col)
 {
     if (!page || col < 0 || col >= cols)
         return wxString();
-    return page->Cell(static_cast<std::size_t>(col));
+    const wxString name = page->Cell(static_cast<std::size_t>(col));
+    if (col != sortMark)
+        return name;
+    // Black up- and down-pointing triangles.
+    return name + wxString::FromUTF8(sortAscending ? " \xe2\x96\xb2" : " \xe2\x96\xbc");
 }
 
-wxString DataGridTable::GetRowLabelValue(int row)
+wxString DataGridTable::GetRowLabelValue(int gridRow)
 {
+    const int row = EditRow(gridRow);
     if (edits && edits->IsAdded(row))
         return edits->IsDeleted(row) ? "NEW DEL" : "NEW";
     wxString label = wxString::Format("%d", row + 1);
@@ -238,8 +295,9 @@ wxString DataGridTable::GetRowLabelValue(int row)
     return label;
 }
 
-wxGridCellAttr* DataGridTable::GetAttr(int row, int col, wxGridCellAttr::wxAttrKind)
+wxGridCellAttr* DataGridTable::GetAttr(int gridRow, int col, wxGridCellAttr::wxAttrKind)
 {
+    const int row = EditRow(gridRow);
     wxGridCellAttr* attr = nullptr;
     if (edits && edits->IsDeleted(row))
         attr = deletedAttr;

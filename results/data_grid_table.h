@@ -8,6 +8,7 @@
 
 #include "db/row_edit_statements.h"
 #include "results/pending_edits.h"
+#include "results/result_grid_table.h"
 #include "results/result_page.h"
 
 // The grid's view of a table's rows and the changes pending on them: the
@@ -27,7 +28,19 @@ public:
                  PendingEdits* edits);
     // Tells the grid that rows came or went (rows read, rows added or undone).
     void SyncRows();
+    // Shows the rows read that order names, in its order, and the added rows
+    // after them (null: every row read, in the order read).
+    void SetOrder(std::shared_ptr<const RowOrder> order);
+    const std::shared_ptr<const RowOrder>& Order() const { return order; }
+    // The column whose label shows the sort's arrow (-1 for none).
+    void SetSortMark(int col, bool ascending);
+    // The edits' row (a row read, or an added one) that grid row `row` shows,
+    // -1 for none; and the grid row that shows an edits' row, -1 when the
+    // order leaves it out. Without an order the two are the same.
+    int EditRow(int row) const;
+    int GridRow(int editRow) const;
 
+    // These take the edits' rows (EditRow).
     // The value a cell was read with (an added row reads NULL).
     CellValue ReadValue(int row, int col) const;
     std::vector<CellValue> ReadRow(int row) const;
@@ -57,6 +70,9 @@ private:
     std::vector<bool> writable;
     PendingEdits* edits = nullptr;
     std::function<void()> edited;
+    std::shared_ptr<const RowOrder> order;
+    int sortMark = -1;
+    bool sortAscending = true;
     int rows = 0;
     int cols = 0;
     wxGridCellAttr* changedAttr;
@@ -65,6 +81,9 @@ private:
     wxGridCellAttr* nullAttr;
     wxGridCellAttr* readOnlyAttr;
 };
+
+// The value of a row set's cell as read (data rows from 0); NULL outside it.
+CellValue PageCellValue(const ResultPage& page, int row, int col);
 
 // Bytes as 0x and hexadecimal digits ("" for none); and back: false when the
 // text is not "0x" followed by an even number of hexadecimal digits (or empty).

@@ -164,6 +164,8 @@ void GridStack::MakeGrid(Slot& slot)
     }
     grid->GetGridWindow()->Bind(wxEVT_MOUSEWHEEL, &GridStack::OnGridWheel, this);
     slot.grid = grid;
+    if (paneMade)
+        paneMade(pane, static_cast<std::size_t>(&slot - slots.data()));
 }
 
 void GridStack::OnGridWheel(wxMouseEvent& event)

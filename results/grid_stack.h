@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "results/result_grid_pane.h"
 #include "results/result_page.h"
 
+class ResultGridPane;
 class wxGrid;
 
 // Where the grids of a run lie on the "Result" page, one slot per row set,
@@ -51,6 +53,8 @@ public:
     // no such row set.
     wxGrid* ShowGrid(std::size_t index);
     int SlotHeight() const { return slotHeight; }
+    // Called with each pane as it is made, and the index of its row set.
+    void OnPaneMade(std::function<void(ResultGridPane*, std::size_t)> handler) { paneMade = std::move(handler); }
 
     // Column labels, about five rows and a horizontal scroll bar.
     static constexpr int minimumHeight = 160;
@@ -80,6 +84,7 @@ private:
     Slot* SlotOf(const ResultPage* page);
 
     std::vector<Slot> slots;
+    std::function<void(ResultGridPane*, std::size_t)> paneMade;
     int slotHeight = 0;
     bool arranging = false;
     bool arrangeAsked = false;

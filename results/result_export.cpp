@@ -7,6 +7,7 @@
 
 #include "editor/safe_file_writer.h"
 #include "editor/text_file.h"
+#include "results/result_grid_pane.h"
 #include "results/result_grid_table.h"
 #include "results/result_notebook.h"
 
@@ -90,9 +91,13 @@ void WriteResultFile(ResultNotebook* resultNotebook, const wxString& path, Expor
     bool written = true;
     // The rows as the grid shows them: its sort and filter.
     const ResultGridTable* shown = nullptr;
-    for (wxGrid* grid : resultNotebook->GetGrids())
-        if (auto* table = dynamic_cast<const ResultGridTable*>(grid->GetTable()); table && table->Page() == &page)
+    for (wxGrid* grid : resultNotebook->GetGrids()) {
+        // An editable grid shows the edits' table; its pane keeps the order.
+        auto* pane = dynamic_cast<ResultGridPane*>(grid->GetParent());
+        const ResultGridTable* table = pane ? pane->Table() : dynamic_cast<const ResultGridTable*>(grid->GetTable());
+        if (table && table->Page() == &page)
             shown = table;
+    }
     const int rows = shown && shown->Order() ? static_cast<int>(shown->Order()->size()) : page.rows;
     // The tab-separated file has data rows only; CSV starts with the column names.
     if (format == ExportFormat::Csv && page.cols > 0)

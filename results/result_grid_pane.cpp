@@ -9,8 +9,14 @@
 #include <wx/textctrl.h>
 
 #include "app/window_ids.h"
+#include "db/active_conv.h"
+#include "results/data_grid_table.h"
 #include "results/grid_copy.h"
+#include "results/grid_editing.h"
+#include "results/result_edits.h"
 #include "results/result_grid_table.h"
+#include "results/result_notebook.h"
+#include "results/table_data_view.h"
 
 namespace {
 
@@ -52,7 +58,7 @@ ResultGridPane::ResultGridPane(wxWindow* parent, const std::shared_ptr<const Res
     bar->Add(stopButton, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->Add(bar, 0, wxEXPAND);
-    column->Add(grid, 1, wxEXPAND);
+    column->Add(grid, 3, wxEXPAND);
     SetSizer(column);
 
     typingTimer.SetOwner(this);
@@ -71,11 +77,50 @@ ResultGridPane::ResultGridPane(wxWindow* parent, const std::shared_ptr<const Res
     grid->Bind(wxEVT_GRID_CELL_RIGHT_CLICK, &ResultGridPane::OnCellRightClick, this);
     grid->Bind(wxEVT_KEY_DOWN, &ResultGridPane::OnGridKey, this);
     Bind(wxEVT_MENU, &ResultGridPane::OnCopyCommand, this, ID_GRID_COPY, ID_GRID_COPY_MARKDOWN);
+    // Escape belongs to the frame (Exit) except while a cell of rows that
+    // can be edited is being edited: a hook that is there and skips would
+    // keep it from the frame.
+    grid->Bind(wxEVT_GRID_EDITOR_SHOWN, [this](wxGridEvent& event) {
+        if (Editable() && !escapeHooked) {
+            Bind(wxEVT_CHAR_HOOK, &ResultGridPane::OnCharHook, this);
+            escapeHooked = true;
+        }
+        event.Skip();
+    });
+    grid->Bind(wxEVT_GRID_EDITOR_HIDDEN, [this](wxGridEvent& event) {
+        if (escapeHooked) {
+            Unbind(wxEVT_CHAR_HOOK, &ResultGridPane::OnCharHook, this);
+            escapeHooked = false;
+        }
+        event.Skip();
+    });
+    grid->Bind(wxEVT_GRID_CELL_CHANGING, &ResultGridPane::OnCellChanging, this);
+}
+
+ResultGridPane::~ResultGridPane()
+{
+    // A value still in the editor is kept in the edits, which outlive the
+    // pane; their owner may be gone already and is not told.
+    if (editTable)
+        editTable->OnEdited({});
+    if (grid->IsCellEditControlShown())
+        grid->DisableCellEditControl();
 }
 
 ResultGridTable* ResultGridPane::Table() const
 {
-    return static_cast<ResultGridTable*>(grid->GetTable());
+    // While editing, the grid shows the edits' table; this one keeps the order.
+    return readTable ? readTable.get() : static_cast<ResultGridTable*>(grid->GetTable());
+}
+
+void ResultGridPane::SetShownOrder(std::shared_ptr<const RowOrder> order, int sortMark, bool ascending)
+{
+    Table()->SetOrder(order);
+    Table()->SetSortMark(sortMark, ascending);
+    if (editTable) {
+        editTable->SetOrder(order);
+        editTable->SetSortMark(sortMark, ascending);
+    }
 }
 
 void ResultGridPane::ClickColumnLabel(int col)
@@ -119,8 +164,7 @@ void ResultGridPane::Apply()
     if (request.sortColumn < 0 && request.filter.empty()) {
         task.Stop();
         working = false;
-        Table()->SetOrder(nullptr);
-        Table()->SetSortMark(-1, true);
+        SetShownOrder(nullptr, -1, true);
         grid->UnsetSortingColumn();
         ShowState();
         return;
@@ -130,12 +174,11 @@ void ResultGridPane::Apply()
         working = false;
         progressTimer.Stop();
         if (order) {
-            Table()->SetOrder(order);
             if (request.sortColumn >= 0)
                 grid->SetSortingColumn(request.sortColumn, !request.descending);
             else
                 grid->UnsetSortingColumn();
-            Table()->SetSortMark(request.sortColumn, !request.descending);
+            SetShownOrder(order, request.sortColumn, !request.descending);
         }
         ShowState();
     });
@@ -198,6 +241,8 @@ void ResultGridPane::OnCellRightClick(wxGridEvent& event)
 
 void ResultGridPane::OnGridKey(wxKeyEvent& event)
 {
+    if (EditKey(event))
+        return;
     if (event.GetModifiers() == wxMOD_CONTROL && (event.GetKeyCode() == 'C' || event.GetKeyCode() == WXK_INSERT)) {
         CopySelection(RowFormat::TabSeparated);
         return;
@@ -255,11 +300,293 @@ void ResultGridPane::RestoreView(const View& view)
         Apply();
         return;
     }
-    Table()->SetOrder(view.order);
     if (sortColumn >= 0)
         grid->SetSortingColumn(sortColumn, !descending);
     else
         grid->UnsetSortingColumn();
-    Table()->SetSortMark(sortColumn, !descending);
+    SetShownOrder(view.order, sortColumn, !descending);
     ShowState();
+}
+
+void ResultGridPane::AttachEdits(ResultEdits* owner, std::size_t index)
+{
+    editOwner = owner;
+    editIndex = index;
+    editState = owner ? owner->SharedRowSet(index) : nullptr;
+    ShowEdits();
+}
+
+bool ResultGridPane::Editable() const
+{
+    return editTable && editState && editState->Editable();
+}
+
+void ResultGridPane::StartEditing(const std::shared_ptr<const RowOrder>& order)
+{
+    // An editor the old table opened goes first.
+    if (grid->IsCellEditControlShown())
+        grid->DisableCellEditControl();
+    // The grid shows the edits' table from now on; a table of its own keeps
+    // the sort and filter for copying.
+    page = editState->page;
+    auto kept = std::make_unique<ResultGridTable>();
+    kept->SetData(page);
+    kept->SetOrder(order);
+    std::vector<bool> binary;
+    for (const EditColumn& column : editState->eligibility.target.columns)
+        binary.push_back(column.binary);
+    editTable = new DataGridTable;
+    editTable->SetData(page, binary, editState->eligibility.writable, &editState->edits);
+    editTable->SetOrder(order);
+    editTable->SetSortMark(sortColumn, !descending);
+    editTable->OnEdited([this] {
+        refused.clear();
+        if (editState)
+            editState->note.clear();
+        if (editOwner)
+            editOwner->Changed(editIndex);
+    });
+    grid->SetTable(editTable, true, wxGrid::wxGridSelectCells);
+    // Room for the row marks ("12 DEL", "NEW").
+    grid->SetRowLabelSize(FromDIP(64));
+    readTable = std::move(kept);
+    readTable->SetSortMark(sortColumn, !descending);
+    ColourResultGrid(grid);
+}
+
+void ResultGridPane::RowsReplaced()
+{
+    if (!editState || !editTable)
+        return;
+    // The rows are others now: a sort or filter of the old ones no longer fits.
+    task.Stop();
+    working = false;
+    progressTimer.Stop();
+    sortColumn = -1;
+    descending = false;
+    filterBox->ChangeValue(wxString());
+    grid->UnsetSortingColumn();
+    StartEditing(nullptr);
+    ShowState();
+}
+
+void ResultGridPane::ShowReadOnlyReason()
+{
+    const std::string& bytes = editState->eligibility.reason;
+    const wxMBConv& conv = page && page->conv ? *page->conv : ActiveConv();
+    wxString reason(bytes.data(), conv, bytes.size());
+    if (reason.empty())
+        reason = wxString::FromUTF8(bytes.data(), bytes.size());
+    if (!reasonLine) {
+        // Made when first needed: most panes of a long run never show one.
+        reasonLine = new wxStaticText(this, wxID_ANY, reason, wxDefaultPosition, wxDefaultSize, 0, "readonlyreason");
+        GetSizer()->Insert(1, reasonLine, 0, wxEXPAND | wxLEFT | wxRIGHT, 4);
+        Layout();
+    } else if (reasonLine->GetLabel() != reason) {
+        reasonLine->SetLabel(reason);
+    }
+}
+
+void ResultGridPane::MakeEditWidgets()
+{
+    editNote = new wxStaticText(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE,
+                                "editnote");
+    applyButton = new wxButton(this, wxID_ANY, "Apply", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT,
+                               wxDefaultValidator, "applyedits");
+    applyButton->SetToolTip("Send the pending statements in one transaction (Ctrl+Enter)");
+    discardButton = new wxButton(this, wxID_ANY, "Discard", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT,
+                                 wxDefaultValidator, "discardedits");
+    discardButton->SetToolTip("Drop every pending change");
+    pendingPane = new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
+                                 wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP, wxDefaultValidator, "pending");
+    // It shares the slot with the grid, however small the slot.
+    pendingPane->SetMinSize(wxSize(-1, FromDIP(24)));
+    pendingPane->Hide();
+    auto* editBar = new wxBoxSizer(wxHORIZONTAL);
+    editBar->Add(editNote, 1, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 4);
+    editBar->Add(applyButton, 0, wxALIGN_CENTER_VERTICAL | wxALL, 1);
+    editBar->Add(discardButton, 0, wxALIGN_CENTER_VERTICAL | wxALL, 1);
+    GetSizer()->Add(editBar, 0, wxEXPAND);
+    GetSizer()->Add(pendingPane, 1, wxEXPAND);
+    applyButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ApplyEdits(); });
+    discardButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { DiscardEdits(); });
+}
+
+void ResultGridPane::ShowEdits()
+{
+    if (!editState || !editState->decided)
+        return;
+    if (!editState->Editable()) {
+        ShowReadOnlyReason();
+        return;
+    }
+    bool relayout = false;
+    if (!editTable) {
+        StartEditing(Table()->Order());
+        MakeEditWidgets();
+        relayout = true;
+    }
+    const std::vector<EditStatement> statements = editState->Statements();
+    wxString note;
+    if (!refused.empty())
+        note = refused;
+    else if (!editState->note.empty())
+        note = editState->note;
+    else if (statements.empty())
+        note = "Pending changes: none";
+    else
+        note = wxString::Format("Pending changes: %zu statements", statements.size());
+    if (refused.empty() && editState->note.empty() && editState->inTransaction)
+        note += " - a transaction is open on this connection: Apply runs inside it and does not commit";
+    editNote->SetLabel(note);
+    editNote->SetForegroundColour(!refused.empty() || editState->noteIsError ? *wxRED : GetForegroundColour());
+    editNote->SetToolTip(note);
+    const bool pending = !statements.empty();
+    if (pendingPane->IsShown() != pending) {
+        pendingPane->Show(pending);
+        relayout = true;
+    }
+    const wxMBConv& conv = page && page->conv ? *page->conv : ActiveConv();
+    const wxString text = PendingStatementsText(statements, conv);
+    if (pendingPane->GetValue() != text)
+        pendingPane->ChangeValue(text);
+    applyButton->Enable(pending && !editState->applying);
+    discardButton->Enable(!editState->edits.Empty() && !editState->applying);
+    grid->EnableEditing(!editState->applying);
+    editTable->SyncRows();
+    grid->ForceRefresh();
+    if (relayout)
+        Layout();
+}
+
+void ResultGridPane::ShowEditRow(int editRow)
+{
+    if (!editTable)
+        return;
+    const int row = editTable->GridRow(editRow);
+    if (row < 0 || row >= grid->GetNumberRows())
+        return;
+    grid->SetGridCursor(row, 0);
+    grid->MakeCellVisible(row, 0);
+    grid->SelectRow(row);
+}
+
+void ResultGridPane::ApplyEdits()
+{
+    if (!Editable() || !editOwner)
+        return;
+    if (grid->IsCellEditControlShown())
+        grid->SaveEditControlValue();
+    refused.clear();
+    editOwner->Apply(editIndex);
+}
+
+void ResultGridPane::DiscardEdits()
+{
+    if (!Editable() || editState->applying || editState->edits.Empty())
+        return;
+    if (grid->IsCellEditControlShown())
+        grid->DisableCellEditControl();
+    editState->edits.Reset(editState->page->rows);
+    editState->note.clear();
+    refused.clear();
+    editOwner->Changed(editIndex);
+}
+
+void ResultGridPane::UndoEdit()
+{
+    if (!Editable() || editState->applying || grid->IsCellEditControlShown())
+        return;
+    if (editState->edits.Undo()) {
+        editState->note.clear();
+        refused.clear();
+        editOwner->Changed(editIndex);
+    }
+}
+
+void ResultGridPane::SetNullInSelection()
+{
+    if (!Editable() || editState->applying)
+        return;
+    if (grid->IsCellEditControlShown())
+        grid->DisableCellEditControl();
+    for (const auto& [gridRow, col] : SelectedGridCells(grid)) {
+        const int row = editTable->EditRow(gridRow);
+        if (row >= 0 && editTable->Writable(col))
+            editState->edits.SetCell(row, col, CellValue::Null(), editTable->ReadValue(row, col));
+    }
+    editState->note.clear();
+    refused.clear();
+    editOwner->Changed(editIndex);
+}
+
+void ResultGridPane::AddRow()
+{
+    if (!Editable() || editState->applying)
+        return;
+    if (grid->IsCellEditControlShown())
+        grid->SaveEditControlValue();
+    const int row = editState->edits.AddRow();
+    editState->note.clear();
+    refused.clear();
+    editOwner->Changed(editIndex);
+    const int shown = editTable->GridRow(row);
+    if (shown >= 0) {
+        grid->SetGridCursor(shown, 0);
+        grid->MakeCellVisible(shown, 0);
+    }
+}
+
+void ResultGridPane::DeleteSelectedRows()
+{
+    if (!Editable() || editState->applying)
+        return;
+    std::vector<int> rows;
+    for (int gridRow : SelectedGridRows(grid))
+        if (const int row = editTable->EditRow(gridRow); row >= 0)
+            rows.push_back(row);
+    editState->edits.MarkDeleted(rows);
+    editState->note.clear();
+    refused.clear();
+    editOwner->Changed(editIndex);
+}
+
+bool ResultGridPane::EditKey(wxKeyEvent& event)
+{
+    if (!Editable())
+        return false;
+    switch (EditKeyOf(event)) {
+    case EditKeyCommand::Undo: UndoEdit(); return true;
+    case EditKeyCommand::SetNull: SetNullInSelection(); return true;
+    case EditKeyCommand::Apply: ApplyEdits(); return true;
+    case EditKeyCommand::AddRow: AddRow(); return true;
+    case EditKeyCommand::DeleteRows: DeleteSelectedRows(); return true;
+    case EditKeyCommand::None: break;
+    }
+    return false;
+}
+
+void ResultGridPane::OnCharHook(wxKeyEvent& event)
+{
+    // Escape cancels the cell being edited; the frame would take it for Exit.
+    if (event.GetKeyCode() == WXK_ESCAPE && CancelCellEdit(grid))
+        return;
+    event.Skip();
+}
+
+void ResultGridPane::OnCellChanging(wxGridEvent& event)
+{
+    if (!editTable) {
+        event.Skip();
+        return;
+    }
+    CellValue value;
+    wxString why;
+    if (!editTable->ValueFromText(event.GetCol(), event.GetString(), &value, &why)) {
+        refused = "The value is not taken: " + why;
+        ShowEdits();
+        event.Veto();
+        return;
+    }
+    event.Skip();
 }

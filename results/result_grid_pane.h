@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 #include <wx/panel.h>
@@ -9,7 +10,10 @@
 #include "results/result_page.h"
 #include "results/row_order_task.h"
 
+class DataGridTable;
+class ResultEdits;
 class ResultGridTable;
+struct EditableRowSet;
 class wxButton;
 class wxChoice;
 class wxGrid;
@@ -24,6 +28,9 @@ class wxTextCtrl;
 // worked out off the window's thread (RowOrderTask) and can be stopped; the
 // grid shows the rows through an index of row numbers. Ctrl+C copies the
 // selected cells tab-separated; the context menu copies them in other formats.
+// Rows that can be written back to their table are edited in place as on a
+// data page (the edits live in ResultEdits, not here); for others a line
+// above the grid says why they are read-only.
 class ResultGridPane : public wxPanel {
 public:
     // How the pane shows its rows, to be given back to a new pane of the same
@@ -39,6 +46,7 @@ public:
     };
 
     ResultGridPane(wxWindow* parent, const std::shared_ptr<const ResultPage>& page);
+    ~ResultGridPane() override;
 
     wxGrid* Grid() const { return grid; }
     ResultGridTable* Table() const;
@@ -62,6 +70,30 @@ public:
     // Shows the rows as view says; what was being worked out starts again.
     void RestoreView(const View& view);
 
+    // Editing. The pane shows the edit state of row set `index` of owner.
+    void AttachEdits(ResultEdits* owner, std::size_t index);
+    // The state changed: shows whether the rows can be edited and what is pending.
+    void ShowEdits();
+    // After an Apply the row set shows other rows (as the server stored them).
+    void RowsReplaced();
+    // Puts the cursor on a row of the edits (one an Apply failed on).
+    void ShowEditRow(int editRow);
+    bool Editable() const;
+    DataGridTable* EditTable() const { return editTable; }
+    // The line above the grid saying why the rows are read-only, the note
+    // and buttons under it and the pane of pending statements; each made
+    // when first needed (null before).
+    wxStaticText* ReasonLine() const { return reasonLine; }
+    wxStaticText* EditNote() const { return editNote; }
+    wxTextCtrl* PendingPane() const { return pendingPane; }
+    wxButton* ApplyButton() const { return applyButton; }
+    void ApplyEdits();
+    void DiscardEdits();
+    void UndoEdit();
+    void SetNullInSelection();
+    void AddRow();
+    void DeleteSelectedRows();
+
 private:
     void Apply();
     void ShowState();
@@ -69,6 +101,13 @@ private:
     void OnCellRightClick(wxGridEvent& event);
     void OnGridKey(wxKeyEvent& event);
     void OnCopyCommand(wxCommandEvent& event);
+    void SetShownOrder(std::shared_ptr<const RowOrder> order, int sortMark, bool ascending);
+    void StartEditing(const std::shared_ptr<const RowOrder>& order);
+    void MakeEditWidgets();
+    void ShowReadOnlyReason();
+    bool EditKey(wxKeyEvent& event);
+    void OnCharHook(wxKeyEvent& event);
+    void OnCellChanging(wxGridEvent& event);
 
     std::shared_ptr<const ResultPage> page;
     wxGrid* grid = nullptr;
@@ -83,4 +122,19 @@ private:
     bool working = false;
     bool sorting = false;
     RowOrderTask task{this};
+
+    ResultEdits* editOwner = nullptr;
+    std::size_t editIndex = 0;
+    std::shared_ptr<EditableRowSet> editState;
+    // While editing the grid shows editTable; readTable keeps the rows in
+    // the order shown for copying.
+    DataGridTable* editTable = nullptr;
+    std::unique_ptr<ResultGridTable> readTable;
+    wxStaticText* reasonLine = nullptr;
+    wxStaticText* editNote = nullptr;
+    wxButton* applyButton = nullptr;
+    wxButton* discardButton = nullptr;
+    wxTextCtrl* pendingPane = nullptr;
+    wxString refused;  // a value not taken, until the next change
+    bool escapeHooked = false;
 };

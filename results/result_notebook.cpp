@@ -11,6 +11,8 @@
 #include "editor/notebook_colours.h"
 #include "editor/palette.h"
 #include "results/plan_view.h"
+#include "results/result_edits.h"
+#include "results/result_grid_pane.h"
 
 void SetMessageColour(wxTextCtrl* messageCtrl, const wxColour& colour)
 {
@@ -22,6 +24,16 @@ ResultNotebook::ResultNotebook(wxWindow* parent, wxWindowID id, const wxPoint& p
 {
     gridStack = new GridStack(this);
     AddPage(gridStack, "Result", false);
+    resultEdits = std::make_unique<ResultEdits>(gridStack);
+    gridStack->OnPaneMade([this](ResultGridPane* pane, std::size_t index) {
+        pane->AttachEdits(resultEdits.get(), index);
+    });
+    // After an Apply the run's pages hold the rows as the server stored them.
+    resultEdits->OnPageReplaced([this](const ResultPage* old, std::shared_ptr<const ResultPage> now) {
+        for (auto& page : pages)
+            if (page.get() == old)
+                page = now;
+    });
     messageCtrl = new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
                                  wxTE_MULTILINE | wxTE_RICH, wxDefaultValidator, "text");
     AddPage(messageCtrl, "Message", false);
@@ -31,6 +43,8 @@ ResultNotebook::ResultNotebook(wxWindow* parent, wxWindowID id, const wxPoint& p
     AddPage(planPage, "Plan", false);
     ApplyColours();
 }
+
+ResultNotebook::~ResultNotebook() = default;
 
 int ResultNotebook::SetSelection(size_t page)
 {
@@ -150,6 +164,7 @@ void ResultNotebook::BeginGridRun()
 {
     pages.clear();
     gridStack->Clear();
+    resultEdits->Clear();
     messageCtrl->SetValue(wxString());
     errorStart = -1;
     SetMessageColour(messageCtrl, CurrentPalette().messageText);

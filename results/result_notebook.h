@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include <wx/aui/auibook.h>
@@ -9,6 +10,7 @@
 
 class Edit;
 class PlanPage;
+class ResultEdits;
 class wxGrid;
 class wxTextCtrl;
 
@@ -19,6 +21,7 @@ class ResultNotebook : public wxAuiNotebook {
 public:
     ResultNotebook(wxWindow* parent, wxWindowID id, const wxPoint& position = wxDefaultPosition,
                    const wxSize& size = wxDefaultSize);
+    ~ResultNotebook() override;
 
     // All of a run's pages at once.
     void ShowResults(const ResultPageArray& runPages, int rowSetCount);
@@ -54,6 +57,8 @@ public:
     std::vector<wxGrid*> GetGrids() const { return gridStack->Grids(); }
     // Every row set of the last grid run has a place there.
     GridStack* GetGridStack() const { return gridStack; }
+    // The edits of the last grid run's row sets.
+    ResultEdits* GetResultEdits() const { return resultEdits.get(); }
 
     // Row sets above this many rows keep the default cell sizes.
     static constexpr int autoSizeRowLimit = GridStack::autoSizeRowLimit;
@@ -63,6 +68,7 @@ private:
 
     ResultPageArray pages;
     GridStack* gridStack = nullptr;
+    std::unique_ptr<ResultEdits> resultEdits;
     wxTextCtrl* messageCtrl = nullptr;
     Edit* textCtrl = nullptr;
     PlanPage* planPage = nullptr;

@@ -23,6 +23,9 @@ struct ResultPage {
     // What each column holds (row sets streamed by a run; empty otherwise:
     // every column then counts as text).
     std::vector<ColumnFacts> columns;
+    // Where each column comes from, as the server describes it (row sets
+    // streamed by a run; empty otherwise): whether the rows can be edited.
+    FieldFactsList fields;
     // The kind of column col, text when not known.
     ValueKind KindOf(int col) const;
 

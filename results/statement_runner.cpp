@@ -103,11 +103,12 @@ public:
         statusBar->SetStatusText(ProgressText(rowsRead, ElapsedMillis()), TimeField);
     }
 
-    void RowSetBegins(std::vector<std::string> names, std::vector<ColumnFacts> columns)
+    void RowSetBegins(std::vector<std::string> names, std::vector<ColumnFacts> columns, FieldFactsList fields)
     {
         store = std::make_shared<CellStore>(std::move(names));
         current = std::make_shared<ResultPage>();
         current->columns = std::move(columns);
+        current->fields = std::move(fields);
         current->kind = ResultRowSet;
         current->cols = store->Cols();
         current->cells = store;
@@ -273,12 +274,15 @@ public:
     }
 
     void RowSetColumns(std::vector<ColumnFacts> facts) override { columns = std::move(facts); }
+    void RowSetFields(FieldFactsList list) override { fields = std::move(list); }
     void RowSetBegins(std::vector<std::string> names) override
     {
-        connection->Deliver([run = run, names = std::move(names), columns = std::move(columns)]() mutable {
-            run->RowSetBegins(std::move(names), std::move(columns));
+        connection->Deliver([run = run, names = std::move(names), columns = std::move(columns),
+                             fields = std::move(fields)]() mutable {
+            run->RowSetBegins(std::move(names), std::move(columns), std::move(fields));
         });
         columns.clear();
+        fields.clear();
     }
     void RowsArrive(std::shared_ptr<const RowChunk> chunk) override
     {
@@ -304,6 +308,7 @@ private:
     Connection* connection;
     std::shared_ptr<StatementRun> run;
     std::vector<ColumnFacts> columns;  // of the row set about to begin
+    FieldFactsList fields;
 };
 
 // The batch and what follows it, on the connection's thread.

@@ -19,6 +19,7 @@
 #include "editor/edit.h"
 #include "editor/edit_notebook.h"
 #include "results/data_grid_table.h"
+#include "results/grid_editing.h"
 #include "results/statement_runner.h"
 
 namespace {
@@ -437,16 +438,7 @@ void TableDataView::ShowNote(const wxString& text, bool error)
 
 void TableDataView::Log(const std::vector<std::string>& statements)
 {
-    if (!queryLog || statements.empty())
-        return;
-    wxString text;
-    for (const std::string& sql : statements)
-        text += FromServerBytes(sql.c_str()) + "\n";
-    const bool readOnly = queryLog->GetReadOnly();
-    queryLog->SetReadOnly(false);
-    queryLog->AppendText(text);
-    queryLog->SetReadOnly(readOnly);
-    queryLog->ScrollToLine(queryLog->GetLineCount());
+    LogStatements(queryLog, statements);
 }
 
 void TableDataView::Apply()
@@ -553,20 +545,7 @@ void TableDataView::Undo()
 
 std::vector<int> TableDataView::SelectedRows() const
 {
-    std::set<int> rows;
-    for (int row : grid->GetSelectedRows())
-        rows.insert(row);
-    const wxGridCellCoordsArray cells = grid->GetSelectedCells();
-    for (size_t i = 0; i < cells.size(); ++i)
-        rows.insert(cells[i].GetRow());
-    const wxGridCellCoordsArray topLeft = grid->GetSelectionBlockTopLeft();
-    const wxGridCellCoordsArray bottomRight = grid->GetSelectionBlockBottomRight();
-    for (size_t i = 0; i < topLeft.size() && i < bottomRight.size(); ++i)
-        for (int row = topLeft[i].GetRow(); row <= bottomRight[i].GetRow(); ++row)
-            rows.insert(row);
-    if (rows.empty() && grid->GetGridCursorRow() >= 0)
-        rows.insert(grid->GetGridCursorRow());
-    return std::vector<int>(rows.begin(), rows.end());
+    return SelectedGridRows(grid);
 }
 
 void TableDataView::SetNullInSelection()
@@ -575,16 +554,7 @@ void TableDataView::SetNullInSelection()
         return;
     if (grid->IsCellEditControlShown())
         grid->DisableCellEditControl();
-    std::vector<std::pair<int, int>> cells;
-    const wxGridCellCoordsArray topLeft = grid->GetSelectionBlockTopLeft();
-    const wxGridCellCoordsArray bottomRight = grid->GetSelectionBlockBottomRight();
-    for (size_t i = 0; i < topLeft.size() && i < bottomRight.size(); ++i)
-        for (int row = topLeft[i].GetRow(); row <= bottomRight[i].GetRow(); ++row)
-            for (int col = topLeft[i].GetCol(); col <= bottomRight[i].GetCol(); ++col)
-                cells.emplace_back(row, col);
-    if (cells.empty() && grid->GetGridCursorRow() >= 0)
-        cells.emplace_back(grid->GetGridCursorRow(), grid->GetGridCursorCol());
-    for (const auto& [row, col] : cells)
+    for (const auto& [row, col] : SelectedGridCells(grid))
         if (table->Writable(col))
             edits.SetCell(row, col, CellValue::Null(), table->ReadValue(row, col));
     failure.clear();
@@ -649,41 +619,20 @@ void TableDataView::OnCharHook(wxKeyEvent& event)
 {
     // Escape belongs to the cell being edited (it cancels the edit), not to
     // the frame, which takes it for Exit.
-    if (event.GetKeyCode() == WXK_ESCAPE && grid->IsCellEditControlShown()) {
-        // As the grid's own editor handler cancels: back to the value it
-        // started with, so closing it changes nothing.
-        wxGridCellEditor* editor = grid->GetCellEditor(grid->GetGridCursorRow(), grid->GetGridCursorCol());
-        editor->Reset();
-        editor->DecRef();
-        grid->DisableCellEditControl();
+    if (event.GetKeyCode() == WXK_ESCAPE && CancelCellEdit(grid))
         return;
-    }
     event.Skip();
 }
 
 void TableDataView::OnGridKey(wxKeyEvent& event)
 {
-    const int key = event.GetKeyCode();
-    const int modifiers = event.GetModifiers();
-    if (modifiers == wxMOD_CONTROL && key == 'Z') {
-        Undo();
-        return;
-    }
-    if (modifiers == (wxMOD_CONTROL | wxMOD_SHIFT) && key == 'N') {
-        SetNullInSelection();
-        return;
-    }
-    if (modifiers == wxMOD_CONTROL && (key == WXK_RETURN || key == WXK_NUMPAD_ENTER)) {
-        Apply();
-        return;
-    }
-    if (modifiers == wxMOD_NONE && (key == WXK_INSERT || key == WXK_NUMPAD_INSERT)) {
-        AddRow();
-        return;
-    }
-    if (modifiers == wxMOD_NONE && (key == WXK_DELETE || key == WXK_NUMPAD_DELETE)) {
-        DeleteSelectedRows();
-        return;
+    switch (EditKeyOf(event)) {
+    case EditKeyCommand::Undo: Undo(); return;
+    case EditKeyCommand::SetNull: SetNullInSelection(); return;
+    case EditKeyCommand::Apply: Apply(); return;
+    case EditKeyCommand::AddRow: AddRow(); return;
+    case EditKeyCommand::DeleteRows: DeleteSelectedRows(); return;
+    case EditKeyCommand::None: break;
     }
     event.Skip();
 }

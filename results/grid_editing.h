@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <wx/string.h>
+
+#include "db/edit_apply.h"
+
+class Edit;
+class wxGrid;
+class wxKeyEvent;
+class wxMBConv;
+
+// Pieces shared by the grids whose rows are edited and applied: the data
+// page and the Result page.
+
+// What the keys of an editable grid ask for: Ctrl+Z undo, Ctrl+Shift+N NULL,
+// Ctrl+Enter apply, Insert a new row, Delete the selected rows.
+enum class EditKeyCommand { None, Undo, SetNull, Apply, AddRow, DeleteRows };
+EditKeyCommand EditKeyOf(const wxKeyEvent& event);
+
+// The grid rows the selection touches (cells, blocks and whole rows), in
+// order; the cursor's row when nothing is selected.
+std::vector<int> SelectedGridRows(wxGrid* grid);
+// The cells of the selected blocks, (row, column); the cursor's cell when
+// nothing is selected.
+std::vector<std::pair<int, int>> SelectedGridCells(wxGrid* grid);
+// Escape in a cell being edited: the editor goes back to the value it began
+// with and closes, so nothing changes. False when no cell is being edited.
+bool CancelCellEdit(wxGrid* grid);
+
+// What an editable grid says of an Apply that failed: the row (from 1) or
+// "the new row", and the reason.
+wxString ApplyFailureText(const ApplyOutcome& outcome, const std::vector<EditStatement>& statements,
+                          const wxMBConv& conv);
+
+// The statements sent, one a line, at the end of the Query Log.
+void LogStatements(Edit* queryLog, const std::vector<std::string>& statements);

@@ -1,0 +1,456 @@
+#include "results/result_edits.h"
+
+#include <algorithm>
+#include <map>
+#include <utility>
+
+#include <mysql.h>
+#include <wx/grid.h>
+#include <wx/msgdlg.h>
+
+#include "db/active_conv.h"
+#include "db/connection.h"
+#include "db/query_batch.h"
+#include "editor/edit.h"
+#include "editor/edit_notebook.h"
+#include "results/data_grid_table.h"
+#include "results/grid_editing.h"
+#include "results/grid_stack.h"
+#include "results/result_grid_pane.h"
+
+namespace {
+
+// Cells of a page rebuilt after an Apply go into chunks of about this size.
+constexpr std::size_t chunkBytes = 1 << 20;
+
+// Writes rows of values into a new cell store.
+class StoreWriter {
+public:
+    explicit StoreWriter(std::vector<std::string> names) : store(std::make_shared<CellStore>(std::move(names))) {}
+
+    void Add(const std::vector<CellValue>& row)
+    {
+        const int cols = store->Cols();
+        std::vector<const char*> values(static_cast<std::size_t>(cols), nullptr);
+        std::vector<unsigned long> lengths(static_cast<std::size_t>(cols), 0);
+        for (int c = 0; c < cols && c < static_cast<int>(row.size()); ++c) {
+            const CellValue& value = row[static_cast<std::size_t>(c)];
+            if (!value.null) {
+                values[static_cast<std::size_t>(c)] = value.bytes.c_str();
+                lengths[static_cast<std::size_t>(c)] = static_cast<unsigned long>(value.bytes.size());
+            }
+        }
+        const std::size_t bytes = RowChunk::RowBytes(cols, values.data(), lengths.data());
+        if (!chunk || !chunk->Fits(bytes)) {
+            Flush();
+            chunk = std::make_shared<RowChunk>(cols, std::max(bytes, chunkBytes));
+        }
+        chunk->AddRow(values.data(), lengths.data());
+    }
+
+    std::shared_ptr<CellStore> Finish()
+    {
+        Flush();
+        return store;
+    }
+
+private:
+    void Flush()
+    {
+        if (chunk && chunk->Rows() > 0)
+            store->Append(std::move(chunk));
+        chunk.reset();
+    }
+
+    std::shared_ptr<CellStore> store;
+    std::shared_ptr<RowChunk> chunk;
+};
+
+std::vector<CellValue> PageRow(const ResultPage& page, int row)
+{
+    std::vector<CellValue> values;
+    for (int c = 0; c < page.cols; ++c)
+        values.push_back(PageCellValue(page, row, c));
+    return values;
+}
+
+}  // namespace
+
+std::vector<EditStatement> EditableRowSet::Statements() const
+{
+    if (!Editable() || edits.Empty() || !page)
+        return {};
+    return edits.Statements(eligibility.target, style, [this](int row) { return PageRow(*page, row); });
+}
+
+std::string RereadStatement(const EditTarget& target, const std::vector<CellValue>& keyRowValues,
+                            const LiteralStyle& style)
+{
+    std::string columns;
+    for (const EditColumn& column : target.columns) {
+        if (!column.tableColumn)
+            continue;
+        if (!columns.empty())
+            columns += ", ";
+        columns += QuoteNameBytes(column.name);
+    }
+    // The row-exists check finds the row by its key: it reads the columns instead.
+    std::string sql = RowExistsStatement(target, keyRowValues, style);
+    const std::string probe = "SELECT 1 ";
+    if (sql.compare(0, probe.size(), probe) == 0)
+        sql.replace(0, probe.size(), "SELECT " + columns + " ");
+    return sql;
+}
+
+// The rows of a row set after an Apply, read again by key on the
+// connection's thread.
+struct ResultEdits::Reread {
+    std::shared_ptr<const ResultPage> page;
+    std::vector<std::string> sent;
+    int unseen = 0;  // added rows whose key the server chose: not found again
+    int errorNo = 0;
+    std::string error;
+};
+
+namespace {
+
+// Reads the touched rows again and makes the page the grid shows from then
+// on: deleted rows gone, changed and added rows as the server stored them.
+// A row that cannot be read again keeps the values written.
+void RereadRows(MYSQL* handle, const ResultPage& old, const EditableRowSet& state, ResultEdits::Reread* out)
+{
+    const EditTarget& target = state.eligibility.target;
+    const PendingEdits& edits = state.edits;
+    std::vector<std::string> names;
+    for (int c = 0; c < old.cols; ++c) {
+        const CellBytes bytes = old.cells->Bytes(static_cast<std::size_t>(c));
+        names.emplace_back(bytes.data ? std::string(bytes.data, bytes.size) : std::string());
+    }
+    StoreWriter writer(std::move(names));
+    // The values a row holds after the edits, read from the page and the edits.
+    auto written = [&](int row) {
+        std::vector<CellValue> values = row < edits.ReadRows() ? PageRow(old, row)
+                                                               : std::vector<CellValue>(old.cols, CellValue::Null());
+        for (int c = 0; c < old.cols; ++c)
+            if (const CellValue* value = edits.ValueOf(row, c))
+                values[static_cast<std::size_t>(c)] = *value;
+        return values;
+    };
+    // Replaces the table columns of values by what the server holds; false
+    // when the row is not there.
+    auto read = [&](std::vector<CellValue>& values) {
+        const std::string sql = RereadStatement(target, values, state.style);
+        out->sent.push_back(sql);
+        BatchPtr batch(RunBatch(handle, sql.c_str()));
+        const ResultNode* node = batch->head;
+        if (!node || node->kind != ResultRowSet) {
+            if (node && out->errorNo == 0) {
+                out->errorNo = node->errorNo;
+                out->error = node->text.value_or(std::string());
+            }
+            return true;
+        }
+        if (node->rows < 1)
+            return false;
+        int readCol = 0;
+        for (std::size_t c = 0; c < target.columns.size(); ++c) {
+            if (!target.columns[c].tableColumn)
+                continue;
+            const CellBytes bytes = node->cells->Bytes(static_cast<std::size_t>(node->cols) + readCol++);
+            values[c] = bytes.IsNull() ? CellValue::Null() : CellValue::Of(std::string(bytes.data, bytes.size));
+        }
+        return true;
+    };
+    // The last row added is the last INSERT sent: when the server numbered
+    // its key (an AUTO_INCREMENT column left out), LAST_INSERT_ID() says how.
+    int lastAdded = -1;
+    for (int row = edits.Rows() - 1; row >= edits.ReadRows() && lastAdded < 0; --row)
+        if (!edits.IsDeleted(row))
+            lastAdded = row;
+    int numbered = -1;
+    std::string insertId;
+    if (lastAdded >= 0) {
+        std::vector<int> missing;
+        for (int k : target.key)
+            if (!edits.ValueOf(lastAdded, k))
+                missing.push_back(k);
+        const auto& fields = old.fields;
+        if (missing.size() == 1 && static_cast<std::size_t>(missing[0]) < fields.size() &&
+            (fields[static_cast<std::size_t>(missing[0])].flags & AUTO_INCREMENT_FLAG) != 0) {
+            const std::string sql = "SELECT LAST_INSERT_ID()";
+            out->sent.push_back(sql);
+            BatchPtr batch(RunBatch(handle, sql.c_str()));
+            const ResultNode* node = batch->head;
+            if (node && node->kind == ResultRowSet && node->rows >= 1 && node->Cell(1)) {
+                insertId = node->Cell(1);
+                numbered = missing[0];
+            }
+        }
+    }
+    for (int row = 0; row < edits.Rows(); ++row) {
+        if (edits.IsDeleted(row))
+            continue;
+        const bool added = edits.IsAdded(row);
+        if (!added && !edits.IsChanged(row)) {
+            writer.Add(PageRow(old, row));
+            continue;
+        }
+        std::vector<CellValue> values = written(row);
+        if (row == lastAdded && numbered >= 0)
+            values[static_cast<std::size_t>(numbered)] = CellValue::Of(insertId);
+        bool keyKnown = true;
+        if (added && !(row == lastAdded && numbered >= 0))
+            for (int k : target.key)
+                keyKnown = keyKnown && edits.ValueOf(row, k) != nullptr;
+        if (!keyKnown) {
+            ++out->unseen;
+            continue;
+        }
+        if (read(values))
+            writer.Add(values);
+    }
+    auto page = std::make_shared<ResultPage>(old);
+    auto store = writer.Finish();
+    page->cells = store;
+    page->rows = store->Rows();
+    page->message = RowSetMessage(page->rows);
+    out->page = std::move(page);
+}
+
+}  // namespace
+
+ResultEdits::ResultEdits(GridStack* stack) : stack(stack), link(std::make_shared<Link>())
+{
+    link->owner = this;
+}
+
+ResultEdits::~ResultEdits()
+{
+    link->owner = nullptr;
+}
+
+void ResultEdits::Clear()
+{
+    rowSets.clear();
+    connection = nullptr;
+    ++link->generation;
+}
+
+EditableRowSet* ResultEdits::RowSet(std::size_t index) const
+{
+    return index < rowSets.size() ? rowSets[index].get() : nullptr;
+}
+
+std::shared_ptr<EditableRowSet> ResultEdits::SharedRowSet(std::size_t index) const
+{
+    return index < rowSets.size() ? rowSets[index] : nullptr;
+}
+
+bool ResultEdits::AnyPending() const
+{
+    for (const auto& rowSet : rowSets)
+        if (!rowSet->edits.Empty())
+            return true;
+    return false;
+}
+
+bool ResultEdits::ConfirmDiscard(const wxString& caption) const
+{
+    if (!AnyPending())
+        return true;
+    return wxMessageBox("The changes on the Result page have not been applied. Drop them?", caption,
+                        wxYES_NO | wxICON_QUESTION, nullptr) == wxYES;
+}
+
+bool ResultEdits::ConnectionAlive() const
+{
+    if (!connection)
+        return false;
+    return editNotebook ? editNotebook->PageOfConnection(connection) >= 0 : true;
+}
+
+ResultGridPane* ResultEdits::PaneOf(std::size_t index) const
+{
+    wxGrid* grid = stack ? stack->GridAt(index) : nullptr;
+    return grid ? dynamic_cast<ResultGridPane*>(grid->GetParent()) : nullptr;
+}
+
+void ResultEdits::Changed(std::size_t index)
+{
+    if (ResultGridPane* pane = PaneOf(index))
+        pane->AttachEdits(this, index);
+}
+
+ResultGridPane* ResultEdits::PaneForCommand() const
+{
+    ResultGridPane* first = nullptr;
+    wxWindow* focus = wxWindow::FindFocus();
+    for (std::size_t i = 0; i < rowSets.size(); ++i) {
+        ResultGridPane* pane = rowSets[i]->Editable() ? PaneOf(i) : nullptr;
+        if (!pane)
+            continue;
+        if (focus && pane->IsDescendant(focus))
+            return pane;
+        if (!first)
+            first = pane;
+    }
+    return first;
+}
+
+void ResultEdits::ReadKeys(Connection* runConnection, const ResultPageArray& pages, EditNotebook* notebook,
+                           Edit* log)
+{
+    Clear();
+    connection = runConnection;
+    editNotebook = notebook;
+    queryLog = log;
+    // One read of the keys for each table the row sets come from.
+    std::vector<std::pair<std::string, std::string>> tables;
+    std::vector<int> factsOf;
+    for (const auto& page : pages) {
+        if (page->kind != ResultRowSet)
+            continue;
+        auto rowSet = std::make_shared<EditableRowSet>();
+        rowSet->page = page;
+        rowSet->edits.Reset(page->rows);
+        std::string db;
+        std::string table;
+        int which = -1;
+        if (SingleBaseTable(page->fields, &db, &table)) {
+            const auto at = std::find(tables.begin(), tables.end(), std::make_pair(db, table));
+            which = static_cast<int>(at - tables.begin());
+            if (at == tables.end())
+                tables.emplace_back(db, table);
+        } else {
+            // No table to ask about: the columns alone say why not.
+            rowSet->eligibility = DecideEditability(page->fields, TableFacts());
+            rowSet->decided = true;
+        }
+        factsOf.push_back(which);
+        rowSets.push_back(std::move(rowSet));
+    }
+    for (std::size_t i = 0; i < rowSets.size(); ++i)
+        Changed(i);
+    if (tables.empty() || !ConnectionAlive())
+        return;
+    Connection* c = connection;
+    const unsigned generation = link->generation;
+    c->Post([c, link = link, generation, tables, factsOf](MYSQL* handle) {
+        LiteralStyle style;
+        bool inTransaction = false;
+        ReadLiteralStyle(handle, &style, &inTransaction);
+        std::vector<TableFacts> facts;
+        for (const auto& [db, table] : tables)
+            facts.push_back(ReadTableFacts(handle, db, table, style));
+        c->Deliver([link, generation, style, inTransaction, facts = std::move(facts), factsOf]() mutable {
+            if (link->owner && link->generation == generation)
+                link->owner->KeysArrived(std::move(style), inTransaction, std::move(facts), std::move(factsOf));
+        });
+    });
+}
+
+void ResultEdits::KeysArrived(LiteralStyle style, bool inTransaction, std::vector<TableFacts> facts,
+                              std::vector<int> factsOf)
+{
+    for (std::size_t i = 0; i < rowSets.size() && i < factsOf.size(); ++i) {
+        EditableRowSet& rowSet = *rowSets[i];
+        if (rowSet.decided || factsOf[i] < 0 || factsOf[i] >= static_cast<int>(facts.size()))
+            continue;
+        rowSet.style = style;
+        rowSet.inTransaction = inTransaction;
+        rowSet.eligibility = DecideEditability(rowSet.page->fields, facts[static_cast<std::size_t>(factsOf[i])]);
+        rowSet.decided = true;
+        Changed(i);
+    }
+}
+
+void ResultEdits::Apply(std::size_t index)
+{
+    EditableRowSet* rowSet = RowSet(index);
+    if (!rowSet || rowSet->applying)
+        return;
+    const std::vector<EditStatement> statements = rowSet->Statements();
+    if (statements.empty())
+        return;
+    if (!ConnectionAlive()) {
+        rowSet->note = "The connection of these rows is closed.";
+        rowSet->noteIsError = true;
+        Changed(index);
+        return;
+    }
+    if (connection->Busy()) {
+        wxMessageBox("A statement is still running on this connection.", "Message", wxOK | wxCENTRE);
+        return;
+    }
+    rowSet->applying = true;
+    rowSet->note = wxString::Format("Applying %zu statements...", statements.size());
+    rowSet->noteIsError = false;
+    Changed(index);
+    connection->SetBusy(true);
+    Connection* c = connection;
+    const unsigned generation = link->generation;
+    // The job reads a copy: the row set may be dropped meanwhile by a new run.
+    auto snapshot = std::make_shared<const EditableRowSet>(*rowSet);
+    c->Post([c, link = link, generation, index, statements, snapshot](MYSQL* handle) {
+        ApplyOutcome outcome = ApplyEdits(handle, statements, snapshot->style);
+        Reread reread;
+        if (outcome.applied)
+            RereadRows(handle, *snapshot->page, *snapshot, &reread);
+        c->Deliver([c, link, generation, index, outcome = std::move(outcome), statements,
+                    reread = std::move(reread)]() {
+            c->SetBusy(false);
+            if (link->owner && link->generation == generation)
+                link->owner->ApplyEnded(index, outcome, statements, reread);
+        });
+    });
+}
+
+void ResultEdits::ApplyEnded(std::size_t index, const ApplyOutcome& outcome,
+                             const std::vector<EditStatement>& statements, const Reread& reread)
+{
+    Log(outcome.sent);
+    Log(reread.sent);
+    EditableRowSet* rowSet = RowSet(index);
+    if (!rowSet)
+        return;
+    rowSet->applying = false;
+    rowSet->inTransaction = outcome.userTransaction;
+    if (outcome.applied) {
+        if (reread.page) {
+            const std::shared_ptr<const ResultPage> old = rowSet->page;
+            rowSet->page = reread.page;
+            if (pageReplaced)
+                pageReplaced(old.get(), reread.page);
+        }
+        rowSet->edits.Reset(rowSet->page->rows);
+        rowSet->noteIsError = false;
+        rowSet->note = outcome.userTransaction
+                           ? wxString("Applied inside the open transaction: nothing is committed until it is.")
+                           : wxString::Format("Applied %zu statements.", statements.size());
+        if (reread.unseen > 0)
+            rowSet->note += wxString::Format(" %d new rows whose key the server chose are not shown: run the "
+                                             "statement again to see them.",
+                                             reread.unseen);
+        if (reread.errorNo != 0)
+            rowSet->note += " The rows could not be read again: " + FromServerBytes(reread.error.c_str()) +
+                            " They show the values written.";
+        if (ResultGridPane* pane = PaneOf(index))
+            pane->RowsReplaced();
+        Changed(index);
+        return;
+    }
+    if (outcome.styleChanged)
+        rowSet->style = outcome.style;
+    const wxMBConv& conv = rowSet->page && rowSet->page->conv ? *rowSet->page->conv : ActiveConv();
+    rowSet->note = ApplyFailureText(outcome, statements, conv);
+    rowSet->noteIsError = true;
+    Changed(index);
+    if (ResultGridPane* pane = PaneOf(index); pane && !outcome.styleChanged && outcome.failed >= 0 &&
+                                              outcome.failed < static_cast<int>(statements.size()))
+        pane->ShowEditRow(statements[static_cast<std::size_t>(outcome.failed)].row);
+}
+
+void ResultEdits::Log(const std::vector<std::string>& statements) const
+{
+    LogStatements(queryLog, statements);
+}

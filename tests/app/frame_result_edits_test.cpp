@@ -1,0 +1,75 @@
+// The Result page's rows edited in the frame: another run or Exit asks
+// before changes not applied are dropped.
+#include <wx/grid.h>
+#include <wx/testing.h>
+
+#include "app/window_ids.h"
+#include "db/connect_server.h"
+#include "results/grid_stack.h"
+#include "results/result_edits.h"
+#include "results/result_grid_pane.h"
+#include "results/result_notebook.h"
+#include "tests/app/frame_fixture.h"
+
+namespace {
+
+class FrameResultEditsTest : public FrameTest {
+protected:
+    ResultGridPane* RunAndWaitForKeys(const wxString& sql)
+    {
+        frame->RunOnCurrentPage(sql, false);
+        WaitForRuns();
+        ResultGridPane* pane = nullptr;
+        EXPECT_TRUE(WaitUntil([&] {
+            wxGrid* grid = frame->resultNotebook->GetGridStack()->GridAt(0);
+            pane = grid ? dynamic_cast<ResultGridPane*>(grid->GetParent()) : nullptr;
+            return pane && pane->Editable();
+        }));
+        return pane;
+    }
+};
+
+TEST_F(FrameResultEditsTest, AnotherRunAndExitAskBeforeDroppingChanges)
+{
+    ResultGridPane* pane = RunAndWaitForKeys("select id, name from customers order by id");
+    ASSERT_NE(pane, nullptr);
+    pane->Grid()->SetCellValue(0, 1, "changed, not applied");
+    ResultEdits* edits = frame->resultNotebook->GetResultEdits();
+    ASSERT_TRUE(edits->AnyPending());
+    SaveScreenshot("frame-result-edits");
+
+    // No: the run does not start, the rows and the change stay.
+    wxTEST_DIALOG(frame->RunOnCurrentPage("select 1", false),
+                  ExpectBox("The changes on the Result page have not been applied. Drop them?", "Run", wxID_NO));
+    WaitForRuns();
+    EXPECT_TRUE(edits->AnyPending());
+    EXPECT_EQ(frame->resultNotebook->GetGridStack()->GridAt(0), pane->Grid());
+    EXPECT_EQ(pane->Grid()->GetCellValue(0, 1), "changed, not applied");
+
+    // A run to the Text page keeps the Result page: nothing to ask.
+    frame->RunOnCurrentPage("select 2", true);
+    WaitForRuns();
+    EXPECT_TRUE(edits->AnyPending());
+
+    bool confirmed = true;
+    wxTEST_DIALOG(confirmed = frame->ConfirmExit(),
+                  ExpectBox("The Result page has changes that were not applied. Exit anyway?", "Exit", wxID_NO));
+    EXPECT_FALSE(confirmed);
+
+    // Away from a data page, the menu's Discard is for the Result page's rows.
+    frame->ProcessCommand(ID_MENU_DATA_DISCARD);
+    EXPECT_FALSE(edits->AnyPending());
+    EXPECT_NE(pane->Grid()->GetCellValue(0, 1), "changed, not applied");
+    pane->Grid()->SetCellValue(0, 1, "changed, not applied");
+    ASSERT_TRUE(edits->AnyPending());
+
+    // Yes: the new run replaces the rows, the change goes, nothing was sent.
+    wxTEST_DIALOG(frame->RunOnCurrentPage("select 3 as three", false),
+                  ExpectBox("The changes on the Result page have not been applied. Drop them?", "Run", wxID_YES));
+    WaitForRuns();
+    EXPECT_FALSE(edits->AnyPending());
+    EXPECT_NE(QueryValue(PageHandle(), "select name from customers order by id limit 1"), "changed, not applied");
+    EXPECT_TRUE(frame->ConfirmExit());
+}
+
+}  // namespace
