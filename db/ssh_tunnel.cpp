@@ -80,6 +80,12 @@ bool Contains(const std::string& text, const char* part)
     return text.find(part) != std::string::npos;
 }
 
+bool AuthenticationFailed(const std::string& sshErrors)
+{
+    return Contains(sshErrors, "Permission denied") || Contains(sshErrors, "Too many authentication failures") ||
+           Contains(sshErrors, "No more authentication methods");
+}
+
 // Sends the signal to ssh's process group (ssh, and a ProxyJump or
 // ProxyCommand it started).
 void SignalGroup(pid_t pid, int signal)
@@ -229,6 +235,7 @@ struct AnswerSlot {
     std::mutex mutex;
     bool answered = false;
     std::optional<std::string> answer;
+    SshVerdict verdict;
     int eventFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     ~AnswerSlot()
     {
@@ -370,8 +377,7 @@ std::string SshFailureText(const std::string& destination, const std::string& ss
     }
     if (Contains(sshErrors, "Host key verification failed"))
         return "The host key of the SSH host" + on + " was not accepted: " + last;
-    if (Contains(sshErrors, "Permission denied") || Contains(sshErrors, "Too many authentication failures") ||
-        Contains(sshErrors, "No more authentication methods"))
+    if (AuthenticationFailed(sshErrors))
         return "SSH authentication to" + on + " failed: " + last;
     for (const char* unreachable :
          {"Could not resolve hostname", "Connection refused", "Connection timed out", "No route to host",
@@ -656,6 +662,20 @@ bool SshTunnel::Start(std::string* error)
     Fd asker;  // the askpass waiting for its answer
     std::shared_ptr<AnswerSlot> slot;
     SshPrompt::Kind pendingKind = SshPrompt::Secret;
+    std::string pendingText;
+    // Answers given whose verdict is still to come, by question.
+    std::vector<std::pair<std::string, SshVerdict>> given;
+    auto tell = [&](bool accepted, const std::string* question) {
+        for (auto it = given.begin(); it != given.end();) {
+            if (question && it->first != *question) {
+                ++it;
+                continue;
+            }
+            const SshVerdict verdict = std::move(it->second);
+            it = given.erase(it);
+            verdict(accepted);
+        }
+    };
     const int cancelFd = ArmedCancelFd();
     auto fail = [&](const std::string& message) {
         EndProcess();
@@ -666,8 +686,10 @@ bool SshTunnel::Start(std::string* error)
         // Bound but not listening yet: look again soon.
         bool bound = false;
         if (SocketExists(socketPath)) {
-            if (SocketListening(socketPath))
+            if (SocketListening(socketPath)) {
+                tell(true, nullptr);
                 return true;
+            }
             bound = true;
         }
         int status = 0;
@@ -688,7 +710,10 @@ bool SshTunnel::Start(std::string* error)
                 ReadErrors();
             }
             const std::string text = SshFailureText(target.destination, errors);
+            const bool refused = AuthenticationFailed(errors);
             lock.unlock();
+            if (refused)
+                tell(false, nullptr);
             return fail(text.empty() ? StatusText(status) : text);
         }
 
@@ -727,17 +752,21 @@ bool SshTunnel::Start(std::string* error)
         }
         if (answerIndex >= 0 && fds[answerIndex].revents) {
             std::optional<std::string> answer;
+            SshVerdict verdict;
             bool answered;
             {
                 std::lock_guard<std::mutex> lock(slot->mutex);
                 answered = slot->answered;
                 answer = slot->answer;
+                verdict = std::move(slot->verdict);
             }
             if (answered) {
                 // Cancelling a password or passphrase ends the login: ssh
                 // would otherwise go on with an empty one.
                 if (!answer && pendingKind == SshPrompt::Secret)
                     return fail("The SSH login to " + target.destination + " was cancelled.");
+                if (answer && verdict)
+                    given.emplace_back(pendingText, std::move(verdict));
                 WriteAskAnswer(asker.fd, answer);
                 asker.Reset();
                 slot.reset();
@@ -757,6 +786,8 @@ bool SshTunnel::Start(std::string* error)
             prompt.text = request->text;
             prompt.destination = target.destination;
             prompt.repeat = asked[request->text]++;
+            // The same question again: ssh did not take the last answer.
+            tell(false, &request->text);
             SshPrompter prompter;
             {
                 std::lock_guard<std::mutex> lock(prompterMutex);
@@ -764,7 +795,7 @@ bool SshTunnel::Start(std::string* error)
             }
             if (prompt.kind == SshPrompt::Notice || !prompter) {
                 if (prompter)
-                    prompter(prompt, [](std::optional<std::string>) {});
+                    prompter(prompt, [](std::optional<std::string>, SshVerdict) {});
                 WriteAskAnswer(client.fd, prompt.kind == SshPrompt::Notice
                                               ? std::optional<std::string>(std::string())
                                               : std::nullopt);
@@ -772,15 +803,17 @@ bool SshTunnel::Start(std::string* error)
             }
             slot = std::make_shared<AnswerSlot>();
             pendingKind = prompt.kind;
+            pendingText = request->text;
             asker.Reset(client.fd);
             client.fd = -1;
-            prompter(prompt, [slot = slot](std::optional<std::string> answer) {
+            prompter(prompt, [slot = slot](std::optional<std::string> answer, SshVerdict verdict) {
                 {
                     std::lock_guard<std::mutex> lock(slot->mutex);
                     if (slot->answered)
                         return;
                     slot->answered = true;
                     slot->answer = std::move(answer);
+                    slot->verdict = std::move(verdict);
                 }
                 const std::uint64_t one = 1;
                 (void)!::write(slot->eventFd, &one, sizeof one);

@@ -123,6 +123,19 @@ TEST(SshPromptDlgTest, SecretsAreTypedHiddenAndHostKeyQuestionsAnsweredYesOrNo)
         dlg.Hide();
     }
     EXPECT_EQ(SshSecretAccount("root@127.0.0.1's password: "), "ssh: root@127.0.0.1's password:");
+
+    // After ssh refused the kept answer: said, and "Remember" already ticked.
+    SshPrompt again;
+    again.text = cases[0].text;
+    again.destination = "db-inner";
+    SshPromptDlg refused(nullptr, again, true);
+    ASSERT_NE(refused.refusedText, nullptr);
+    EXPECT_EQ(refused.refusedText->GetLabel(), "The remembered answer was refused, and is forgotten.");
+    EXPECT_TRUE(refused.Remember());
+    refused.Show();
+    RunPendingEvents();
+    SaveScreenshot("ssh_prompt_refused");
+    refused.Hide();
 }
 
 TEST(SshProfileTest, SshAttributesAreWrittenOnlyForATunnelAndReadBack)
@@ -312,6 +325,89 @@ TEST_F(SshConnDlgTest, SshsQuestionsComeToTheProgramsDialogAndRememberKeepsThePa
     wxTEST_DIALOG(result = second->ShowModal(), Answer(ConnDlgAction::Connect));
     ASSERT_EQ(result, wxID_OK);
     EXPECT_NE(again->facts.tunnel, nullptr);
+}
+
+// "Remember" keeps only what ssh accepted: the keyring is written once the
+// tunnel is up, never for a failed login, and a kept answer ssh refuses is
+// cleared and asked for again.
+TEST_F(SshConnDlgTest, RememberKeepsOnlyAnAnswerSshAccepted)
+{
+    struct Typed {
+        const char* answer;  // null presses Cancel
+        bool remember;
+    };
+    struct Case {
+        const char* name;
+        const char* destination;
+        const char* kept;  // in the keyring before, null for nothing
+        std::vector<Typed> typed;
+        bool connects;
+        bool refusedNote;  // the first dialog says the kept answer was refused
+    };
+    const char* const right = "<passphrase>";  // stands for the real one
+    const std::vector<Case> cases = {
+        {"mistyped, then right", "db-passphrase", nullptr, {{"wrong-1", true}, {right, true}}, true, false},
+        {"mistyped, then cancelled", "db-passphrase", nullptr, {{"wrong-1", true}, {nullptr, false}}, false,
+         false},
+        {"password refused", "db-password", nullptr, {{"wrong-2", true}}, false, false},
+        {"kept one refused, right typed", "db-passphrase", "stale", {{right, true}}, true, true},
+        {"kept one refused, cancelled", "db-passphrase", "stale", {{nullptr, false}}, false, true},
+    };
+    const wxString keyAccount =
+        SshSecretAccount("Enter passphrase for key '" + servers->dir + "/passphrase_key': ");
+    forget.push_back(keyAccount);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ForgetPassword(keyAccount);
+        if (c.kept)
+            SetKeyringPassword(keyAccount, c.kept);
+        DbSession* session = NewSession();
+        auto dlg = NewDialog(session);
+        dlg->ssh.destination = c.destination;
+
+        std::vector<std::shared_ptr<SeenSshPrompt>> seen;
+        std::vector<std::unique_ptr<wxModalExpectation>> expectations;
+        expectations.push_back(std::make_unique<wxExpectModal<ConnDlg>>(Answer(ConnDlgAction::Connect)));
+        for (const Typed& t : c.typed) {
+            seen.push_back(std::make_shared<SeenSshPrompt>());
+            if (!t.answer)
+                expectations.push_back(std::make_unique<wxExpectModal<SshPromptDlg>>(wxID_CANCEL, seen.back()));
+            else
+                expectations.push_back(std::make_unique<wxExpectModal<SshPromptDlg>>(
+                    wxString::FromUTF8(t.answer == right ? servers->passphrase : t.answer), t.remember,
+                    seen.back()));
+        }
+        ShownMessage box;
+        if (!c.connects)
+            expectations.push_back(std::make_unique<CaptureMessage>(&box));
+        int result = 0;
+        {
+            wxTestingModalHook hook(__FILE__, __LINE__, __WXFUNCTION__);
+            for (const auto& expectation : expectations)
+                hook.AddExpectation(*expectation);
+            result = dlg->ShowModal();
+            hook.CheckUnmetExpectations();
+        }
+        EXPECT_EQ(result, c.connects ? wxID_OK : wxID_CANCEL) << box.message;
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen[0]->refusedNote, c.refusedNote);
+        EXPECT_EQ(seen[0]->rememberTicked, c.refusedNote);
+        if (!c.connects)
+            EXPECT_EQ(box.caption, "Message");
+        if (std::string(c.destination) == "db-password")
+            EXPECT_TRUE(box.message.StartsWith("SSH authentication to db-password failed")) << box.message;
+
+        // Whatever was typed, only the answer that opened the tunnel is kept.
+        const wxString account = SshSecretAccount(seen[0]->question.utf8_string());
+        const std::string expected = c.connects ? servers->passphrase : "<none>";
+        WaitForPasswordStores();
+        EXPECT_TRUE(WaitUntil([&] { return KeyringPassword(account) == expected; }, 3000))
+            << KeyringPassword(account);
+        RunPendingEvents(100);
+        EXPECT_EQ(KeyringPassword(account), expected);
+        if (account != keyAccount)
+            ForgetPassword(account);
+    }
 }
 
 TEST_F(SshConnDlgTest, CancelEndsTheTunnelBeingMadeAtOnce)

@@ -155,7 +155,7 @@ public:
                 asked.push_back(prompt);
             }
             if (this->answerer)
-                reply(this->answerer(prompt));
+                reply(this->answerer(prompt), nullptr);
         });
     }
     ~ScriptedPrompts() { SetSshPrompter(nullptr); }
