@@ -19,12 +19,15 @@
 #include "connect/profile_file.h"
 #include "connect/ssh_dlg.h"
 #include "connect/ssh_prompt_dlg.h"
+#include "db/connect_params.h"
 #include "db/connect_server.h"
 #include "db/db_session.h"
+#include "db/query_batch.h"
 #include "tests/connect/connect_test_support.h"
 #include "tests/support/conn_dlg_expect.h"
 #include "tests/support/ssh_dlg_expect.h"
 #include "tests/support/ssh_test_env.h"
+#include "tests/support/tls_dlg_expect.h"
 #include "tests/support/test_server.h"
 
 namespace {
@@ -325,6 +328,59 @@ TEST_F(SshConnDlgTest, SshsQuestionsComeToTheProgramsDialogAndRememberKeepsThePa
     wxTEST_DIALOG(result = second->ShowModal(), Answer(ConnDlgAction::Connect));
     ASSERT_EQ(result, wxID_OK);
     EXPECT_NE(again->facts.tunnel, nullptr);
+}
+
+// Verified TLS through a tunnel checks the certificate against the host as
+// typed (the SSH host's view of the server), not the name of the local socket;
+// the stop connection made from the connection's parameters does the same.
+TEST_F(SshConnDlgTest, VerifiedTlsThroughATunnelChecksTheTypedHost)
+{
+    const TlsTestServer* tls = TlsTestServerParams();
+    ASSERT_NE(tls, nullptr);
+    const TestServer& server = TestServerParams();
+    struct Case {
+        const char* host;
+        std::string ca;
+        unsigned int port;
+        const char* error;  // the start of the "Message" box's text, "" to connect
+    };
+    const std::vector<Case> cases = {
+        {"127.0.0.1", tls->ca, tls->port, ""},
+        {"127.0.0.1", tls->wrongCa, tls->port, "TLS/SSL error: self-signed certificate in certificate chain"},
+        // The certificate names 127.0.0.1 only.
+        {"localhost", tls->ca, tls->port, "TLS/SSL error: the server's certificate is not valid for localhost"},
+        {"127.0.0.1", tls->ca, server.port, "TLS/SSL error: SSL is required, but the server does not support it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.host) + " " + c.ca + " " + std::to_string(c.port));
+        DbSession* session = NewSession();
+        auto dlg = NewDialog(session);
+        dlg->ssh.destination = "db-bastion";
+        auto answer = Answer(ConnDlgAction::Connect)
+                          .Host(c.host)
+                          .Port(wxString::Format("%u", c.port))
+                          .Db("")
+                          .WithTlsDialog();
+        auto tlsAnswer = wxExpectModal<TlsDlg>(TlsMode::Verified).CaFile(wxString::FromUTF8(c.ca));
+        ShownMessage box;
+        int result = 0;
+        if (*c.error) {
+            wxTEST_DIALOG(result = dlg->ShowModal(), answer, tlsAnswer, CaptureMessage(&box));
+            EXPECT_EQ(result, wxID_CANCEL);
+            EXPECT_TRUE(box.message.StartsWith(c.error)) << box.message;
+            EXPECT_EQ(session->handle, nullptr);
+            continue;
+        }
+        wxTEST_DIALOG(result = dlg->ShowModal(), answer, tlsAnswer);
+        ASSERT_EQ(result, wxID_OK) << box.message;
+        ASSERT_NE(session->facts.tunnel, nullptr);
+        EXPECT_NE(QueryValue(session->handle, "SELECT VARIABLE_VALUE FROM information_schema.SESSION_STATUS "
+                                              "WHERE VARIABLE_NAME = 'Ssl_cipher'"),
+                  "");
+        MYSQL* stop = NewHandle();
+        EXPECT_NE(ConnectWithParams(stop, session->facts.params), nullptr) << StatusText(stop).utf8_string();
+        CloseHandle(stop);
+    }
 }
 
 // "Remember" keeps only what ssh accepted: the keyring is written once the
