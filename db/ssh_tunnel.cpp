@@ -17,7 +17,6 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/eventfd.h>
-#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -574,10 +573,6 @@ bool SshTunnel::Start(std::string* error)
         *error = "The SSH tunnel's private socket could not be made in " + folder + ": " + std::strerror(errno);
         return false;
     }
-    // The forward's socket appearing in the folder is what the wait is for.
-    Fd watch(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
-    if (watch.fd >= 0)
-        ::inotify_add_watch(watch.fd, folder.c_str(), IN_CREATE | IN_MOVED_TO);
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
         *error = std::string("The SSH client could not be started: ") + std::strerror(errno);
@@ -683,14 +678,10 @@ bool SshTunnel::Start(std::string* error)
         return false;
     };
     for (;;) {
-        // Bound but not listening yet: look again soon.
-        bool bound = false;
-        if (SocketExists(socketPath)) {
-            if (SocketListening(socketPath)) {
-                tell(true, nullptr);
-                return true;
-            }
-            bound = true;
+        // (Bound but not listening yet: looked at again on the next turn.)
+        if (SocketExists(socketPath) && SocketListening(socketPath)) {
+            tell(true, nullptr);
+            return true;
         }
         int status = 0;
         bool ended;
@@ -731,10 +722,14 @@ bool SshTunnel::Start(std::string* error)
             errorsIndex = add(errorsFd);
         }
         const int cancelIndex = add(cancelFd);
-        const int watchIndex = add(watch.fd);
         const int listenIndex = asker.fd < 0 ? add(listener.fd) : -1;
         const int answerIndex = slot ? add(slot->eventFd) : -1;
-        const int ready = ::poll(fds, count, bound ? 2 : 100);
+        // The forward's socket is looked for every millisecond: a watch of
+        // the folder (inotify) wakes at once, but ending the watch waits for
+        // the kernel's grace period, which took 7-16 ms here, more than the
+        // looking costs. While ssh waits for the user's answer its socket
+        // cannot come.
+        const int ready = ::poll(fds, count, slot ? 200 : 1);
         if (ready < 0 && errno != EINTR)
             return fail(std::string("Waiting for the SSH tunnel failed: ") + std::strerror(errno));
         if (ready <= 0)
@@ -744,11 +739,6 @@ bool SshTunnel::Start(std::string* error)
         if (errorsIndex >= 0 && fds[errorsIndex].revents) {
             std::lock_guard<std::mutex> lock(mutex);
             ReadErrors();
-        }
-        if (watchIndex >= 0 && fds[watchIndex].revents) {
-            char events[4096];
-            while (::read(watch.fd, events, sizeof events) > 0) {
-            }
         }
         if (answerIndex >= 0 && fds[answerIndex].revents) {
             std::optional<std::string> answer;
