@@ -55,6 +55,8 @@ SshDlg::SshDlg(wxWindow* parent, const SshSettings& settings)
     top->Add(CreateSeparatedButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
     SetSizerAndFit(top);
     CentreOnParent();
+    // Typing goes to the destination (the default button would take the focus).
+    destinationText->SetFocus();
 }
 
 SshSettings SshDlg::GetSettings() const
