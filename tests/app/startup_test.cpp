@@ -341,6 +341,18 @@ std::set<pid_t> SshProcessesOf(pid_t parent)
     return found;
 }
 
+// Whether the process is an ssh that still runs (not ended and waiting to be
+// collected).
+bool RunningSsh(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t open = line.find('('), close = line.rfind(')');
+    return open != std::string::npos && close != std::string::npos && close + 2 < line.size() &&
+           line.compare(open + 1, close - open - 1, "ssh") == 0 && line[close + 2] != 'Z';
+}
+
 // Exit, as a user does it (the key of File > Exit in the main window), while
 // connected through an SSH tunnel with a jump host: the program ends and no
 // ssh of its tunnel is left running.
@@ -397,25 +409,44 @@ TEST_F(StartupTest, ExitWhileConnectedThroughSshLeavesNoSsh)
     EXPECT_GE(ssh.size(), 2u) << "the tunnel's ssh processes were not found";
     SaveScreenshot("startup_ssh_connected");
 
+    // Should the test fail, the ssh the program left running goes with it.
+    struct EndLeftOver {
+        const std::set<pid_t>& pids;
+        ~EndLeftOver()
+        {
+            if (!testing::Test::HasFailure())
+                return;
+            for (pid_t pid : pids)
+                if (RunningSsh(pid))
+                    ::kill(pid, SIGKILL);
+        }
+    } endLeftOver{ssh};
+
     ASSERT_EQ(std::system(("xdotool windowfocus --sync " + std::to_string(shown[0].id) + " && xdotool key Escape")
                               .c_str()),
               0);
+    // While the tree's first statements still run, Exit asks "A statement is
+    // still running. Stop it and exit?": Yes (the default button).
+    bool answered = false;
     const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (!orrery.Poll() && Clock::now() < deadline)
+    while (!orrery.Poll() && Clock::now() < deadline) {
+        for (const ShownWindow& window : ShownWindowsOf(x, display, orrery.pid))
+            if (window.name == "Exit" && !answered) {
+                answered = true;
+                EXPECT_EQ(std::system(("xdotool windowfocus --sync " + std::to_string(window.id) +
+                                       " && xdotool key Return")
+                                          .c_str()),
+                          0);
+            }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     ASSERT_TRUE(orrery.exited) << "Exit did not end the program";
     EXPECT_TRUE(WIFEXITED(orrery.status));
     // None runs once the program has ended. The jump host's ssh is not the
     // program's child: ended, it may wait a while as a zombie for the system
     // (process 1) to collect it.
-    for (pid_t pid : ssh) {
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string line;
-        std::getline(stat, line);
-        const size_t close = line.rfind(')');
-        const char state = close != std::string::npos && close + 2 < line.size() ? line[close + 2] : 'X';
-        EXPECT_TRUE(line.empty() || state == 'Z') << "ssh outlived the program: " << line;
-    }
+    for (pid_t pid : ssh)
+        EXPECT_FALSE(RunningSsh(pid)) << "ssh " << pid << " outlived the program";
 }
 
 }  // namespace

@@ -182,15 +182,8 @@ TEST(SshProfileTest, SshAttributesAreWrittenOnlyForATunnelAndReadBack)
         ForgetPassword(c.name);
 }
 
-class SshConnDlgTest : public testing::Test {
+class SshConnDlgTest : public SshServersTest {
 protected:
-    void SetUp() override
-    {
-        servers = SshTestServersParams();
-        if (!servers)
-            GTEST_SKIP();
-        path = std::make_unique<SshTestPath>(*servers);
-    }
     void TearDown() override
     {
         for (auto& session : sessions) {
@@ -199,8 +192,7 @@ protected:
         }
         for (const wxString& name : forget)
             ForgetPassword(name);
-        path.reset();
-        EXPECT_TRUE(RunningSshProcesses().empty()) << "an ssh outlived its connection";
+        LeaveNoSsh();
     }
 
     DbSession* NewSession()
@@ -222,8 +214,6 @@ protected:
     }
 
     TempWorkDir dir;
-    const SshTestServers* servers = nullptr;
-    std::unique_ptr<SshTestPath> path;
     std::vector<std::unique_ptr<DbSession>> sessions;
     std::vector<wxString> forget;
 };
@@ -448,10 +438,12 @@ TEST_F(SshConnDlgTest, RememberKeepsOnlyAnAnswerSshAccepted)
         ASSERT_FALSE(seen.empty());
         EXPECT_EQ(seen[0]->refusedNote, c.refusedNote);
         EXPECT_EQ(seen[0]->rememberTicked, c.refusedNote);
-        if (!c.connects)
+        if (!c.connects) {
             EXPECT_EQ(box.caption, "Message");
-        if (std::string(c.destination) == "db-password")
+        }
+        if (std::string(c.destination) == "db-password") {
             EXPECT_TRUE(box.message.StartsWith("SSH authentication to db-password failed")) << box.message;
+        }
 
         // Whatever was typed, only the answer that opened the tunnel is kept.
         const wxString account = SshSecretAccount(seen[0]->question.utf8_string());
