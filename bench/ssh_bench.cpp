@@ -46,6 +46,10 @@ namespace {
 
 const char* const rowsTable = "orrery_bench.rows_1000000";
 
+// How long the last run took to have its tunnel (its socket ready), of its
+// whole time; 0 for runs without one.
+double lastTunnelSeconds = 0;
+
 ConnectParams ThroughSocket(const Server& server, const std::string& socket)
 {
     ConnectParams params;
@@ -68,6 +72,7 @@ double ProgramConnect(const Server& server, const std::string& destination)
         std::fprintf(stderr, "tunnel failed: %s\n", error.c_str());
         return -1;
     }
+    lastTunnelSeconds = Now() - start;
     MYSQL* handle = NewHandle();
     const bool ok = ConnectWithParams(handle, ThroughSocket(server, tunnel->SocketPath())) != nullptr;
     const double seconds = Now() - start;
@@ -109,6 +114,7 @@ double HandConnect(const Server& server, const std::string& destination, const s
         }
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
+    lastTunnelSeconds = Now() - start;
     // ssh binds the socket before it listens on it: a connect in between is
     // refused, and a person would simply try again.
     MYSQL* handle = nullptr;
@@ -132,6 +138,7 @@ double HandConnect(const Server& server, const std::string& destination, const s
 
 double SelectAll(MYSQL* handle)
 {
+    lastTunnelSeconds = 0;
     const double start = Now();
     BatchPtr batch(RunBatch(handle, (std::string("select * from ") + rowsTable).c_str()));
     const double seconds = Now() - start;
@@ -168,6 +175,7 @@ bool EnsureRows(const Server& server)
 
 struct Pair {
     double program = 0, reference = 0, load = 0;
+    double programTunnel = 0, referenceTunnel = 0;  // of the times before
 };
 
 void Report(const char* name, const char* reference, double target, const std::vector<Pair>& pairs)
@@ -175,8 +183,15 @@ void Report(const char* name, const char* reference, double target, const std::v
     std::vector<double> ratios;
     for (size_t i = 0; i < pairs.size(); ++i) {
         const Pair& p = pairs[i];
-        std::printf("  %s pair %zu: program %.3f s, %s %.3f s, ratio %.3f, load %.2f\n", name, i + 1, p.program,
-                    reference, p.reference, p.program / p.reference, p.load);
+        if (p.programTunnel > 0)
+            std::printf("  %s pair %zu: program %.3f s (tunnel %.3f + connect %.3f), %s %.3f s (tunnel %.3f + "
+                        "connect %.3f), ratio %.3f, load %.2f\n",
+                        name, i + 1, p.program, p.programTunnel, p.program - p.programTunnel, reference,
+                        p.reference, p.referenceTunnel, p.reference - p.referenceTunnel, p.program / p.reference,
+                        p.load);
+        else
+            std::printf("  %s pair %zu: program %.3f s, %s %.3f s, ratio %.3f, load %.2f\n", name, i + 1,
+                        p.program, reference, p.reference, p.program / p.reference, p.load);
         ratios.push_back(p.program / p.reference);
     }
     std::sort(ratios.begin(), ratios.end());
@@ -197,10 +212,14 @@ std::vector<Pair> RunPairs(int pairs, const std::function<double()>& program, co
         p.load = LoadNow();
         if (i % 2 == 0) {
             p.program = program();
+            p.programTunnel = lastTunnelSeconds;
             p.reference = reference();
+            p.referenceTunnel = lastTunnelSeconds;
         } else {
             p.reference = reference();
+            p.referenceTunnel = lastTunnelSeconds;
             p.program = program();
+            p.programTunnel = lastTunnelSeconds;
         }
         if (p.program <= 0 || p.reference <= 0) {
             std::printf("  a run failed\n");

@@ -184,6 +184,13 @@ void StorePassword(const wxString& profileName, const wxString& password)
                           kService, "account", account.data(), static_cast<const char*>(nullptr));
 }
 
+void ClearPassword(const wxString& profileName)
+{
+    const wxScopedCharBuffer account = profileName.utf8_str();
+    secret_password_clear(OrrerySchema(), nullptr, nullptr, nullptr, "service", kService, "account",
+                          account.data(), static_cast<const char*>(nullptr));
+}
+
 int PendingPasswordStores()
 {
     return static_cast<int>(runningStores.size());

@@ -56,6 +56,9 @@ private:
 // told in a "Save profile" box.
 void StorePassword(const wxString& profileName, const wxString& password);
 
+// Removes the password kept under a profile name, if any, and returns at once.
+void ClearPassword(const wxString& profileName);
+
 // Number of StorePassword calls whose answer has not arrived yet.
 int PendingPasswordStores();
 

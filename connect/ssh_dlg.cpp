@@ -1,14 +1,13 @@
 #include "connect/ssh_dlg.h"
 
 #include <wx/button.h>
-#include <wx/filedlg.h>
-#include <wx/filename.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include "app/window_ids.h"
+#include "connect/tls_dlg.h"
 
 wxIMPLEMENT_CLASS(SshDlg, wxDialog);
 
@@ -55,6 +54,8 @@ SshDlg::SshDlg(wxWindow* parent, const SshSettings& settings)
     top->Add(CreateSeparatedButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
     SetSizerAndFit(top);
     CentreOnParent();
+    // Typing goes to the destination (the default button would take the focus).
+    destinationText->SetFocus();
 }
 
 SshSettings SshDlg::GetSettings() const
@@ -78,15 +79,5 @@ void SshDlg::OnOk(wxCommandEvent& event)
 
 void SshDlg::OnBrowse(wxCommandEvent&)
 {
-    const wxFileName current(identityText->GetValue());
-    wxFileDialog dialog(this, _("Identity file"), current.GetPath(), current.GetFullName(), _("All files|*"),
-                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    if (dialog.ShowModal() != wxID_OK)
-        return;
-    // GetPath is empty when a test answers the dialog; the chooser's folder and
-    // name stand in for it then.
-    wxString path = dialog.GetPath();
-    if (path.empty())
-        path = wxFileName(dialog.GetDirectory(), dialog.GetFilename()).GetFullPath();
-    identityText->ChangeValue(path);
+    BrowseForFile(this, identityText, _("Identity file"), _("All files|*"));
 }

@@ -1,5 +1,7 @@
 #include "connect/ssh_prompt_dlg.h"
 
+#include <set>
+
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -15,27 +17,38 @@ wxIMPLEMENT_CLASS(SshPromptDlg, wxDialog);
 
 namespace {
 
-// Shows the question and hands the answer to ssh (window's thread).
+// Keyring entries whose answer ssh refused (and that were cleared), until the
+// question is asked again.
+std::set<wxString> refusedAccounts;
+
+// Shows the question and hands the answer to ssh (window's thread). An answer
+// to keep goes to the keyring only once ssh has taken it.
 void AskWithDialog(const SshPrompt& prompt, const SshReply& reply)
 {
-    SshPromptDlg dialog(wxGetActiveWindow(), prompt);
+    const wxString account = SshSecretAccount(prompt.text);
+    const bool wasRefused = refusedAccounts.erase(account) > 0;
+    SshPromptDlg dialog(wxGetActiveWindow(), prompt, wasRefused);
     const int result = dialog.ShowModal();
     if (prompt.kind == SshPrompt::Confirm) {
-        reply(result == wxID_YES ? std::optional<std::string>(std::string()) : std::nullopt);
+        reply(result == wxID_YES ? std::optional<std::string>(std::string()) : std::nullopt, nullptr);
         return;
     }
     if (dialog.AsksYesNo()) {
-        reply(std::string(result == wxID_YES ? "yes" : "no"));
+        reply(std::string(result == wxID_YES ? "yes" : "no"), nullptr);
         return;
     }
     if (result != wxID_OK) {
-        reply(std::nullopt);
+        reply(std::nullopt, nullptr);
         return;
     }
     const wxString answer = dialog.GetAnswer();
+    SshVerdict verdict;
     if (dialog.Remember())
-        StorePassword(SshSecretAccount(prompt.text), answer);
-    reply(answer.utf8_string());
+        verdict = [account, answer](bool accepted) {
+            if (accepted)
+                wxTheApp->CallAfter([account, answer] { StorePassword(account, answer); });
+        };
+    reply(answer.utf8_string(), std::move(verdict));
 }
 
 void Ask(const SshPrompt& prompt, const SshReply& reply)
@@ -56,9 +69,18 @@ void Ask(const SshPrompt& prompt, const SshReply& reply)
                                                                        const wxString& secret) {
         // Not from inside its own answer.
         wxTheApp->CallAfter([lookup] { delete lookup; });
-        if (result == LookupResult::Found)
-            reply(secret.utf8_string());
-        else
+        if (result == LookupResult::Found) {
+            // A kept answer ssh refuses is wrong from now on: it is cleared,
+            // and the question comes to the dialog.
+            const wxString account = SshSecretAccount(prompt.text);
+            reply(secret.utf8_string(), [account](bool accepted) {
+                if (!accepted)
+                    wxTheApp->CallAfter([account] {
+                        ClearPassword(account);
+                        refusedAccounts.insert(account);
+                    });
+            });
+        } else
             AskWithDialog(prompt, reply);
     });
 }
@@ -76,7 +98,7 @@ wxString SshSecretAccount(const std::string& question)
     return "ssh: " + text;
 }
 
-SshPromptDlg::SshPromptDlg(wxWindow* parent, const SshPrompt& prompt)
+SshPromptDlg::SshPromptDlg(wxWindow* parent, const SshPrompt& prompt, bool rememberedRefused)
     : wxDialog(parent, wxID_ANY, "SSH: " + wxString::FromUTF8(prompt.destination), wxDefaultPosition,
                wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxTAB_TRAVERSAL),
       yesNo(prompt.kind == SshPrompt::Confirm || IsYesNoQuestion(prompt))
@@ -99,8 +121,15 @@ SshPromptDlg::SshPromptDlg(wxWindow* parent, const SshPrompt& prompt)
                                     wxSize(300, -1), wxTE_PASSWORD | wxTE_PROCESS_ENTER);
         top->Add(answerText, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
         rememberBox = new wxCheckBox(this, ID_SSH_PROMPT_REMEMBER, _("Remember"));
-        rememberBox->SetToolTip(_("Keep it in the desktop's keyring"));
+        rememberBox->SetToolTip(_("Keep it in the desktop's keyring once ssh has accepted it"));
         top->Add(rememberBox, 0, wxALL, 10);
+        if (rememberedRefused) {
+            // The user chose to keep this one before: the new answer is kept too.
+            rememberBox->SetValue(true);
+            refusedText = new wxStaticText(this, wxID_ANY,
+                                           _("The remembered answer was refused, and is forgotten."));
+            top->Insert(1, refusedText, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
+        }
         top->Add(CreateSeparatedButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
         answerText->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { EndModal(wxID_OK); });
         answerText->SetFocus();

@@ -85,18 +85,23 @@ void TlsDlg::OnModeChosen(wxCommandEvent&)
     EnableCaFile();
 }
 
-void TlsDlg::OnBrowse(wxCommandEvent&)
+bool BrowseForFile(wxWindow* parent, wxTextCtrl* field, const wxString& title, const wxString& wildcard)
 {
-    const wxFileName current(caText->GetValue());
-    wxFileDialog dialog(this, _("CA file"), current.GetPath(), current.GetFullName(),
-                        _("Certificates (*.pem;*.crt)|*.pem;*.crt|All files|*"),
+    const wxFileName current(field->GetValue());
+    wxFileDialog dialog(parent, title, current.GetPath(), current.GetFullName(), wildcard,
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK)
-        return;
+        return false;
     // GetPath is empty when a test answers the dialog; the chooser's folder and
     // name stand in for it then.
     wxString path = dialog.GetPath();
     if (path.empty())
         path = wxFileName(dialog.GetDirectory(), dialog.GetFilename()).GetFullPath();
-    caText->ChangeValue(path);
+    field->ChangeValue(path);
+    return true;
+}
+
+void TlsDlg::OnBrowse(wxCommandEvent&)
+{
+    BrowseForFile(this, caText, _("CA file"), _("Certificates (*.pem;*.crt)|*.pem;*.crt|All files|*"));
 }

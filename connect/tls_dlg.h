@@ -35,3 +35,8 @@ private:
     wxDECLARE_CLASS(TlsDlg);
     wxDECLARE_EVENT_TABLE();
 };
+
+// Lets the user pick an existing file for a path field (the CA file here, the
+// SSH dialog's identity file): the chooser opens at the field's file and the
+// choice replaces the field's text. False when the chooser was cancelled.
+bool BrowseForFile(wxWindow* parent, wxTextCtrl* field, const wxString& title, const wxString& wildcard);

@@ -43,6 +43,8 @@ bool ConnectThroughTunnel(MYSQL* handle, const ConnectParams& params, std::share
     through.host = "localhost";
     through.port = 0;
     through.unixSocket = made->SocketPath();
+    // The server's certificate names the host as the SSH host reaches it.
+    through.tlsName = params.host.empty() ? std::string("localhost") : params.host;
     if (!ConnectWithParams(handle, through)) {
         const wxString clientError = StatusText(handle);
         const std::string explained = made->ExplainConnectFailure(std::string());
@@ -87,6 +89,8 @@ ConnectAttempt::ConnectAttempt(wxEvtHandler& deliverTo, ConnectParams params,
                 outcome.handle = handle;
                 outcome.facts = FactsOfHandle(handle);
                 outcome.facts.params.ssh = params.ssh;
+                if (!params.ssh.empty())
+                    outcome.facts.params.tlsName = params.host.empty() ? std::string("localhost") : params.host;
                 outcome.facts.tunnel = std::move(tunnel);
             } else {
                 CloseHandle(handle);

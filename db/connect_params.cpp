@@ -3,6 +3,7 @@
 #include <mysql.h>
 
 #include "db/connect_server.h"
+#include "db/tls_name_check.h"
 #include "db/window_thread.h"
 
 namespace {
@@ -40,11 +41,26 @@ MYSQL* ConnectWithParams(MYSQL* handle, const ConnectParams& params)
 {
     CheckNotWindowThread("ConnectWithParams");
     ApplyTls(handle, params.tlsMode, params.tlsCa);
-    return ConnectUnderTls(handle, [&params](MYSQL* h) {
-        if (!params.unixSocket.empty())
+    return ConnectUnderTls(handle, [&params](MYSQL* h) -> MYSQL* {
+        if (!params.unixSocket.empty()) {
+            // Through a socket the library would check the certificate against
+            // the name "localhost": it is checked against the typed host here,
+            // and the library's connect is pinned to that same certificate.
+            if (params.tlsMode == TlsMode::Verified && !params.tlsName.empty()) {
+                std::string error;
+                const std::string pinned =
+                    VerifiedCertificateFingerprint(params.unixSocket, params.tlsName, params.tlsCa,
+                                                   static_cast<int>(connectTimeoutSeconds) * 1000, &error);
+                if (pinned.empty()) {
+                    FailTls(h, error);
+                    return nullptr;
+                }
+                ApplyTls(h, params.tlsMode, params.tlsCa, pinned);
+            }
             return mysql_real_connect(h, OrNull(params.host), params.user.c_str(),
                                       params.password.c_str(), OrNull(params.database), params.port,
                                       params.unixSocket.c_str(), CLIENT_MULTI_STATEMENTS);
+        }
         return RealConnect(h, OrNull(params.host), params.user.c_str(), params.password.c_str(),
                            OrNull(params.database), params.port);
     });

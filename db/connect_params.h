@@ -17,6 +17,11 @@ struct ConnectParams {
     unsigned int port = 0;
     TlsMode tlsMode = TlsMode::Off;
     std::string tlsCa;  // the CA file of Verified mode, "" for the system's
+    // The name the server's certificate must be valid for when the connect
+    // goes through a Unix socket that stands for another host (a tunnel's
+    // forward): the host the user typed. "" checks what the client library
+    // checks.
+    std::string tlsName;
     // When set, the connect goes through an SSH tunnel to host and port as
     // the SSH host sees them (ConnectAttempt makes it; ConnectWithParams
     // itself never does).

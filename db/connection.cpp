@@ -131,10 +131,13 @@ void Connection::NoteReconnected()
 {
     serverThreadId = mysql_thread_id(handle);
     std::lock_guard<std::mutex> lock(mutex);
-    // The handle does not know the tunnel it goes through.
+    // The handle does not know the tunnel it goes through, nor the name its
+    // server's certificate was checked against.
     SshTarget ssh = std::move(params.ssh);
+    std::string tlsName = std::move(params.tlsName);
     params = ParamsOfHandle(handle);
     params.ssh = std::move(ssh);
+    params.tlsName = std::move(tlsName);
 }
 
 std::string Connection::TunnelEndedText() const

@@ -17,7 +17,6 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/eventfd.h>
-#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -78,6 +77,12 @@ std::vector<std::string> Lines(const std::string& text)
 bool Contains(const std::string& text, const char* part)
 {
     return text.find(part) != std::string::npos;
+}
+
+bool AuthenticationFailed(const std::string& sshErrors)
+{
+    return Contains(sshErrors, "Permission denied") || Contains(sshErrors, "Too many authentication failures") ||
+           Contains(sshErrors, "No more authentication methods");
 }
 
 // Sends the signal to ssh's process group (ssh, and a ProxyJump or
@@ -229,6 +234,7 @@ struct AnswerSlot {
     std::mutex mutex;
     bool answered = false;
     std::optional<std::string> answer;
+    SshVerdict verdict;
     int eventFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     ~AnswerSlot()
     {
@@ -370,8 +376,7 @@ std::string SshFailureText(const std::string& destination, const std::string& ss
     }
     if (Contains(sshErrors, "Host key verification failed"))
         return "The host key of the SSH host" + on + " was not accepted: " + last;
-    if (Contains(sshErrors, "Permission denied") || Contains(sshErrors, "Too many authentication failures") ||
-        Contains(sshErrors, "No more authentication methods"))
+    if (AuthenticationFailed(sshErrors))
         return "SSH authentication to" + on + " failed: " + last;
     for (const char* unreachable :
          {"Could not resolve hostname", "Connection refused", "Connection timed out", "No route to host",
@@ -568,10 +573,6 @@ bool SshTunnel::Start(std::string* error)
         *error = "The SSH tunnel's private socket could not be made in " + folder + ": " + std::strerror(errno);
         return false;
     }
-    // The forward's socket appearing in the folder is what the wait is for.
-    Fd watch(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
-    if (watch.fd >= 0)
-        ::inotify_add_watch(watch.fd, folder.c_str(), IN_CREATE | IN_MOVED_TO);
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
         *error = std::string("The SSH client could not be started: ") + std::strerror(errno);
@@ -656,6 +657,20 @@ bool SshTunnel::Start(std::string* error)
     Fd asker;  // the askpass waiting for its answer
     std::shared_ptr<AnswerSlot> slot;
     SshPrompt::Kind pendingKind = SshPrompt::Secret;
+    std::string pendingText;
+    // Answers given whose verdict is still to come, by question.
+    std::vector<std::pair<std::string, SshVerdict>> given;
+    auto tell = [&](bool accepted, const std::string* question) {
+        for (auto it = given.begin(); it != given.end();) {
+            if (question && it->first != *question) {
+                ++it;
+                continue;
+            }
+            const SshVerdict verdict = std::move(it->second);
+            it = given.erase(it);
+            verdict(accepted);
+        }
+    };
     const int cancelFd = ArmedCancelFd();
     auto fail = [&](const std::string& message) {
         EndProcess();
@@ -663,12 +678,10 @@ bool SshTunnel::Start(std::string* error)
         return false;
     };
     for (;;) {
-        // Bound but not listening yet: look again soon.
-        bool bound = false;
-        if (SocketExists(socketPath)) {
-            if (SocketListening(socketPath))
-                return true;
-            bound = true;
+        // (Bound but not listening yet: looked at again on the next turn.)
+        if (SocketExists(socketPath) && SocketListening(socketPath)) {
+            tell(true, nullptr);
+            return true;
         }
         int status = 0;
         bool ended;
@@ -688,7 +701,10 @@ bool SshTunnel::Start(std::string* error)
                 ReadErrors();
             }
             const std::string text = SshFailureText(target.destination, errors);
+            const bool refused = AuthenticationFailed(errors);
             lock.unlock();
+            if (refused)
+                tell(false, nullptr);
             return fail(text.empty() ? StatusText(status) : text);
         }
 
@@ -706,10 +722,14 @@ bool SshTunnel::Start(std::string* error)
             errorsIndex = add(errorsFd);
         }
         const int cancelIndex = add(cancelFd);
-        const int watchIndex = add(watch.fd);
         const int listenIndex = asker.fd < 0 ? add(listener.fd) : -1;
         const int answerIndex = slot ? add(slot->eventFd) : -1;
-        const int ready = ::poll(fds, count, bound ? 2 : 100);
+        // The forward's socket is looked for every millisecond: a watch of
+        // the folder (inotify) wakes at once, but ending the watch waits for
+        // the kernel's grace period, which took 7-16 ms here, more than the
+        // looking costs. While ssh waits for the user's answer its socket
+        // cannot come.
+        const int ready = ::poll(fds, count, slot ? 200 : 1);
         if (ready < 0 && errno != EINTR)
             return fail(std::string("Waiting for the SSH tunnel failed: ") + std::strerror(errno));
         if (ready <= 0)
@@ -720,24 +740,23 @@ bool SshTunnel::Start(std::string* error)
             std::lock_guard<std::mutex> lock(mutex);
             ReadErrors();
         }
-        if (watchIndex >= 0 && fds[watchIndex].revents) {
-            char events[4096];
-            while (::read(watch.fd, events, sizeof events) > 0) {
-            }
-        }
         if (answerIndex >= 0 && fds[answerIndex].revents) {
             std::optional<std::string> answer;
+            SshVerdict verdict;
             bool answered;
             {
                 std::lock_guard<std::mutex> lock(slot->mutex);
                 answered = slot->answered;
                 answer = slot->answer;
+                verdict = std::move(slot->verdict);
             }
             if (answered) {
                 // Cancelling a password or passphrase ends the login: ssh
                 // would otherwise go on with an empty one.
                 if (!answer && pendingKind == SshPrompt::Secret)
                     return fail("The SSH login to " + target.destination + " was cancelled.");
+                if (answer && verdict)
+                    given.emplace_back(pendingText, std::move(verdict));
                 WriteAskAnswer(asker.fd, answer);
                 asker.Reset();
                 slot.reset();
@@ -757,6 +776,8 @@ bool SshTunnel::Start(std::string* error)
             prompt.text = request->text;
             prompt.destination = target.destination;
             prompt.repeat = asked[request->text]++;
+            // The same question again: ssh did not take the last answer.
+            tell(false, &request->text);
             SshPrompter prompter;
             {
                 std::lock_guard<std::mutex> lock(prompterMutex);
@@ -764,7 +785,7 @@ bool SshTunnel::Start(std::string* error)
             }
             if (prompt.kind == SshPrompt::Notice || !prompter) {
                 if (prompter)
-                    prompter(prompt, [](std::optional<std::string>) {});
+                    prompter(prompt, [](std::optional<std::string>, SshVerdict) {});
                 WriteAskAnswer(client.fd, prompt.kind == SshPrompt::Notice
                                               ? std::optional<std::string>(std::string())
                                               : std::nullopt);
@@ -772,15 +793,17 @@ bool SshTunnel::Start(std::string* error)
             }
             slot = std::make_shared<AnswerSlot>();
             pendingKind = prompt.kind;
+            pendingText = request->text;
             asker.Reset(client.fd);
             client.fd = -1;
-            prompter(prompt, [slot = slot](std::optional<std::string> answer) {
+            prompter(prompt, [slot = slot](std::optional<std::string> answer, SshVerdict verdict) {
                 {
                     std::lock_guard<std::mutex> lock(slot->mutex);
                     if (slot->answered)
                         return;
                     slot->answered = true;
                     slot->answer = std::move(answer);
+                    slot->verdict = std::move(verdict);
                 }
                 const std::uint64_t one = 1;
                 (void)!::write(slot->eventFd, &one, sizeof one);

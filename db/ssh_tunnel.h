@@ -73,8 +73,13 @@ struct SshPrompt {
     std::string destination;  // the tunnel's destination, for the title
     int repeat = 0;           // times this same text was asked in this tunnel before
 };
-// Called once, from any thread; nullopt cancels.
-using SshReply = std::function<void(std::optional<std::string> answer)>;
+// What ssh made of an answer, told once it is known (on the thread that makes
+// the tunnel): true when the tunnel came up after it, false when ssh asked the
+// same question again or the login failed. An attempt that ends another way
+// (cancelled, failed at another step) tells nothing.
+using SshVerdict = std::function<void(bool accepted)>;
+// Called once, from any thread; nullopt cancels. The verdict may be empty.
+using SshReply = std::function<void(std::optional<std::string> answer, SshVerdict verdict)>;
 // Called on the thread that makes the tunnel; must not wait for the answer.
 using SshPrompter = std::function<void(const SshPrompt& prompt, SshReply reply)>;
 

@@ -91,18 +91,26 @@ TlsMode TlsModeFromName(const wxString& name)
     return name.empty() ? TlsMode::Off : TlsMode::Required;
 }
 
-void ApplyTls(MYSQL* handle, TlsMode mode, const std::string& caFile)
+void FailTls(MYSQL* handle, const std::string& text)
+{
+    SetTlsError(handle, text);
+}
+
+void ApplyTls(MYSQL* handle, TlsMode mode, const std::string& caFile, const std::string& pinned)
 {
     CheckNotWindowThread("ApplyTls");
     if (!handle)
         return;
     // Every option is set, also to "no", so that a handle tried in one mode
     // and connected again in another keeps nothing of the first.
+    const bool pin = mode == TlsMode::Verified && !pinned.empty();
     const my_bool useTls = mode != TlsMode::Off;
-    const my_bool verify = mode == TlsMode::Verified;
+    // A pinned certificate was checked against the right name already; the
+    // library would check it against its own (and fail).
+    const my_bool verify = mode == TlsMode::Verified && !pin;
     // Any CA makes the library check the certificate chain, so it is given
     // only where checking was asked for; an empty name would be opened as a file.
-    const bool withCa = verify && !caFile.empty();
+    const bool withCa = mode == TlsMode::Verified && !caFile.empty();
     mysql_optionsv(handle, MYSQL_OPT_SSL_CA, withCa ? caFile.c_str() : nullptr);
     mysql_optionsv(handle, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
     // Asked for TLS alone, the library logs in over a clear link when the
@@ -111,7 +119,11 @@ void ApplyTls(MYSQL* handle, TlsMode mode, const std::string& caFile)
     // is given, and an empty fingerprint is not compared with the
     // certificate: so in Required mode no login goes out unencrypted. (The
     // TLS tests hold the library to both halves, against the server's log.)
-    mysql_optionsv(handle, MARIADB_OPT_TLS_PEER_FP, mode == TlsMode::Required ? "" : nullptr);
+    // A fingerprint, like the check of the certificate, has the library
+    // refuse a server without TLS before the login, and any other
+    // certificate during the handshake.
+    mysql_optionsv(handle, MARIADB_OPT_TLS_PEER_FP,
+                   pin ? pinned.c_str() : mode == TlsMode::Required ? "" : nullptr);
     // Last: setting a fingerprint, even none, switches TLS on by itself.
     mysql_optionsv(handle, MYSQL_OPT_SSL_ENFORCE, &useTls);
     mysql_optionsv(handle, MARIADB_OPT_USERDATA, kModeKey,

@@ -25,8 +25,14 @@ TlsMode TlsModeFromName(const wxString& name);
 
 // Sets the handle's TLS options for its next connect, replacing any earlier
 // ones. The CA file (bytes of a path) is used in Verified mode only; empty
-// there means the system's certificate authorities.
-void ApplyTls(MYSQL* handle, TlsMode mode, const std::string& caFile);
+// there means the system's certificate authorities. A pinned certificate
+// (its SHA-1 fingerprint, Verified mode only) stands for the library's own
+// check of the name, made already against another name: the library then
+// accepts that certificate alone (and checks its chain to a CA file given).
+void ApplyTls(MYSQL* handle, TlsMode mode, const std::string& caFile, const std::string& pinned = std::string());
+
+// Leaves the TLS error in the handle for StatusText (the handle unconnected).
+void FailTls(MYSQL* handle, const std::string& text);
 
 // What ApplyTls set on the handle; kept across connects and reconnects.
 TlsMode HandleTlsMode(MYSQL* handle);

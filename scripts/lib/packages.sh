@@ -1,6 +1,6 @@
 # Installs the Debian packages Orrery needs to build, run and test, when missing.
 # Usage: ensure_packages [extra packages...]
-ORRERY_PACKAGES="build-essential cmake pkg-config libwxgtk3.2-dev libmariadb-dev libsecret-1-dev libexpat1-dev libsqlite3-dev \
+ORRERY_PACKAGES="build-essential cmake pkg-config libwxgtk3.2-dev libmariadb-dev libsecret-1-dev libexpat1-dev libsqlite3-dev libssl-dev \
 googletest libgtest-dev mariadb-server mariadb-client librsvg2-bin libgtk-3-dev openssh-client nlohmann-json3-dev"
 ORRERY_TEST_PACKAGES="xvfb xauth dbus dbus-x11 gnome-keyring imagemagick trayer x11-utils xdotool openssl \
 desktop-file-utils appstream openssh-server python3"

@@ -26,14 +26,13 @@
 
 namespace {
 
-class SshFrameTest : public testing::Test {
+class SshFrameTest : public SshServersTest {
 protected:
     void SetUp() override
     {
-        servers = SshTestServersParams();
-        if (!servers)
-            GTEST_SKIP();
-        path = std::make_unique<SshTestPath>(*servers);
+        SshServersTest::SetUp();
+        if (IsSkipped())
+            return;
         session = std::make_unique<DbSession>();
         ConnDlg dlg(session.get(), wxID_ANY, "Orrery", wxDefaultPosition, wxSize(400, 300),
                     wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxTAB_TRAVERSAL);
@@ -55,8 +54,7 @@ protected:
         if (frame && !frame->IsBeingDeleted())
             frame->Destroy();
         RunPendingEvents();
-        path.reset();
-        EXPECT_TRUE(RunningSshProcesses().empty()) << "an ssh outlived its connection";
+        LeaveNoSsh();
     }
 
     void Run(const wxString& sql)
@@ -77,8 +75,6 @@ protected:
         return frame->schemaTree->GetFirstChild(frame->schemaTree->GetRootItem(), cookie);
     }
 
-    const SshTestServers* servers = nullptr;
-    std::unique_ptr<SshTestPath> path;
     std::unique_ptr<DbSession> session;
     SshTunnel* tunnel = nullptr;
     wxWeakRef<Orrery> frame;

@@ -5,11 +5,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <algorithm>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -22,6 +25,7 @@
 
 #include "editor/palette.h"
 #include "tests/support/screenshot.h"
+#include "tests/support/ssh_test_env.h"
 #include "tests/support/test_server.h"
 
 // Last: Xlib's macros (None, Success, ...) clash with names in gtest.
@@ -348,6 +352,150 @@ TEST_F(StartupTest, TheConnectionDialogHasTheKeptAppearance)
             SaveScreenshot("connection-dialog-dark");
         SendDeleteWindow(x, display, dialog[0].id);
     }
+}
+
+// The processes whose parent is the given one and whose command is ssh, with
+// every process of their process groups (a jump host's ssh is in its group).
+std::set<pid_t> SshProcessesOf(pid_t parent)
+{
+    std::set<pid_t> groups, found;
+    std::vector<std::pair<pid_t, pid_t>> all;  // pid, group
+    if (DIR* proc = ::opendir("/proc")) {
+        while (dirent* entry = ::readdir(proc)) {
+            const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+            if (pid <= 0)
+                continue;
+            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+            std::string line;
+            if (!std::getline(stat, line))
+                continue;
+            // "pid (comm) state ppid pgrp ...": the command may hold blanks.
+            const size_t open = line.find('('), close = line.rfind(')');
+            if (open == std::string::npos || close == std::string::npos)
+                continue;
+            const std::string command = line.substr(open + 1, close - open - 1);
+            std::istringstream rest(line.substr(close + 2));
+            std::string state;
+            pid_t ppid = 0, group = 0;
+            rest >> state >> ppid >> group;
+            all.emplace_back(pid, group);
+            if (ppid == parent && command == "ssh")
+                groups.insert(group);
+        }
+        ::closedir(proc);
+    }
+    for (const auto& [pid, group] : all)
+        if (groups.count(group))
+            found.insert(pid);
+    return found;
+}
+
+// Whether the process is an ssh that still runs (not ended and waiting to be
+// collected).
+bool RunningSsh(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t open = line.find('('), close = line.rfind(')');
+    return open != std::string::npos && close != std::string::npos && close + 2 < line.size() &&
+           line.compare(open + 1, close - open - 1, "ssh") == 0 && line[close + 2] != 'Z';
+}
+
+// Exit, as a user does it (the key of File > Exit in the main window), while
+// connected through an SSH tunnel with a jump host: the program ends and no
+// ssh of its tunnel is left running.
+TEST_F(StartupTest, ExitWhileConnectedThroughSshLeavesNoSsh)
+{
+    const SshTestServers* servers = SshTestServersParams();
+    ASSERT_NE(servers, nullptr);
+    // The program finds the test's ssh first on its PATH (it passes the test's config).
+    SshTestPath sshPath(*servers);
+    ProgramProcess orrery(program, folder.path);
+    ASSERT_GT(orrery.pid, 0);
+    const std::vector<ShownWindow> dialog = WaitForWindows(x, display, orrery, "Orrery");
+    ASSERT_EQ(dialog.size(), 1u);
+
+    // The fields in tab order as before, then "SSH..." (after "Save As").
+    const TestServer& server = TestServerParams();
+    std::string keys = "xdotool windowfocus --sync " + std::to_string(dialog[0].id);
+    for (const std::string& text : {server.host, std::to_string(server.port), server.user,
+                                    server.password, server.db})
+        keys += " && xdotool type --delay 2 " + ShellQuoted(text) + " && xdotool key Tab";
+    keys += " && xdotool key Tab space";
+    ASSERT_EQ(std::system(keys.c_str()), 0) << "xdotool could not type into the dialog";
+    const std::vector<ShownWindow> sshDialog = WaitForWindows(x, display, orrery, "SSH");
+    ASSERT_TRUE(std::any_of(sshDialog.begin(), sshDialog.end(),
+                            [](const ShownWindow& window) { return window.name == "SSH"; }))
+        << "the SSH dialog did not come up";
+    for (const ShownWindow& window : sshDialog)
+        if (window.name == "SSH")
+            keys = "xdotool windowfocus --sync " + std::to_string(window.id);
+    // The destination is the first field; Return presses OK. Back on "SSH...",
+    // past "TLS..." and "Save && Connect" to "Connect!".
+    keys += " && xdotool type --delay 2 db-inner";
+    ASSERT_EQ(std::system(keys.c_str()), 0);
+    SaveScreenshot("startup_ssh_dialog");
+    ASSERT_EQ(std::system("xdotool key Return"), 0);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const std::vector<ShownWindow> now = ShownWindowsOf(x, display, orrery.pid);
+            return now.size() == 1 && now[0].name == "Orrery";
+        },
+        5000))
+        << "the SSH dialog did not close";
+    ASSERT_EQ(std::system(("xdotool windowfocus --sync " + std::to_string(dialog[0].id) +
+                           " && xdotool key Tab Tab Tab space")
+                              .c_str()),
+              0);
+
+    const std::vector<ShownWindow> shown = WaitForWindows(x, display, orrery, "Orrery 0.1.6 ");
+    ASSERT_FALSE(orrery.exited) << "the program ended instead of connecting";
+    ASSERT_EQ(shown.size(), 1u) << "expected the main window alone";
+    ASSERT_EQ(shown[0].name, "Orrery 0.1.6 ");
+    // ssh for db-inner, and the ssh it started for the jump host.
+    const std::set<pid_t> ssh = SshProcessesOf(orrery.pid);
+    EXPECT_GE(ssh.size(), 2u) << "the tunnel's ssh processes were not found";
+    SaveScreenshot("startup_ssh_connected");
+
+    // Should the test fail, the ssh the program left running goes with it.
+    struct EndLeftOver {
+        const std::set<pid_t>& pids;
+        ~EndLeftOver()
+        {
+            if (!testing::Test::HasFailure())
+                return;
+            for (pid_t pid : pids)
+                if (RunningSsh(pid))
+                    ::kill(pid, SIGKILL);
+        }
+    } endLeftOver{ssh};
+
+    ASSERT_EQ(std::system(("xdotool windowfocus --sync " + std::to_string(shown[0].id) + " && xdotool key Escape")
+                              .c_str()),
+              0);
+    // While the tree's first statements still run, Exit asks "A statement is
+    // still running. Stop it and exit?": Yes (the default button).
+    bool answered = false;
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (!orrery.Poll() && Clock::now() < deadline) {
+        for (const ShownWindow& window : ShownWindowsOf(x, display, orrery.pid))
+            if (window.name == "Exit" && !answered) {
+                answered = true;
+                EXPECT_EQ(std::system(("xdotool windowfocus --sync " + std::to_string(window.id) +
+                                       " && xdotool key Return")
+                                          .c_str()),
+                          0);
+            }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(orrery.exited) << "Exit did not end the program";
+    EXPECT_TRUE(WIFEXITED(orrery.status));
+    // None runs once the program has ended. The jump host's ssh is not the
+    // program's child: ended, it may wait a while as a zombie for the system
+    // (process 1) to collect it.
+    for (pid_t pid : ssh)
+        EXPECT_FALSE(RunningSsh(pid)) << "ssh " << pid << " outlived the program";
 }
 
 }  // namespace

@@ -19,12 +19,15 @@
 #include "connect/profile_file.h"
 #include "connect/ssh_dlg.h"
 #include "connect/ssh_prompt_dlg.h"
+#include "db/connect_params.h"
 #include "db/connect_server.h"
 #include "db/db_session.h"
+#include "db/query_batch.h"
 #include "tests/connect/connect_test_support.h"
 #include "tests/support/conn_dlg_expect.h"
 #include "tests/support/ssh_dlg_expect.h"
 #include "tests/support/ssh_test_env.h"
+#include "tests/support/tls_dlg_expect.h"
 #include "tests/support/test_server.h"
 
 namespace {
@@ -123,6 +126,19 @@ TEST(SshPromptDlgTest, SecretsAreTypedHiddenAndHostKeyQuestionsAnsweredYesOrNo)
         dlg.Hide();
     }
     EXPECT_EQ(SshSecretAccount("root@127.0.0.1's password: "), "ssh: root@127.0.0.1's password:");
+
+    // After ssh refused the kept answer: said, and "Remember" already ticked.
+    SshPrompt again;
+    again.text = cases[0].text;
+    again.destination = "db-inner";
+    SshPromptDlg refused(nullptr, again, true);
+    ASSERT_NE(refused.refusedText, nullptr);
+    EXPECT_EQ(refused.refusedText->GetLabel(), "The remembered answer was refused, and is forgotten.");
+    EXPECT_TRUE(refused.Remember());
+    refused.Show();
+    RunPendingEvents();
+    SaveScreenshot("ssh_prompt_refused");
+    refused.Hide();
 }
 
 TEST(SshProfileTest, SshAttributesAreWrittenOnlyForATunnelAndReadBack)
@@ -166,15 +182,8 @@ TEST(SshProfileTest, SshAttributesAreWrittenOnlyForATunnelAndReadBack)
         ForgetPassword(c.name);
 }
 
-class SshConnDlgTest : public testing::Test {
+class SshConnDlgTest : public SshServersTest {
 protected:
-    void SetUp() override
-    {
-        servers = SshTestServersParams();
-        if (!servers)
-            GTEST_SKIP();
-        path = std::make_unique<SshTestPath>(*servers);
-    }
     void TearDown() override
     {
         for (auto& session : sessions) {
@@ -183,8 +192,7 @@ protected:
         }
         for (const wxString& name : forget)
             ForgetPassword(name);
-        path.reset();
-        EXPECT_TRUE(RunningSshProcesses().empty()) << "an ssh outlived its connection";
+        LeaveNoSsh();
     }
 
     DbSession* NewSession()
@@ -206,8 +214,6 @@ protected:
     }
 
     TempWorkDir dir;
-    const SshTestServers* servers = nullptr;
-    std::unique_ptr<SshTestPath> path;
     std::vector<std::unique_ptr<DbSession>> sessions;
     std::vector<wxString> forget;
 };
@@ -312,6 +318,144 @@ TEST_F(SshConnDlgTest, SshsQuestionsComeToTheProgramsDialogAndRememberKeepsThePa
     wxTEST_DIALOG(result = second->ShowModal(), Answer(ConnDlgAction::Connect));
     ASSERT_EQ(result, wxID_OK);
     EXPECT_NE(again->facts.tunnel, nullptr);
+}
+
+// Verified TLS through a tunnel checks the certificate against the host as
+// typed (the SSH host's view of the server), not the name of the local socket;
+// the stop connection made from the connection's parameters does the same.
+TEST_F(SshConnDlgTest, VerifiedTlsThroughATunnelChecksTheTypedHost)
+{
+    const TlsTestServer* tls = TlsTestServerParams();
+    ASSERT_NE(tls, nullptr);
+    const TestServer& server = TestServerParams();
+    struct Case {
+        const char* host;
+        std::string ca;
+        unsigned int port;
+        const char* error;  // the start of the "Message" box's text, "" to connect
+    };
+    const std::vector<Case> cases = {
+        {"127.0.0.1", tls->ca, tls->port, ""},
+        {"127.0.0.1", tls->wrongCa, tls->port, "TLS/SSL error: self-signed certificate in certificate chain"},
+        // The certificate names 127.0.0.1 only.
+        {"localhost", tls->ca, tls->port, "TLS/SSL error: the server's certificate is not valid for localhost"},
+        {"127.0.0.1", tls->ca, server.port, "TLS/SSL error: SSL is required, but the server does not support it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.host) + " " + c.ca + " " + std::to_string(c.port));
+        DbSession* session = NewSession();
+        auto dlg = NewDialog(session);
+        dlg->ssh.destination = "db-bastion";
+        auto answer = Answer(ConnDlgAction::Connect)
+                          .Host(c.host)
+                          .Port(wxString::Format("%u", c.port))
+                          .Db("")
+                          .WithTlsDialog();
+        auto tlsAnswer = wxExpectModal<TlsDlg>(TlsMode::Verified).CaFile(wxString::FromUTF8(c.ca));
+        ShownMessage box;
+        int result = 0;
+        if (*c.error) {
+            wxTEST_DIALOG(result = dlg->ShowModal(), answer, tlsAnswer, CaptureMessage(&box));
+            EXPECT_EQ(result, wxID_CANCEL);
+            EXPECT_TRUE(box.message.StartsWith(c.error)) << box.message;
+            EXPECT_EQ(session->handle, nullptr);
+            continue;
+        }
+        wxTEST_DIALOG(result = dlg->ShowModal(), answer, tlsAnswer);
+        ASSERT_EQ(result, wxID_OK) << box.message;
+        ASSERT_NE(session->facts.tunnel, nullptr);
+        EXPECT_NE(QueryValue(session->handle, "SELECT VARIABLE_VALUE FROM information_schema.SESSION_STATUS "
+                                              "WHERE VARIABLE_NAME = 'Ssl_cipher'"),
+                  "");
+        MYSQL* stop = NewHandle();
+        EXPECT_NE(ConnectWithParams(stop, session->facts.params), nullptr) << StatusText(stop).utf8_string();
+        CloseHandle(stop);
+    }
+}
+
+// "Remember" keeps only what ssh accepted: the keyring is written once the
+// tunnel is up, never for a failed login, and a kept answer ssh refuses is
+// cleared and asked for again.
+TEST_F(SshConnDlgTest, RememberKeepsOnlyAnAnswerSshAccepted)
+{
+    struct Typed {
+        const char* answer;  // null presses Cancel
+        bool remember;
+    };
+    struct Case {
+        const char* name;
+        const char* destination;
+        const char* kept;  // in the keyring before, null for nothing
+        std::vector<Typed> typed;
+        bool connects;
+        bool refusedNote;  // the first dialog says the kept answer was refused
+    };
+    const char* const right = "<passphrase>";  // stands for the real one
+    const std::vector<Case> cases = {
+        {"mistyped, then right", "db-passphrase", nullptr, {{"wrong-1", true}, {right, true}}, true, false},
+        {"mistyped, then cancelled", "db-passphrase", nullptr, {{"wrong-1", true}, {nullptr, false}}, false,
+         false},
+        {"password refused", "db-password", nullptr, {{"wrong-2", true}}, false, false},
+        {"kept one refused, right typed", "db-passphrase", "stale", {{right, true}}, true, true},
+        {"kept one refused, cancelled", "db-passphrase", "stale", {{nullptr, false}}, false, true},
+    };
+    const wxString keyAccount =
+        SshSecretAccount("Enter passphrase for key '" + servers->dir + "/passphrase_key': ");
+    forget.push_back(keyAccount);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ForgetPassword(keyAccount);
+        if (c.kept)
+            SetKeyringPassword(keyAccount, c.kept);
+        DbSession* session = NewSession();
+        auto dlg = NewDialog(session);
+        dlg->ssh.destination = c.destination;
+
+        std::vector<std::shared_ptr<SeenSshPrompt>> seen;
+        std::vector<std::unique_ptr<wxModalExpectation>> expectations;
+        expectations.push_back(std::make_unique<wxExpectModal<ConnDlg>>(Answer(ConnDlgAction::Connect)));
+        for (const Typed& t : c.typed) {
+            seen.push_back(std::make_shared<SeenSshPrompt>());
+            if (!t.answer)
+                expectations.push_back(std::make_unique<wxExpectModal<SshPromptDlg>>(wxID_CANCEL, seen.back()));
+            else
+                expectations.push_back(std::make_unique<wxExpectModal<SshPromptDlg>>(
+                    wxString::FromUTF8(t.answer == right ? servers->passphrase : t.answer), t.remember,
+                    seen.back()));
+        }
+        ShownMessage box;
+        if (!c.connects)
+            expectations.push_back(std::make_unique<CaptureMessage>(&box));
+        int result = 0;
+        {
+            wxTestingModalHook hook(__FILE__, __LINE__, __WXFUNCTION__);
+            for (const auto& expectation : expectations)
+                hook.AddExpectation(*expectation);
+            result = dlg->ShowModal();
+            hook.CheckUnmetExpectations();
+        }
+        EXPECT_EQ(result, c.connects ? wxID_OK : wxID_CANCEL) << box.message;
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen[0]->refusedNote, c.refusedNote);
+        EXPECT_EQ(seen[0]->rememberTicked, c.refusedNote);
+        if (!c.connects) {
+            EXPECT_EQ(box.caption, "Message");
+        }
+        if (std::string(c.destination) == "db-password") {
+            EXPECT_TRUE(box.message.StartsWith("SSH authentication to db-password failed")) << box.message;
+        }
+
+        // Whatever was typed, only the answer that opened the tunnel is kept.
+        const wxString account = SshSecretAccount(seen[0]->question.utf8_string());
+        const std::string expected = c.connects ? servers->passphrase : "<none>";
+        WaitForPasswordStores();
+        EXPECT_TRUE(WaitUntil([&] { return KeyringPassword(account) == expected; }, 3000))
+            << KeyringPassword(account);
+        RunPendingEvents(100);
+        EXPECT_EQ(KeyringPassword(account), expected);
+        if (account != keyAccount)
+            ForgetPassword(account);
+    }
 }
 
 TEST_F(SshConnDlgTest, CancelEndsTheTunnelBeingMadeAtOnce)

@@ -155,7 +155,7 @@ public:
                 asked.push_back(prompt);
             }
             if (this->answerer)
-                reply(this->answerer(prompt));
+                reply(this->answerer(prompt), nullptr);
         });
     }
     ~ScriptedPrompts() { SetSshPrompter(nullptr); }
@@ -171,21 +171,8 @@ private:
     std::vector<SshPrompt> asked;
 };
 
-class SshTunnelTest : public testing::Test {
+class SshTunnelTest : public SshServersTest {
 protected:
-    void SetUp() override
-    {
-        servers = SshTestServersParams();
-        if (!servers)
-            GTEST_SKIP();
-        path = std::make_unique<SshTestPath>(*servers);
-    }
-    void TearDown() override
-    {
-        path.reset();
-        EXPECT_TRUE(RunningSshProcesses().empty()) << "an ssh outlived its tunnel";
-    }
-
     std::unique_ptr<SshTunnel> Open(const SshTarget& target, std::string* error, unsigned int dbPort = 0)
     {
         const TestServer& db = TestServerParams();
@@ -210,9 +197,6 @@ protected:
         CloseHandle(handle);
         return answer;
     }
-
-    const SshTestServers* servers = nullptr;
-    std::unique_ptr<SshTestPath> path;
 };
 
 TEST_F(SshTunnelTest, TunnelsReachTheServerDirectThroughJumpHostsAndByAlias)

@@ -52,6 +52,8 @@ struct SeenSshPrompt {
     wxString question;
     bool yesNo = false;
     int times = 0;
+    bool refusedNote = false;    // said that the remembered answer was refused
+    bool rememberTicked = false; // "Remember" as the dialog came up
 };
 
 template <>
@@ -76,6 +78,8 @@ protected:
             m_seen->title = dlg->GetTitle();
             m_seen->question = dlg->questionText->GetLabel();
             m_seen->yesNo = dlg->AsksYesNo();
+            m_seen->refusedNote = dlg->refusedText != nullptr;
+            m_seen->rememberTicked = dlg->Remember();
             ++m_seen->times;
         }
         if (m_answer) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -147,3 +148,29 @@ inline std::string SshConfigWithKnownHosts(const SshTestServers& servers, const 
     SshWriteFile(configPath, config);
     return configPath;
 }
+
+// The base of the tests that make tunnels: the test servers, and the test's
+// ssh first on PATH, for each test. A test that holds connections releases
+// them in its own TearDown and then calls LeaveNoSsh(): no tunnel's ssh may
+// still run then. A subclass's SetUp calls this SetUp first and returns when
+// the test was skipped.
+class SshServersTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        servers = SshTestServersParams();
+        if (!servers)
+            GTEST_SKIP();
+        path = std::make_unique<SshTestPath>(*servers);
+    }
+    void TearDown() override { LeaveNoSsh(); }
+
+    void LeaveNoSsh()
+    {
+        path.reset();
+        EXPECT_TRUE(RunningSshProcesses().empty()) << "an ssh outlived its tunnel";
+    }
+
+    const SshTestServers* servers = nullptr;
+    std::unique_ptr<SshTestPath> path;
+};
