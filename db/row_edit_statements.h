@@ -83,6 +83,12 @@ std::string InsertStatement(const EditTarget& target, const ColumnValues& values
 std::string RowExistsStatement(const EditTarget& target, const std::vector<CellValue>& keyRowValues,
                                const LiteralStyle& style);
 
+// SELECT every column of the target (in result order) FROM ... WHERE the key
+// columns hold these values: reads a row again by its key. "" when a column
+// is an expression (no table column to read).
+std::string RowByKeyStatement(const EditTarget& target, const std::vector<CellValue>& keyRowValues,
+                              const LiteralStyle& style);
+
 // The rows matched by an UPDATE, from the client library's info text ("Rows
 // matched: 1  Changed: 0  Warnings: 0"); `affected` when there is no such text.
 long long RowsMatched(const char* info, long long affected);

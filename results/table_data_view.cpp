@@ -10,6 +10,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/time.h>
 
 #include "app/window_ids.h"
 #include "db/active_conv.h"
@@ -18,6 +19,8 @@
 #include "db/sql_quote.h"
 #include "editor/edit.h"
 #include "editor/edit_notebook.h"
+#include "history/history_connection.h"
+#include "history/history_recorder.h"
 #include "results/data_grid_table.h"
 #include "results/statement_runner.h"
 
@@ -397,6 +400,7 @@ void TableDataView::LoadEnded(int errorNo, const std::string& error)
         total = page->rows;
     else if (facts.exactRows >= 0)
         total = facts.exactRows;
+    knownTotal = total;
     statusLine->SetLabel(RowsShownText(page->rows, total));
     EditsChanged();
 }
@@ -470,26 +474,149 @@ void TableDataView::Apply()
     connection->SetBusy(true);
     ShowNote(wxString::Format("Applying %zu statements...", statements.size()), false);
     Connection* c = connection;
-    c->Post([c, link = link, statements, builtWith = style](MYSQL* handle) {
+    RereadPlan plan = PlanReread(statements);
+    const wxLongLong started = wxGetLocalTimeMillis();
+    c->Post([c, link = link, statements, builtWith = style, plan = std::move(plan), started](MYSQL* handle) {
         ApplyOutcome outcome = ApplyEdits(handle, statements, builtWith);
-        c->Deliver([c, link, outcome = std::move(outcome), statements]() {
+        const long long milliseconds = (wxGetLocalTimeMillis() - started).GetValue();
+        // What the server stored (defaults, triggers, ON UPDATE columns) is
+        // read again, by key, for the rows touched.
+        RereadOutcome reread;
+        if (outcome.applied && plan.complete)
+            reread = RereadRows(handle, plan, outcome.insertIds, builtWith);
+        c->Deliver([c, link, outcome = std::move(outcome), statements, plan, reread = std::move(reread),
+                    milliseconds]() {
             c->SetBusy(false);
             if (link->view)
-                link->view->ApplyEnded(outcome, statements);
+                link->view->ApplyEnded(outcome, statements, plan, reread, milliseconds);
         });
     });
 }
 
-void TableDataView::ApplyEnded(const ApplyOutcome& outcome, const std::vector<EditStatement>& statements)
+RereadPlan TableDataView::PlanReread(const std::vector<EditStatement>& statements) const
+{
+    RereadPlan plan;
+    plan.target = eligibility.target;
+    for (std::size_t i = 0; i < statements.size(); ++i) {
+        const EditStatement& statement = statements[i];
+        RowToReread row;
+        row.kind = statement.kind;
+        row.row = statement.row;
+        row.statement = static_cast<int>(i);
+        if (statement.kind != EditKind::Delete) {
+            row.values.resize(plan.target.columns.size());
+            for (int column : plan.target.key) {
+                const CellValue* typed = edits.ValueOf(statement.row, column);
+                if (statement.kind == EditKind::Update) {
+                    row.values[static_cast<std::size_t>(column)] =
+                        typed ? *typed : table->ReadValue(statement.row, column);
+                } else if (typed && !typed->null) {
+                    row.values[static_cast<std::size_t>(column)] = *typed;
+                } else if (row.generatedColumn < 0 && static_cast<std::size_t>(column) < fields.size() &&
+                           fields[static_cast<std::size_t>(column)].AutoIncrement()) {
+                    row.generatedColumn = column;
+                } else {
+                    plan.complete = false;
+                }
+            }
+        }
+        plan.rows.push_back(std::move(row));
+    }
+    return plan;
+}
+
+bool TableDataView::ShowRereadRows(const RereadPlan& plan, const RereadOutcome& reread)
+{
+    if (!page || !reread.read || reread.rows.size() != plan.rows.size())
+        return false;
+    const int readRows = edits.ReadRows();
+    std::map<int, std::vector<CellValue>> fresh;
+    std::set<int> removed;
+    std::vector<std::vector<CellValue>> appended;
+    for (std::size_t i = 0; i < plan.rows.size(); ++i) {
+        const RowToReread& row = plan.rows[i];
+        const auto& values = reread.rows[i];
+        if (row.kind == EditKind::Insert) {
+            if (values)
+                appended.push_back(*values);
+        } else if (row.row >= 0 && row.row < readRows) {
+            if (row.kind == EditKind::Update && values)
+                fresh[row.row] = *values;
+            else
+                removed.insert(row.row);
+        }
+    }
+    // The user's place: the cursor's row (where it is still shown), the
+    // scrolled position, the selection when no row before it went.
+    const int cursorRow = grid->GetGridCursorRow();
+    const int cursorCol = grid->GetGridCursorCol();
+    int scrollX = 0;
+    int scrollY = 0;
+    grid->GetViewStart(&scrollX, &scrollY);
+    auto moved = [&](int row) {
+        int shift = 0;
+        for (int gone : removed)
+            shift += gone < row ? 1 : 0;
+        return row - shift;
+    };
+    const int inserted = static_cast<int>(appended.size());
+    table->ReplaceReadRows(fresh, removed, std::move(appended));
+    edits.Reset(table->ReadRowCount());
+    if (!removed.empty())
+        grid->ClearSelection();
+    table->SyncRows();
+    if (knownTotal >= 0)
+        knownTotal += inserted - static_cast<long long>(removed.size());
+    statusLine->SetLabel(RowsShownText(table->ReadRowCount(), knownTotal));
+    if (cursorRow >= 0 && table->ReadRowCount() > 0) {
+        const int row = std::min(cursorRow >= readRows ? cursorRow - static_cast<int>(removed.size()) : moved(cursorRow),
+                                 table->ReadRowCount() - 1);
+        grid->SetGridCursor(row, std::max(cursorCol, 0));
+    }
+    grid->Scroll(scrollX, scrollY);
+    return true;
+}
+
+void TableDataView::RecordApply(const ApplyOutcome& outcome, long long milliseconds)
+{
+    if (!ConnectionAlive() || outcome.sent.empty())
+        return;
+    std::string text;
+    for (const std::string& sql : outcome.sent)
+        text += sql + ";\n";
+    HistoryEntry entry = NewHistoryEntry(*connection, FromServerBytes(text.c_str()));
+    entry.startedMs -= milliseconds;
+    entry.durationMs = milliseconds;
+    if (outcome.applied) {
+        entry.rows = static_cast<long long>(outcome.insertIds.size());
+    } else {
+        const wxString reason = FromServerBytes(outcome.reason.c_str());
+        entry.error = (outcome.errorNo != 0 ? wxString::Format("Error %d: ", outcome.errorNo) + reason : reason)
+                          .utf8_string();
+        if (entry.error.empty())
+            entry.error = "Nothing was applied";
+    }
+    RecordHistory(std::move(entry));
+}
+
+void TableDataView::ApplyEnded(const ApplyOutcome& outcome, const std::vector<EditStatement>& statements,
+                               const RereadPlan& plan, const RereadOutcome& reread, long long milliseconds)
 {
     applying = false;
     Log(outcome.sent);
+    Log(reread.sent);
+    RecordApply(outcome, milliseconds);
     inTransaction = outcome.userTransaction;
     if (outcome.applied) {
-        // What the server stored (defaults, triggers, ON UPDATE columns) is read again.
-        edits.Reset(page ? page->rows : 0);
         failure.clear();
-        Reload();
+        if (ShowRereadRows(plan, reread)) {
+            grid->EnableEditing(eligibility.editable);
+            EditsChanged();
+        } else {
+            // Rows that cannot be found by key: everything is read again.
+            edits.Reset(table->ReadRowCount());
+            Reload();
+        }
         if (outcome.userTransaction)
             ShowNote("Applied inside the open transaction: nothing is committed until it is.", false);
         return;
@@ -536,7 +663,7 @@ void TableDataView::Discard()
         return;
     if (grid->IsCellEditControlShown())
         grid->DisableCellEditControl();
-    edits.Reset(page ? page->rows : 0);
+    edits.Reset(table->ReadRowCount());
     failure.clear();
     EditsChanged();
 }

@@ -8,6 +8,7 @@
 
 #include "db/edit_apply.h"
 #include "db/field_facts.h"
+#include "db/row_reread.h"
 #include "db/row_edit_statements.h"
 #include "db/table_facts.h"
 #include "results/pending_edits.h"
@@ -91,7 +92,13 @@ private:
     void RowSetBegins(FieldFactsList fields, std::vector<std::string> names);
     void RowsArrive(std::shared_ptr<const RowChunk> chunk);
     void LoadEnded(int errorNo, const std::string& error);
-    void ApplyEnded(const ApplyOutcome& outcome, const std::vector<EditStatement>& statements);
+    void ApplyEnded(const ApplyOutcome& outcome, const std::vector<EditStatement>& statements,
+                    const RereadPlan& plan, const RereadOutcome& reread, long long milliseconds);
+    RereadPlan PlanReread(const std::vector<EditStatement>& statements) const;
+    // Shows the rows read again after an Apply in place of the old ones,
+    // keeping the user's place; false when they cannot be placed.
+    bool ShowRereadRows(const RereadPlan& plan, const RereadOutcome& reread);
+    void RecordApply(const ApplyOutcome& outcome, long long milliseconds);
     void EditsChanged();
     void ShowNote(const wxString& text, bool error);
     void Log(const std::vector<std::string>& statements);
@@ -126,6 +133,7 @@ private:
     bool applying = false;
     bool inTransaction = false;
     long long limit = 1000;
+    long long knownTotal = -1;  // the table's rows, -1 when not known
     int orderColumn = -1;
     bool descending = false;
     LiteralStyle style;
