@@ -48,3 +48,8 @@ wxBitmap StopBitmap()
 {
     return wxBitmap(stopPicture);
 }
+
+wxBitmap ApplyDataBitmap()
+{
+    return wxBitmap(applyDataPicture);
+}

@@ -16,3 +16,5 @@ wxIcon IconFromName(const wxString& name);
 wxBitmap NewConnectionBitmap();
 wxBitmap RunInTextBitmap();
 wxBitmap StopBitmap();
+// The data page's Apply: a table and a check mark.
+wxBitmap ApplyDataBitmap();
