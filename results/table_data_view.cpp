@@ -346,7 +346,7 @@ void TableDataView::RowSetBegins(FieldFactsList list, std::vector<std::string> n
     table = new DataGridTable;
     table->SetData(page, binary, eligibility.editable ? eligibility.writable : std::vector<bool>(), &edits);
     table->OnEdited([this] {
-        if (!closing) {
+        if (!closing && !settingCells) {
             failure.clear();
             EditsChanged();
         }
@@ -752,6 +752,21 @@ void TableDataView::SortBy(int col)
         orderColumn = oldColumn;
         descending = oldDescending;
     }
+}
+
+void TableDataView::SetCellTexts(const std::vector<CellText>& cells)
+{
+    if (!eligibility.editable || loading || applying)
+        return;
+    if (grid->IsCellEditControlShown())
+        grid->DisableCellEditControl();
+    settingCells = true;
+    for (const CellText& cell : cells)
+        if (cell.row >= 0 && cell.row < table->GetNumberRows())
+            table->SetValue(cell.row, cell.col, cell.text);
+    settingCells = false;
+    failure.clear();
+    EditsChanged();
 }
 
 void TableDataView::ClosePage()

@@ -66,6 +66,15 @@ public:
     // Closes the page (asking first when changes are pending).
     void ClosePage();
     void SortBy(int col);
+    // Sets many cells as typing into each would, the pane brought up to date
+    // once at the end (a change to every row of a large page would otherwise
+    // rebuild every statement for each cell).
+    struct CellText {
+        int row;
+        int col;
+        wxString text;
+    };
+    void SetCellTexts(const std::vector<CellText>& cells);
 
     wxGrid* Grid() const { return grid; }
     DataGridTable* Table() const { return table; }
@@ -129,6 +138,7 @@ private:
     wxButton* applyButton = nullptr;
 
     bool closing = false;
+    bool settingCells = false;
     bool loading = false;
     bool applying = false;
     bool inTransaction = false;
