@@ -205,8 +205,8 @@ std::string RowExistsStatement(const EditTarget& target, const std::vector<CellV
            " LIMIT 1";
 }
 
-std::string RowByKeyStatement(const EditTarget& target, const std::vector<CellValue>& keyRowValues,
-                              const LiteralStyle& style)
+std::string RowsByKeyStatement(const EditTarget& target, const std::vector<std::vector<CellValue>>& keyRows,
+                               const LiteralStyle& style)
 {
     std::string names;
     for (const EditColumn& column : target.columns) {
@@ -214,8 +214,14 @@ std::string RowByKeyStatement(const EditTarget& target, const std::vector<CellVa
             return std::string();
         names += (names.empty() ? "" : ", ") + QuoteNameBytes(column.name);
     }
-    return "SELECT " + names + " FROM " + TargetName(target) + " WHERE " +
-           RowCondition(target, keyRowValues, {}, style);
+    if (keyRows.empty())
+        return std::string();
+    std::string sql = "SELECT " + names + " FROM " + TargetName(target) + " WHERE ";
+    if (keyRows.size() == 1)
+        return sql + RowCondition(target, keyRows.front(), {}, style);
+    for (std::size_t i = 0; i < keyRows.size(); ++i)
+        sql += (i ? " OR (" : "(") + RowCondition(target, keyRows[i], {}, style) + ")";
+    return sql;
 }
 
 long long RowsMatched(const char* info, long long affected)

@@ -1,6 +1,7 @@
 #include "db/row_reread.h"
 
 #include <algorithm>
+#include <map>
 
 #include <mysql.h>
 
@@ -8,23 +9,60 @@
 
 namespace {
 
+// Rows whose key is still the one they were read with are read together,
+// this many to a statement, and told apart by their key's bytes (the server
+// writes a column's value the same way each time). A key the user typed or
+// the server generated may read back otherwise ('007' as 7): such a row has
+// a statement of its own.
+constexpr std::size_t rowsPerStatement = 500;
 // Statements sent together in one multi-statement text.
-constexpr std::size_t statementsPerTrip = 500;
+constexpr std::size_t statementsPerTrip = 20;
 
-}  // namespace
+struct Request {
+    std::string sql;
+    std::vector<std::size_t> rows;  // the plan's rows it reads
+    bool byKey = false;             // several rows, matched by their key's bytes
+};
 
-RereadOutcome RereadRows(MYSQL* handle, const RereadPlan& plan, const std::vector<unsigned long long>& insertIds,
-                         const LiteralStyle& style)
+using KeyBytes = std::vector<std::string>;
+
+KeyBytes KeyOf(const std::vector<int>& key, const std::vector<CellValue>& values)
 {
-    CheckNotWindowThread("RereadRows");
-    RereadOutcome outcome;
-    std::vector<std::string> statements;
-    std::vector<std::size_t> wanted;  // the plan's row of each statement
-    outcome.rows.resize(plan.rows.size());
+    KeyBytes bytes;
+    for (int column : key) {
+        const CellValue& value = values[static_cast<std::size_t>(column)];
+        bytes.push_back(value.null ? std::string("\x01NULL", 5) : "\x02" + value.bytes);
+    }
+    return bytes;
+}
+
+std::vector<Request> Requests(const RereadPlan& plan, const std::vector<unsigned long long>& insertIds,
+                              const LiteralStyle& style)
+{
+    std::vector<Request> requests;
+    Request batch;
+    std::vector<std::vector<CellValue>> batchKeys;
+    auto flush = [&] {
+        if (batch.rows.empty())
+            return;
+        batch.sql = RowsByKeyStatement(plan.target, batchKeys, style);
+        batch.byKey = true;
+        if (!batch.sql.empty())
+            requests.push_back(std::move(batch));
+        batch = Request();
+        batchKeys.clear();
+    };
     for (std::size_t i = 0; i < plan.rows.size(); ++i) {
         const RowToReread& row = plan.rows[i];
         if (row.kind == EditKind::Delete)
             continue;
+        if (row.keyAsRead) {
+            batch.rows.push_back(i);
+            batchKeys.push_back(row.values);
+            if (batch.rows.size() == rowsPerStatement)
+                flush();
+            continue;
+        }
         std::vector<CellValue> values = row.values;
         if (row.generatedColumn >= 0) {
             const std::size_t statement = static_cast<std::size_t>(row.statement);
@@ -33,21 +71,44 @@ RereadOutcome RereadRows(MYSQL* handle, const RereadPlan& plan, const std::vecto
                 continue;
             values[static_cast<std::size_t>(row.generatedColumn)] = CellValue::Of(std::to_string(id));
         }
-        const std::string sql = RowByKeyStatement(plan.target, values, style);
-        if (sql.empty())
-            continue;
-        statements.push_back(sql);
-        wanted.push_back(i);
+        Request single;
+        single.sql = RowsByKeyStatement(plan.target, {values}, style);
+        single.rows = {i};
+        if (!single.sql.empty())
+            requests.push_back(std::move(single));
     }
+    flush();
+    return requests;
+}
+
+std::vector<CellValue> RowValues(MYSQL_RES* result, MYSQL_ROW values, std::size_t cols)
+{
+    const unsigned long* lengths = mysql_fetch_lengths(result);
+    std::vector<CellValue> row;
+    row.reserve(cols);
+    for (std::size_t c = 0; c < cols; ++c)
+        row.push_back(values[c] ? CellValue::Of(std::string(values[c], lengths[c])) : CellValue::Null());
+    return row;
+}
+
+}  // namespace
+
+RereadOutcome RereadRows(MYSQL* handle, const RereadPlan& plan, const std::vector<unsigned long long>& insertIds,
+                         const LiteralStyle& style)
+{
+    CheckNotWindowThread("RereadRows");
+    RereadOutcome outcome;
+    outcome.rows.resize(plan.rows.size());
+    const std::vector<Request> requests = Requests(plan, insertIds, style);
     const std::size_t cols = plan.target.columns.size();
-    for (std::size_t first = 0; first < statements.size(); first += statementsPerTrip) {
-        const std::size_t last = std::min(statements.size(), first + statementsPerTrip);
+    for (std::size_t first = 0; first < requests.size(); first += statementsPerTrip) {
+        const std::size_t last = std::min(requests.size(), first + statementsPerTrip);
         std::string text;
         for (std::size_t i = first; i < last; ++i) {
-            text += statements[i];
+            text += requests[i].sql;
             if (i + 1 < last)
                 text += ";\n";
-            outcome.sent.push_back(statements[i]);
+            outcome.sent.push_back(requests[i].sql);
         }
         if (mysql_real_query(handle, text.data(), text.size()) != 0) {
             outcome.errorNo = static_cast<int>(mysql_errno(handle));
@@ -58,22 +119,25 @@ RereadOutcome RereadRows(MYSQL* handle, const RereadPlan& plan, const std::vecto
         for (;;) {
             if (MYSQL_RES* result = mysql_store_result(handle)) {
                 if (at < last && mysql_num_fields(result) == cols) {
-                    if (MYSQL_ROW values = mysql_fetch_row(result)) {
-                        const unsigned long* lengths = mysql_fetch_lengths(result);
-                        std::vector<CellValue> row;
-                        for (std::size_t c = 0; c < cols; ++c)
-                            row.push_back(values[c] ? CellValue::Of(std::string(values[c], lengths[c]))
-                                                    : CellValue::Null());
-                        outcome.rows[wanted[at]] = std::move(row);
+                    const Request& request = requests[at];
+                    if (request.byKey) {
+                        std::map<KeyBytes, std::size_t> wanted;
+                        for (std::size_t row : request.rows)
+                            wanted.emplace(KeyOf(plan.target.key, plan.rows[row].values), row);
+                        while (MYSQL_ROW values = mysql_fetch_row(result)) {
+                            std::vector<CellValue> row = RowValues(result, values, cols);
+                            const auto found = wanted.find(KeyOf(plan.target.key, row));
+                            if (found != wanted.end())
+                                outcome.rows[found->second] = std::move(row);
+                        }
+                    } else if (MYSQL_ROW values = mysql_fetch_row(result)) {
+                        outcome.rows[request.rows.front()] = RowValues(result, values, cols);
                     }
                 }
                 mysql_free_result(result);
                 ++at;
             }
-            if (mysql_errno(handle) != 0)
-                break;
-            const int next = mysql_next_result(handle);
-            if (next != 0)
+            if (mysql_errno(handle) != 0 || mysql_next_result(handle) != 0)
                 break;
         }
         if (mysql_errno(handle) != 0) {

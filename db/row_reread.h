@@ -22,6 +22,9 @@ struct RowToReread {
     // A key column whose value the server generated (AUTO_INCREMENT): taken
     // from the INSERT's id. -1 for none.
     int generatedColumn = -1;
+    // An UPDATE that left the key as it was read: its key's bytes are the
+    // server's own, so it can be read with others and found among them.
+    bool keyAsRead = false;
 };
 
 // What an Apply re-reads. `complete` is false when some inserted row cannot
@@ -43,7 +46,8 @@ struct RereadOutcome {
     std::string error;
 };
 
-// Reads the rows of the plan on the connection's thread, many statements to
-// a round trip. insertIds: the Apply's, per statement.
+// Reads the rows of the plan on the connection's thread: rows whose key is
+// as read many to a statement, the others one each, many statements to a
+// round trip. insertIds: the Apply's, per statement.
 RereadOutcome RereadRows(MYSQL* handle, const RereadPlan& plan, const std::vector<unsigned long long>& insertIds,
                          const LiteralStyle& style);

@@ -5,6 +5,7 @@
 
 #include <wx/aui/auibook.h>
 #include <wx/button.h>
+#include <wx/dcclient.h>
 #include <wx/grid.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
@@ -28,6 +29,39 @@ namespace {
 
 // The pane lists at most this many statements; Apply sends them all.
 constexpr std::size_t paneStatementLimit = 2000;
+// The Query Log takes the statements of an Apply this many at a time.
+constexpr std::size_t logPiece = 500;
+// Columns are sized to the values of this many first rows.
+constexpr int sizedRows = 100;
+
+bool IsAscii(const std::string& text)
+{
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// Each column as wide as its label and the widest of the first rows' values
+// in the cells' font. Measuring every row read would hold the first paint
+// back by a tenth of a second per 1,000 rows.
+void SizeColumnsToFirstRows(wxGrid* grid, int rows)
+{
+    wxClientDC cells(grid->GetGridWindow());
+    cells.SetFont(grid->GetDefaultCellFont());
+    wxClientDC labels(grid->GetGridColLabelWindow());
+    labels.SetFont(grid->GetLabelFont());
+    const int margin = grid->FromDIP(8);
+    rows = std::min(rows, grid->GetNumberRows());
+    grid->BeginBatch();
+    for (int col = 0; col < grid->GetNumberCols(); ++col) {
+        int width = labels.GetTextExtent(grid->GetColLabelValue(col)).x + margin;
+        for (int row = 0; row < rows; ++row)
+            width = std::max(width, cells.GetTextExtent(grid->GetCellValue(row, col)).x + margin);
+        grid->SetColSize(col, width);
+    }
+    grid->EndBatch();
+}
 
 }  // namespace
 
@@ -392,8 +426,7 @@ void TableDataView::LoadEnded(int errorNo, const std::string& error)
         return;
     edits.Reset(page->rows);
     table->SyncRows();
-    if (page->rows <= 3000)
-        grid->AutoSizeColumns(false);
+    SizeColumnsToFirstRows(grid, sizedRows);
     grid->EnableEditing(eligibility.editable);
     long long total = -1;
     if (limit < 0 || page->rows < limit)
@@ -476,7 +509,9 @@ void TableDataView::Apply()
     Connection* c = connection;
     RereadPlan plan = PlanReread(statements);
     const wxLongLong started = wxGetLocalTimeMillis();
-    c->Post([c, link = link, statements, builtWith = style, plan = std::move(plan), started](MYSQL* handle) {
+    std::shared_ptr<const wxMBConv> conv = page && page->conv ? page->conv : ActiveConvShared();
+    c->Post([c, link = link, statements, builtWith = style, plan = std::move(plan), started,
+             conv = std::move(conv)](MYSQL* handle) {
         ApplyOutcome outcome = ApplyEdits(handle, statements, builtWith);
         const long long milliseconds = (wxGetLocalTimeMillis() - started).GetValue();
         // What the server stored (defaults, triggers, ON UPDATE columns) is
@@ -484,12 +519,32 @@ void TableDataView::Apply()
         RereadOutcome reread;
         if (outcome.applied && plan.complete)
             reread = RereadRows(handle, plan, outcome.insertIds, builtWith);
+        // The history's text is made here; the page shows the outcome
+        // first, and the Query Log then gets what was sent in pieces, each
+        // delivery a share of the window's time, so that a large Apply
+        // neither holds the window up nor waits for the log. (Later runs on
+        // the connection deliver after these pieces.)
+        std::string history;
+        for (const std::string& sql : outcome.sent)
+            history += sql + ";\n";
+        if (!IsAscii(history))
+            history = wxString(history.data(), *conv, history.size()).utf8_string();
+        std::vector<std::vector<std::string>> pieces;
+        for (const std::vector<std::string>* sent : {&outcome.sent, &reread.sent})
+            for (std::size_t first = 0; first < sent->size(); first += logPiece)
+                pieces.emplace_back(sent->begin() + static_cast<std::ptrdiff_t>(first),
+                                    sent->begin() + static_cast<std::ptrdiff_t>(std::min(sent->size(), first + logPiece)));
         c->Deliver([c, link, outcome = std::move(outcome), statements, plan, reread = std::move(reread),
-                    milliseconds]() {
+                    milliseconds, history = std::move(history)]() {
             c->SetBusy(false);
             if (link->view)
-                link->view->ApplyEnded(outcome, statements, plan, reread, milliseconds);
+                link->view->ApplyEnded(outcome, statements, plan, reread, milliseconds, history);
         });
+        for (std::vector<std::string>& piece : pieces)
+            c->Deliver([link, piece = std::move(piece)] {
+                if (link->view)
+                    link->view->Log(piece);
+            });
     });
 }
 
@@ -505,11 +560,13 @@ RereadPlan TableDataView::PlanReread(const std::vector<EditStatement>& statement
         row.statement = static_cast<int>(i);
         if (statement.kind != EditKind::Delete) {
             row.values.resize(plan.target.columns.size());
+            row.keyAsRead = statement.kind == EditKind::Update;
             for (int column : plan.target.key) {
                 const CellValue* typed = edits.ValueOf(statement.row, column);
                 if (statement.kind == EditKind::Update) {
                     row.values[static_cast<std::size_t>(column)] =
                         typed ? *typed : table->ReadValue(statement.row, column);
+                    row.keyAsRead = row.keyAsRead && !typed;
                 } else if (typed && !typed->null) {
                     row.values[static_cast<std::size_t>(column)] = *typed;
                 } else if (row.generatedColumn < 0 && static_cast<std::size_t>(column) < fields.size() &&
@@ -577,14 +634,12 @@ bool TableDataView::ShowRereadRows(const RereadPlan& plan, const RereadOutcome& 
     return true;
 }
 
-void TableDataView::RecordApply(const ApplyOutcome& outcome, long long milliseconds)
+void TableDataView::RecordApply(const ApplyOutcome& outcome, long long milliseconds, std::string text)
 {
     if (!ConnectionAlive() || outcome.sent.empty())
         return;
-    std::string text;
-    for (const std::string& sql : outcome.sent)
-        text += sql + ";\n";
-    HistoryEntry entry = NewHistoryEntry(*connection, FromServerBytes(text.c_str()));
+    HistoryEntry entry = NewHistoryEntry(*connection, wxString());
+    entry.sql = std::move(text);
     entry.startedMs -= milliseconds;
     entry.durationMs = milliseconds;
     if (outcome.applied) {
@@ -600,12 +655,11 @@ void TableDataView::RecordApply(const ApplyOutcome& outcome, long long milliseco
 }
 
 void TableDataView::ApplyEnded(const ApplyOutcome& outcome, const std::vector<EditStatement>& statements,
-                               const RereadPlan& plan, const RereadOutcome& reread, long long milliseconds)
+                               const RereadPlan& plan, const RereadOutcome& reread, long long milliseconds,
+                               std::string history)
 {
     applying = false;
-    Log(outcome.sent);
-    Log(reread.sent);
-    RecordApply(outcome, milliseconds);
+    RecordApply(outcome, milliseconds, std::move(history));
     inTransaction = outcome.userTransaction;
     if (outcome.applied) {
         failure.clear();

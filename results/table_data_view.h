@@ -102,12 +102,13 @@ private:
     void RowsArrive(std::shared_ptr<const RowChunk> chunk);
     void LoadEnded(int errorNo, const std::string& error);
     void ApplyEnded(const ApplyOutcome& outcome, const std::vector<EditStatement>& statements,
-                    const RereadPlan& plan, const RereadOutcome& reread, long long milliseconds);
+                    const RereadPlan& plan, const RereadOutcome& reread, long long milliseconds,
+                    std::string history);
     RereadPlan PlanReread(const std::vector<EditStatement>& statements) const;
     // Shows the rows read again after an Apply in place of the old ones,
     // keeping the user's place; false when they cannot be placed.
     bool ShowRereadRows(const RereadPlan& plan, const RereadOutcome& reread);
-    void RecordApply(const ApplyOutcome& outcome, long long milliseconds);
+    void RecordApply(const ApplyOutcome& outcome, long long milliseconds, std::string text);
     void EditsChanged();
     void ShowNote(const wxString& text, bool error);
     void Log(const std::vector<std::string>& statements);
