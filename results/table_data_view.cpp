@@ -594,8 +594,11 @@ bool TableDataView::ShowRereadRows(const RereadPlan& plan, const RereadOutcome& 
         const RowToReread& row = plan.rows[i];
         const auto& values = reread.rows[i];
         if (row.kind == EditKind::Insert) {
-            if (values)
-                appended.push_back(*values);
+            // Stored under another key than the one it was sent with (a
+            // trigger's): only reading every row again finds it.
+            if (!values)
+                return false;
+            appended.push_back(*values);
         } else if (row.row >= 0 && row.row < readRows) {
             if (row.kind == EditKind::Update && values)
                 fresh[row.row] = *values;

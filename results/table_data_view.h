@@ -106,7 +106,8 @@ private:
                     std::string history);
     RereadPlan PlanReread(const std::vector<EditStatement>& statements) const;
     // Shows the rows read again after an Apply in place of the old ones,
-    // keeping the user's place; false when they cannot be placed.
+    // keeping the user's place; false when they cannot be placed (an added
+    // row not found by its key).
     bool ShowRereadRows(const RereadPlan& plan, const RereadOutcome& reread);
     void RecordApply(const ApplyOutcome& outcome, long long milliseconds, std::string text);
     void EditsChanged();

@@ -327,6 +327,30 @@ TEST_F(DataViewTest, AfterApplyTheTouchedRowsAreReadAgainByKey)
     ExecSql(other, "drop table data_reread");
 }
 
+// A row stored under another key than the one sent (a trigger's) is not lost
+// from the page: every row is read again instead.
+TEST_F(DataViewTest, AnAddedRowStoredUnderAnotherKeyIsFoundByReadingEverythingAgain)
+{
+    ExecSql(other, "drop table if exists data_rekey");
+    ExecSql(other, "create table data_rekey (id int primary key, name varchar(20))");
+    ExecSql(other, "create trigger data_rekey_bi before insert on data_rekey for each row set new.id = new.id + 1000");
+    ExecSql(other, "insert into data_rekey values (1, 'one')");
+    TableDataView* view = Open("data_rekey");
+    wxGrid* grid = view->Grid();
+    view->AddRow();
+    grid->SetCellValue(1, 0, "7");
+    grid->SetCellValue(1, 1, "seven");
+    const size_t logBefore = w.queryLog->GetText().length();
+    view->Apply();
+    ASSERT_TRUE(WaitUntil([&] { return !view->Applying() && !view->Loading(); }, 30000));
+    RunPendingEvents(50);
+    ASSERT_EQ(grid->GetNumberRows(), 2);
+    EXPECT_EQ(grid->GetCellValue(1, 0), "1007");
+    EXPECT_EQ(grid->GetCellValue(1, 1), "seven");
+    EXPECT_NE(w.queryLog->GetText().Mid(logBefore).Find("SELECT * FROM"), wxNOT_FOUND);
+    ExecSql(other, "drop table data_rekey");
+}
+
 // Every Apply goes into the run history, the statements it sent with it, and
 // one that was refused with its reason.
 TEST_F(DataViewTest, ApplyIsRecordedInTheHistory)
