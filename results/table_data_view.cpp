@@ -606,8 +606,8 @@ bool TableDataView::ShowRereadRows(const RereadPlan& plan, const RereadOutcome& 
                 removed.insert(row.row);
         }
     }
-    // The user's place: the cursor's row (where it is still shown), the
-    // scrolled position, the selection when no row before it went.
+    // The user's place: the cursor's row (moved up past the rows that went),
+    // the scrolled position, and the selection unless rows went.
     const int cursorRow = grid->GetGridCursorRow();
     const int cursorCol = grid->GetGridCursorCol();
     int scrollX = 0;
