@@ -36,7 +36,7 @@ namespace {
 const char* const benchDb = "orrery_bench";
 const char* const applyTable = "apply_10k";
 constexpr int applyRows = 10000;
-const char* const bigTable = "rows_1000000";
+const char* const bigTable = "data_1m";
 
 std::string QueryOne(MYSQL* handle, const std::string& sql)
 {
@@ -60,7 +60,8 @@ bool ResetApplyTable(MYSQL* handle)
     return Exec(handle, "update " + table + " set v = concat('v', id)");
 }
 
-// As the benchmark's grid cases make it: 10 columns of 10 characters.
+// A million rows with a primary key (the page then is editable, as a user's
+// table would be) and four short text columns.
 bool EnsureBigTable(MYSQL* handle)
 {
     const std::string table = std::string(benchDb) + "." + bigTable;
@@ -68,14 +69,11 @@ bool EnsureBigTable(MYSQL* handle)
         return true;
     std::printf("creating %s...\n", table.c_str());
     std::fflush(stdout);
-    std::string columns, values;
-    for (int c = 0; c < 10; ++c) {
-        columns += (c ? ", c" : "c") + std::to_string(c) + " varchar(16) not null";
-        values += std::string(c ? ", " : "") + "concat('" + char('a' + c) + "', lpad(seq, 9, '0'))";
-    }
     return Exec(handle, "drop table if exists " + table) &&
-           Exec(handle, "create table " + table + " (" + columns + ")") &&
-           Exec(handle, "insert into " + table + " select " + values + " from " + benchDb + ".seq_1_to_1000000");
+           Exec(handle, "create table " + table + " (id int primary key, a varchar(16) not null, b varchar(16) not "
+                        "null, c varchar(16) not null, d int not null)") &&
+           Exec(handle, "insert into " + table + " select seq, concat('a', lpad(seq, 9, '0')), concat('b', seq), "
+                        "reverse(concat('c', seq)), seq % 1000 from " + benchDb + ".seq_1_to_1000000");
 }
 
 // The statements the data page sends for the Apply case, built by the same
@@ -269,23 +267,6 @@ int ChildApply()
 }
 
 // ---- the comparing side ----
-
-struct Spread {
-    double median = 0, low = 0, high = 0;
-};
-
-Spread SpreadOf(std::vector<double> values)
-{
-    Spread s;
-    if (values.empty())
-        return s;
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    s.median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-    s.low = values.front();
-    s.high = values.back();
-    return s;
-}
 
 const char* Verdict(bool met)
 {
