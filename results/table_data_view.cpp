@@ -519,11 +519,13 @@ void TableDataView::Apply()
         RereadOutcome reread;
         if (outcome.applied && plan.complete)
             reread = RereadRows(handle, plan, outcome.insertIds, builtWith);
-        // The history's text is made here; the page shows the outcome
-        // first, and the Query Log then gets what was sent in pieces, each
-        // delivery a share of the window's time, so that a large Apply
-        // neither holds the window up nor waits for the log. (Later runs on
-        // the connection deliver after these pieces.)
+        // The history's text is made here. The Query Log gets what was sent
+        // in pieces, each delivery a share of the window's time, so that a
+        // large Apply does not hold the window up; when the rows read again
+        // can be shown in place, the page shows them first and the log
+        // follows (later runs on the connection deliver after these
+        // pieces). Otherwise the page reads every row again, and that read
+        // is logged after the pieces.
         std::string history;
         for (const std::string& sql : outcome.sent)
             history += sql + ";\n";
@@ -534,17 +536,26 @@ void TableDataView::Apply()
             for (std::size_t first = 0; first < sent->size(); first += logPiece)
                 pieces.emplace_back(sent->begin() + static_cast<std::ptrdiff_t>(first),
                                     sent->begin() + static_cast<std::ptrdiff_t>(std::min(sent->size(), first + logPiece)));
+        bool inPlace = outcome.applied && plan.complete && reread.read;
+        for (std::size_t i = 0; i < plan.rows.size() && i < reread.rows.size(); ++i)
+            inPlace = inPlace && (plan.rows[i].kind != EditKind::Insert || reread.rows[i]);
+        auto logPieces = [&] {
+            for (std::vector<std::string>& piece : pieces)
+                c->Deliver([link, piece = std::move(piece)] {
+                    if (link->view)
+                        link->view->Log(piece);
+                });
+        };
+        if (!inPlace)
+            logPieces();
         c->Deliver([c, link, outcome = std::move(outcome), statements, plan, reread = std::move(reread),
                     milliseconds, history = std::move(history)]() {
             c->SetBusy(false);
             if (link->view)
                 link->view->ApplyEnded(outcome, statements, plan, reread, milliseconds, history);
         });
-        for (std::vector<std::string>& piece : pieces)
-            c->Deliver([link, piece = std::move(piece)] {
-                if (link->view)
-                    link->view->Log(piece);
-            });
+        if (inPlace)
+            logPieces();
     });
 }
 

@@ -347,7 +347,10 @@ TEST_F(DataViewTest, AnAddedRowStoredUnderAnotherKeyIsFoundByReadingEverythingAg
     ASSERT_EQ(grid->GetNumberRows(), 2);
     EXPECT_EQ(grid->GetCellValue(1, 0), "1007");
     EXPECT_EQ(grid->GetCellValue(1, 1), "seven");
-    EXPECT_NE(w.queryLog->GetText().Mid(logBefore).Find("SELECT * FROM"), wxNOT_FOUND);
+    // The log in the order things were sent: Apply's statements, then the read.
+    const wxString log = w.queryLog->GetText().Mid(logBefore);
+    ASSERT_NE(log.Find("SELECT * FROM"), wxNOT_FOUND) << log;
+    EXPECT_LT(log.Find("COMMIT"), log.Find("SELECT * FROM")) << log;
     ExecSql(other, "drop table data_rekey");
 }
 
