@@ -51,6 +51,8 @@ wxBEGIN_EVENT_TABLE(Orrery, wxFrame)
     EVT_MENU_RANGE(ID_MENU_DATA_FIRST, ID_MENU_DATA_LAST, Orrery::OnDataCommand)
     EVT_UPDATE_UI(ID_MENU_STOP, Orrery::OnUpdateStop)
     EVT_UPDATE_UI(ID_TOOL_STOP, Orrery::OnUpdateStop)
+    EVT_MENU(ID_TOOL_APPLY_DATA, Orrery::OnDataCommand)
+    EVT_UPDATE_UI(ID_TOOL_APPLY_DATA, Orrery::OnUpdateApplyData)
     EVT_MENU_RANGE(ID_MENU_APPEARANCE_SYSTEM, ID_MENU_APPEARANCE_DARK, Orrery::OnAppearanceCommand)
     EVT_MENU_RANGE(ID_MENU_EXPLAIN, ID_MENU_EXPLAIN_ANALYZE, Orrery::OnExplainCommand)
     EVT_SYS_COLOUR_CHANGED(Orrery::OnSysColourChanged)
@@ -168,6 +170,7 @@ void Orrery::OnDataCommand(wxCommandEvent& event)
     }
     switch (event.GetId()) {
     case ID_MENU_DATA_APPLY:
+    case ID_TOOL_APPLY_DATA:
         view->Apply();
         break;
     case ID_MENU_DATA_DISCARD:
@@ -177,6 +180,12 @@ void Orrery::OnDataCommand(wxCommandEvent& event)
         view->SetNullInSelection();
         break;
     }
+}
+
+void Orrery::OnUpdateApplyData(wxUpdateUIEvent& event)
+{
+    auto* view = resultNotebook ? dynamic_cast<TableDataView*>(resultNotebook->GetCurrentPage()) : nullptr;
+    event.Enable(view && view->HasPendingEdits() && !view->Applying() && !view->Loading());
 }
 
 void Orrery::OnUpdateStop(wxUpdateUIEvent& event)

@@ -23,6 +23,7 @@ const Drawing toolDrawings[] = {
     {ID_TOOL_RUN_LINE, "Icon/run_line.xpm", runLinePicture},
     {ID_TOOL_RUN_IN_TEXT, nullptr, runInTextPicture},
     {ID_TOOL_STOP, nullptr, stopPicture},
+    {ID_TOOL_APPLY_DATA, nullptr, applyDataPicture},
 };
 
 const wxSize toolSize(32, 32);
@@ -91,3 +92,4 @@ wxBitmap StopBitmap()
 {
     return CurrentBitmap(ToolPicture(ID_TOOL_STOP));
 }
+

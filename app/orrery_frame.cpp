@@ -191,6 +191,8 @@ void Orrery::BuildToolBar()
          "Run Current Line\n(F6)"},
         {ID_TOOL_RUN_IN_TEXT, "Run In Text", ToolPicture(ID_TOOL_RUN_IN_TEXT), "Run In Text\n(F7)"},
         {ID_TOOL_STOP, "Stop", ToolPicture(ID_TOOL_STOP), "Stop\n(Ctrl+.)"},
+        {ID_TOOL_APPLY_DATA, "Apply Data Changes", ToolPicture(ID_TOOL_APPLY_DATA),
+         "Apply Data Changes\n(Ctrl+Enter)"},
     };
     auto addTools = [toolBar](const Tool* first, const Tool* last) {
         for (const Tool* tool = first; tool != last; ++tool)
@@ -220,6 +222,7 @@ void Orrery::BuildToolBar()
     toolBar->AddControl(dbChoice);
 
     toolBar->EnableTool(ID_TOOL_STOP, false);
+    toolBar->EnableTool(ID_TOOL_APPLY_DATA, false);
     toolBar->Realize();
     SetToolBar(toolBar);
 }

@@ -96,6 +96,7 @@ private:
     void OnStopCommand(wxCommandEvent& event);
     void OnDataCommand(wxCommandEvent& event);
     void OnUpdateStop(wxUpdateUIEvent& event);
+    void OnUpdateApplyData(wxUpdateUIEvent& event);
     wxMenu* AppearanceMenu();
     void CheckAppearanceItem();
     void OnAppearanceCommand(wxCommandEvent& event);

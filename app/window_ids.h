@@ -20,6 +20,8 @@ enum WindowId {
     ID_TOOL_STOP = 10111,
     ID_TOOL_FIRST = 10100,
     ID_TOOL_LAST = 10111,
+    // Outside the range above: the data page's Apply, bound on its own.
+    ID_TOOL_APPLY_DATA = 10112,
 
     // History pane.
     ID_HISTORY_PANE = 10500,

@@ -55,4 +55,10 @@ ChildRun RunChild(const std::vector<std::string>& args, bool capture,
 // This program's own path, to run it again as a measured child.
 std::string SelfPath();
 
+// The median of a case's figures, and the lowest and the highest.
+struct Spread {
+    double median = 0, low = 0, high = 0;
+};
+Spread SpreadOf(std::vector<double> values);
+
 }  // namespace bench

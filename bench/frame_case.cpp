@@ -474,4 +474,23 @@ int SaveBenchProfiles(int count)
     Finish(0);
 }
 
+Orrery* OpenBenchFrame(const std::string& db, std::function<void(wxWindow*)> onPaint)
+{
+    BenchApp* app = StartToolkit();
+    if (!app || !wxTheApp->CallOnInit())
+        return nullptr;
+    app->onPaint = std::move(onPaint);
+    return OpenMainFrame(ServerFromEnvironment(), db);
+}
+
+bool PumpEvents(const std::function<bool()>& done, double seconds)
+{
+    return Pump(done, seconds);
+}
+
+void EndCase(int status)
+{
+    Finish(status);
+}
+
 }  // namespace bench

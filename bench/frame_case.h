@@ -3,7 +3,11 @@
 // The measured side of a benchmark case, run in a child process of its own:
 // the program's real main frame on a connection to the bench server.
 
+#include <functional>
 #include <string>
+
+class Orrery;
+class wxWindow;
 
 namespace bench {
 
@@ -40,5 +44,16 @@ int RunSchemaCase(const std::string& db, int pairs);
 // Saves profiles in ./Orrery.ini and the credential store, as the
 // connection dialog's "Save & Connect" would.
 int SaveBenchProfiles(int count);
+
+// For cases that drive the real frame step by step in this (fresh) process:
+// starts the toolkit as the program does and opens the main frame on a
+// connection to the bench server (null when either fails); onPaint sees
+// every paint event first.
+Orrery* OpenBenchFrame(const std::string& db, std::function<void(wxWindow*)> onPaint);
+// Lets the toolkit run (events, timers, paints, idle time) until done() or
+// the time is up; false when the time ran out.
+bool PumpEvents(const std::function<bool()>& done, double seconds);
+// Ends the process once the figures are printed.
+[[noreturn]] void EndCase(int status);
 
 }  // namespace bench

@@ -16,11 +16,13 @@ constexpr char savepoint[] = "orrery_apply";
 // (left in the handle). touched: the rows it matched (an UPDATE), changed
 // (DELETE, INSERT) or returned (a SELECT).
 bool Send(MYSQL* handle, const std::string& sql, ApplyOutcome& outcome, bool update = false,
-          long long* touched = nullptr)
+          long long* touched = nullptr, unsigned long long* insertId = nullptr)
 {
     outcome.sent.push_back(sql);
     if (mysql_real_query(handle, sql.data(), sql.size()) != 0)
         return false;
+    if (insertId)
+        *insertId = mysql_insert_id(handle);
     // Read before the next call resets them.
     const long long affected = static_cast<long long>(mysql_affected_rows(handle));
     const long long matched = update ? RowsMatched(mysql_info(handle), affected) : affected;
@@ -121,7 +123,9 @@ ApplyOutcome ApplyEdits(MYSQL* handle, const std::vector<EditStatement>& stateme
     for (std::size_t i = 0; i < statements.size(); ++i) {
         const EditStatement& statement = statements[i];
         long long touched = 0;
-        if (!Send(handle, statement.sql, outcome, statement.kind == EditKind::Update, &touched)) {
+        outcome.insertIds.push_back(0);
+        if (!Send(handle, statement.sql, outcome, statement.kind == EditKind::Update, &touched,
+                  statement.kind == EditKind::Insert ? &outcome.insertIds.back() : nullptr)) {
             outcome.failed = static_cast<int>(i);
             NoteError(handle, outcome);
             RollBack(handle, outcome);

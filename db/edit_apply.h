@@ -28,6 +28,8 @@ struct ApplyOutcome {
     std::string reason;            // why, in the server's bytes for its errors
     bool connectionLost = false;
     std::vector<std::string> sent;  // every statement sent, in order
+    // Per statement: the AUTO_INCREMENT value an INSERT stored, 0 for none.
+    std::vector<unsigned long long> insertIds;
 };
 
 // The texts of the reasons an Apply gives for a statement that did not touch

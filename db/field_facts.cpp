@@ -9,6 +9,11 @@ constexpr unsigned int binaryCharset = 63;
 
 }  // namespace
 
+bool FieldFacts::AutoIncrement() const
+{
+    return (flags & AUTO_INCREMENT_FLAG) != 0;
+}
+
 bool FieldFacts::Binary() const
 {
     if (type == MYSQL_TYPE_BIT)

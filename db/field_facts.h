@@ -19,6 +19,8 @@ struct FieldFacts {
 
     // The column holds bytes, not text (BINARY, VARBINARY, BLOB, BIT...).
     bool Binary() const;
+    // The server numbers the column's new rows (AUTO_INCREMENT).
+    bool AutoIncrement() const;
     // FLOAT: its shown text is not the stored value (DOUBLE's is).
     bool SinglePrecision() const;
 };

@@ -1,5 +1,6 @@
 #include "db/row_edit_statements.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -78,6 +79,25 @@ std::string Comparison(const EditTarget& target, int column, const CellValue& va
     return QuoteNameBytes(c.name) + " <=> " + literal;
 }
 
+// The key columns, then the other columns given, each compared with its
+// value in `values` (the row's, in result order).
+std::string RowCondition(const EditTarget& target, const std::vector<CellValue>& values,
+                         const std::vector<int>& others, const LiteralStyle& style)
+{
+    std::string sql;
+    auto add = [&](int column) {
+        if (!sql.empty())
+            sql += " AND ";
+        sql += Comparison(target, column, values[static_cast<std::size_t>(column)], style);
+    };
+    for (int column : target.key)
+        add(column);
+    for (int column : others)
+        if (std::find(target.key.begin(), target.key.end(), column) == target.key.end())
+            add(column);
+    return sql;
+}
+
 }  // namespace
 
 std::string QuoteNameBytes(const std::string& name)
@@ -141,54 +161,26 @@ std::string UpdateStatement(const EditTarget& target, const std::vector<CellValu
 {
     std::string sql = "UPDATE " + TargetName(target) + " SET ";
     bool first = true;
+    std::vector<int> changed;
     for (const auto& [column, value] : changes) {
         if (!first)
             sql += ", ";
         first = false;
         sql += QuoteNameBytes(target.columns[static_cast<std::size_t>(column)].name) + " = " +
                ValueLiteral(target.columns[static_cast<std::size_t>(column)], value, style);
+        changed.push_back(column);
     }
-    sql += " WHERE ";
-    first = true;
-    auto add = [&](int column) {
-        if (!first)
-            sql += " AND ";
-        first = false;
-        sql += Comparison(target, column, original[static_cast<std::size_t>(column)], style);
-    };
-    for (int column : target.key)
-        add(column);
-    for (const auto& change : changes) {
-        bool inKey = false;
-        for (int column : target.key)
-            inKey = inKey || column == change.first;
-        if (!inKey)
-            add(change.first);
-    }
-    return sql;
+    return sql + " WHERE " + RowCondition(target, original, changed, style);
 }
 
 std::string DeleteStatement(const EditTarget& target, const std::vector<CellValue>& original,
                             const LiteralStyle& style)
 {
-    std::string sql = "DELETE FROM " + TargetName(target) + " WHERE ";
-    bool first = true;
-    auto add = [&](int column) {
-        if (!first)
-            sql += " AND ";
-        first = false;
-        sql += Comparison(target, column, original[static_cast<std::size_t>(column)], style);
-    };
-    for (int column : target.key)
-        add(column);
-    for (int column = 0; column < static_cast<int>(target.columns.size()); ++column) {
-        bool inKey = false;
-        for (int k : target.key)
-            inKey = inKey || k == column;
-        if (!inKey && target.columns[static_cast<std::size_t>(column)].tableColumn)
-            add(column);
-    }
-    return sql;
+    std::vector<int> every;
+    for (int column = 0; column < static_cast<int>(target.columns.size()); ++column)
+        if (target.columns[static_cast<std::size_t>(column)].tableColumn)
+            every.push_back(column);
+    return "DELETE FROM " + TargetName(target) + " WHERE " + RowCondition(target, original, every, style);
 }
 
 std::string InsertStatement(const EditTarget& target, const ColumnValues& values, const LiteralStyle& style)
@@ -209,15 +201,27 @@ std::string InsertStatement(const EditTarget& target, const ColumnValues& values
 std::string RowExistsStatement(const EditTarget& target, const std::vector<CellValue>& keyRowValues,
                                const LiteralStyle& style)
 {
-    std::string sql = "SELECT 1 FROM " + TargetName(target) + " WHERE ";
-    bool first = true;
-    for (int column : target.key) {
-        if (!first)
-            sql += " AND ";
-        first = false;
-        sql += Comparison(target, column, keyRowValues[static_cast<std::size_t>(column)], style);
+    return "SELECT 1 FROM " + TargetName(target) + " WHERE " + RowCondition(target, keyRowValues, {}, style) +
+           " LIMIT 1";
+}
+
+std::string RowsByKeyStatement(const EditTarget& target, const std::vector<std::vector<CellValue>>& keyRows,
+                               const LiteralStyle& style)
+{
+    std::string names;
+    for (const EditColumn& column : target.columns) {
+        if (!column.tableColumn)
+            return std::string();
+        names += (names.empty() ? "" : ", ") + QuoteNameBytes(column.name);
     }
-    return sql + " LIMIT 1";
+    if (keyRows.empty())
+        return std::string();
+    std::string sql = "SELECT " + names + " FROM " + TargetName(target) + " WHERE ";
+    if (keyRows.size() == 1)
+        return sql + RowCondition(target, keyRows.front(), {}, style);
+    for (std::size_t i = 0; i < keyRows.size(); ++i)
+        sql += (i ? " OR (" : "(") + RowCondition(target, keyRows[i], {}, style) + ")";
+    return sql;
 }
 
 long long RowsMatched(const char* info, long long affected)

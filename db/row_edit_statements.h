@@ -83,6 +83,13 @@ std::string InsertStatement(const EditTarget& target, const ColumnValues& values
 std::string RowExistsStatement(const EditTarget& target, const std::vector<CellValue>& keyRowValues,
                                const LiteralStyle& style);
 
+// SELECT every column of the target (in result order) FROM ... WHERE the key
+// columns hold the values of one of these rows: reads rows again by their
+// key. "" when a column is an expression (no table column to read) or no
+// row is given.
+std::string RowsByKeyStatement(const EditTarget& target, const std::vector<std::vector<CellValue>>& keyRows,
+                               const LiteralStyle& style);
+
 // The rows matched by an UPDATE, from the client library's info text ("Rows
 // matched: 1  Changed: 0  Warnings: 0"); `affected` when there is no such text.
 long long RowsMatched(const char* info, long long affected);

@@ -2,7 +2,10 @@
 
 #include <string>
 
+#include <mysql.h>
+
 #include "db/active_conv.h"
+#include "db/row_edit_statements.h"
 
 wxString QuoteIdentifier(const wxString& name)
 {
@@ -11,37 +14,31 @@ wxString QuoteIdentifier(const wxString& name)
     return "`" + quoted + "`";
 }
 
-wxString QuoteStringLiteral(MYSQL*, const wxString& text)
+LiteralStyle HandleLiteralStyle(MYSQL* handle)
 {
-    // Escaped character by character, before the statement becomes bytes:
-    // the escapes then sit between whole characters of the encoding the bytes
-    // are really in. Escaping the bytes by the connection's character set
-    // instead misreads a multi-byte character whose last byte is a backslash
-    // (as in GBK) and can leave the literal open.
-    wxString quoted = "'";
-    for (wxUniChar c : text) {
-        switch (c.GetValue()) {
-        case 0:
-            quoted += "\\0";
-            break;
-        case '\n':
-            quoted += "\\n";
-            break;
-        case '\r':
-            quoted += "\\r";
-            break;
-        case 0x1A:
-            quoted += "\\Z";
-            break;
-        case '\\':
-        case '\'':
-        case '"':
-            quoted += '\\';
-            quoted += c;
-            break;
-        default:
-            quoted += c;
-        }
-    }
-    return quoted + "'";
+    LiteralStyle style;
+    if (!handle)
+        return style;
+    // Both are kept by the client library from the server's answers (the
+    // character set follows SET NAMES through session tracking): no round trip.
+    if (const char* charset = mysql_character_set_name(handle))
+        style.charset = charset;
+    unsigned int status = 0;
+    if (mariadb_get_infov(handle, MARIADB_CONNECTION_SERVER_STATUS, &status) == 0)
+        style.noBackslashEscapes = (status & SERVER_STATUS_NO_BACKSLASH_ESCAPES) != 0;
+    return style;
+}
+
+wxString QuoteStringLiteral(MYSQL* handle, const wxString& text)
+{
+    // Escaped as the server will read the bytes: split into characters of
+    // the connection's character set (a GBK character may end in a
+    // backslash byte), and with quotes doubled rather than backslashed under
+    // NO_BACKSLASH_ESCAPES, where a backslash is an ordinary character.
+    const wxMBConv& conv = ActiveConv();
+    const wxScopedCharBuffer bytes = text.mb_str(conv);
+    if (!text.empty() && bytes.length() == 0)
+        return "NULL";  // cannot be written in the encoding: matches nothing
+    const std::string literal = StringLiteral(std::string(bytes.data(), bytes.length()), HandleLiteralStyle(handle));
+    return wxString(literal.data(), conv, literal.size());
 }

@@ -7,6 +7,15 @@
 // A name as an identifier: enclosed in backquotes, each backquote doubled.
 wxString QuoteIdentifier(const wxString& name);
 
-// A text as a string literal for the connection: enclosed in single quotes,
-// its bytes (through ActiveConv) escaped with mysql_real_escape_string.
+struct LiteralStyle;
+
+// How the handle's session reads string literals now: its client character
+// set and NO_BACKSLASH_ESCAPES, as the client library last heard them. The
+// default style for no handle.
+LiteralStyle HandleLiteralStyle(MYSQL* handle);
+
+// A text as a string literal for the handle's session: its bytes (through
+// ActiveConv) escaped for the session's character set and sql_mode, so that
+// the server reads back exactly the text. NULL for a text the encoding
+// cannot write.
 wxString QuoteStringLiteral(MYSQL* handle, const wxString& text);

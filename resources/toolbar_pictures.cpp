@@ -55,3 +55,11 @@ const char* const stopPicture = R"(<svg xmlns="http://www.w3.org/2000/svg" width
 <circle cx="16" cy="16" r="13" fill="#D42020" stroke="#7A0000" stroke-width="2"/>
 <rect x="8" y="13" width="16" height="6" fill="#F8F8F8"/>
 </svg>)";
+
+// A table of rows with a green check mark: pending data changes sent.
+const char* const applyDataPicture = R"(<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32" viewBox="0 0 32 32">
+<rect x="2.5" y="4.5" width="21" height="19" fill="#FFFFFF" stroke="#202020"/>
+<rect x="3" y="5" width="20" height="4" fill="#C8C8C8"/>
+<path d="M2.5 9.5h21M2.5 14.5h21M2.5 19h21M10.5 4.5v19" fill="none" stroke="#707070"/>
+<path d="M13 21l4.5-4.5 4 4 8-9 2.5 2.5-10.5 12z" fill="#2FA84F" stroke="#1E6E34" stroke-linejoin="round"/>
+</svg>)";

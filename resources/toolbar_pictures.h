@@ -13,3 +13,4 @@ extern const char* const runLinePicture;
 extern const char* const newConnectionPicture;
 extern const char* const runInTextPicture;
 extern const char* const stopPicture;
+extern const char* const applyDataPicture;

@@ -86,6 +86,10 @@ void DataGridTable::SetData(std::shared_ptr<const ResultPage> rowSet, std::vecto
     binary = std::move(binaryColumns);
     writable = std::move(writableColumns);
     edits = pending;
+    remapped = false;
+    readOrder.clear();
+    ownRows.clear();
+    replaced.clear();
     cols = page ? page->cols : 0;
     binary.resize(static_cast<std::size_t>(cols), false);
     writable.resize(static_cast<std::size_t>(cols), false);
@@ -93,7 +97,7 @@ void DataGridTable::SetData(std::shared_ptr<const ResultPage> rowSet, std::vecto
 
 void DataGridTable::SyncRows()
 {
-    int now = edits ? edits->Rows() : (page ? page->rows : 0);
+    int now = edits ? edits->Rows() : ReadRowCount();
     if (order)
         now = static_cast<int>(order->size()) + (edits ? edits->Rows() - edits->ReadRows() : 0);
     if (now == rows)
@@ -148,7 +152,7 @@ int DataGridTable::GridRow(int editRow) const
 {
     if (!order)
         return editRow < rows ? editRow : -1;
-    const int readRows = edits ? edits->ReadRows() : (page ? page->rows : 0);
+    const int readRows = edits ? edits->ReadRows() : ReadRowCount();
     if (editRow >= readRows)
         return static_cast<int>(order->size()) + editRow - readRows;
     for (std::size_t i = 0; i < order->size(); ++i)
@@ -165,9 +169,63 @@ CellValue PageCellValue(const ResultPage& page, int row, int col)
     return bytes.IsNull() ? CellValue::Null() : CellValue::Of(std::string(bytes.data, bytes.size));
 }
 
+int DataGridTable::ReadRowCount() const
+{
+    if (remapped)
+        return static_cast<int>(readOrder.size());
+    return page ? page->rows : 0;
+}
+
+void DataGridTable::ReplaceReadRows(const std::map<int, std::vector<CellValue>>& fresh, const std::set<int>& removed,
+                                    std::vector<std::vector<CellValue>> appended)
+{
+    if (!remapped) {
+        const int pageRows = page ? page->rows : 0;
+        readOrder.resize(static_cast<std::size_t>(pageRows));
+        for (int row = 0; row < pageRows; ++row)
+            readOrder[static_cast<std::size_t>(row)] = row;
+        remapped = true;
+    }
+    for (const auto& [row, values] : fresh) {
+        if (row < 0 || row >= static_cast<int>(readOrder.size()))
+            continue;
+        const int source = readOrder[static_cast<std::size_t>(row)];
+        if (source >= 0)
+            replaced[source] = values;
+        else
+            ownRows[static_cast<std::size_t>(-1 - source)] = values;
+    }
+    std::vector<int> kept;
+    kept.reserve(readOrder.size() + appended.size());
+    for (int row = 0; row < static_cast<int>(readOrder.size()); ++row)
+        if (!removed.count(row))
+            kept.push_back(readOrder[static_cast<std::size_t>(row)]);
+    for (std::vector<CellValue>& values : appended) {
+        ownRows.push_back(std::move(values));
+        kept.push_back(-static_cast<int>(ownRows.size()));
+    }
+    readOrder = std::move(kept);
+}
+
 CellValue DataGridTable::ReadValue(int row, int col) const
 {
-    if (!page || col >= cols)
+    if (remapped) {
+        if (row < 0 || col < 0 || col >= cols || row >= static_cast<int>(readOrder.size()))
+            return CellValue::Null();
+        const int source = readOrder[static_cast<std::size_t>(row)];
+        const std::vector<CellValue>* values = nullptr;
+        if (source < 0) {
+            values = &ownRows[static_cast<std::size_t>(-1 - source)];
+        } else if (const auto found = replaced.find(source); found != replaced.end()) {
+            values = &found->second;
+        } else {
+            row = source;
+        }
+        if (values)
+            return static_cast<std::size_t>(col) < values->size() ? (*values)[static_cast<std::size_t>(col)]
+                                                                   : CellValue::Null();
+    }
+    if (!page || !page->cells || row < 0 || col < 0 || col >= cols || row >= page->rows)
         return CellValue::Null();
     return PageCellValue(*page, row, col);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <map>
+#include <set>
 #include <memory>
 #include <vector>
 
@@ -40,6 +42,16 @@ public:
     int EditRow(int row) const;
     int GridRow(int editRow) const;
 
+    // The rows read, as the grid shows them: the page's, or, once rows were
+    // read again after an Apply, the page's with those rows' new values.
+    int ReadRowCount() const;
+    // Rows read again: `fresh` holds the new values of read rows, `removed`
+    // the read rows that are gone, `appended` rows read that follow the
+    // others. Row numbers are the read rows' before the call; the rows after
+    // a removed one move up. The edits are the caller's to reset.
+    void ReplaceReadRows(const std::map<int, std::vector<CellValue>>& fresh, const std::set<int>& removed,
+                         std::vector<std::vector<CellValue>> appended);
+
     // These take the edits' rows (EditRow).
     // The value a cell was read with (an added row reads NULL).
     CellValue ReadValue(int row, int col) const;
@@ -73,6 +85,13 @@ private:
     std::shared_ptr<const RowOrder> order;
     int sortMark = -1;
     bool sortAscending = true;
+    // After ReplaceReadRows: each read row's source, a page row (>= 0) or
+    // -1 - its index in `ownRows`; page rows read again have their values
+    // in `replaced`.
+    bool remapped = false;
+    std::vector<int> readOrder;
+    std::vector<std::vector<CellValue>> ownRows;
+    std::map<int, std::vector<CellValue>> replaced;
     int rows = 0;
     int cols = 0;
     wxGridCellAttr* changedAttr;

@@ -5,11 +5,13 @@
 
 #include <wx/aui/auibook.h>
 #include <wx/button.h>
+#include <wx/dcclient.h>
 #include <wx/grid.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/time.h>
 
 #include "app/window_ids.h"
 #include "db/active_conv.h"
@@ -18,6 +20,8 @@
 #include "db/sql_quote.h"
 #include "editor/edit.h"
 #include "editor/edit_notebook.h"
+#include "history/history_connection.h"
+#include "history/history_recorder.h"
 #include "results/data_grid_table.h"
 #include "results/grid_editing.h"
 #include "results/statement_runner.h"
@@ -26,6 +30,39 @@ namespace {
 
 // The pane lists at most this many statements; Apply sends them all.
 constexpr std::size_t paneStatementLimit = 2000;
+// The Query Log takes the statements of an Apply this many at a time.
+constexpr std::size_t logPiece = 500;
+// Columns are sized to the values of this many first rows.
+constexpr int sizedRows = 100;
+
+bool IsAscii(const std::string& text)
+{
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// Each column as wide as its label and the widest of the first rows' values
+// in the cells' font. Measuring every row read would hold the first paint
+// back by a tenth of a second per 1,000 rows.
+void SizeColumnsToFirstRows(wxGrid* grid, int rows)
+{
+    wxClientDC cells(grid->GetGridWindow());
+    cells.SetFont(grid->GetDefaultCellFont());
+    wxClientDC labels(grid->GetGridColLabelWindow());
+    labels.SetFont(grid->GetLabelFont());
+    const int margin = grid->FromDIP(8);
+    rows = std::min(rows, grid->GetNumberRows());
+    grid->BeginBatch();
+    for (int col = 0; col < grid->GetNumberCols(); ++col) {
+        int width = labels.GetTextExtent(grid->GetColLabelValue(col)).x + margin;
+        for (int row = 0; row < rows; ++row)
+            width = std::max(width, cells.GetTextExtent(grid->GetCellValue(row, col)).x + margin);
+        grid->SetColSize(col, width);
+    }
+    grid->EndBatch();
+}
 
 }  // namespace
 
@@ -344,7 +381,7 @@ void TableDataView::RowSetBegins(FieldFactsList list, std::vector<std::string> n
     table = new DataGridTable;
     table->SetData(page, binary, eligibility.editable ? eligibility.writable : std::vector<bool>(), &edits);
     table->OnEdited([this] {
-        if (!closing) {
+        if (!closing && !settingCells) {
             failure.clear();
             EditsChanged();
         }
@@ -390,14 +427,14 @@ void TableDataView::LoadEnded(int errorNo, const std::string& error)
         return;
     edits.Reset(page->rows);
     table->SyncRows();
-    if (page->rows <= 3000)
-        grid->AutoSizeColumns(false);
+    SizeColumnsToFirstRows(grid, sizedRows);
     grid->EnableEditing(eligibility.editable);
     long long total = -1;
     if (limit < 0 || page->rows < limit)
         total = page->rows;
     else if (facts.exactRows >= 0)
         total = facts.exactRows;
+    knownTotal = total;
     statusLine->SetLabel(RowsShownText(page->rows, total));
     EditsChanged();
 }
@@ -462,26 +499,184 @@ void TableDataView::Apply()
     connection->SetBusy(true);
     ShowNote(wxString::Format("Applying %zu statements...", statements.size()), false);
     Connection* c = connection;
-    c->Post([c, link = link, statements, builtWith = style](MYSQL* handle) {
+    RereadPlan plan = PlanReread(statements);
+    const wxLongLong started = wxGetLocalTimeMillis();
+    std::shared_ptr<const wxMBConv> conv = page && page->conv ? page->conv : ActiveConvShared();
+    c->Post([c, link = link, statements, builtWith = style, plan = std::move(plan), started,
+             conv = std::move(conv)](MYSQL* handle) {
         ApplyOutcome outcome = ApplyEdits(handle, statements, builtWith);
-        c->Deliver([c, link, outcome = std::move(outcome), statements]() {
+        const long long milliseconds = (wxGetLocalTimeMillis() - started).GetValue();
+        // What the server stored (defaults, triggers, ON UPDATE columns) is
+        // read again, by key, for the rows touched.
+        RereadOutcome reread;
+        if (outcome.applied && plan.complete)
+            reread = RereadRows(handle, plan, outcome.insertIds, builtWith);
+        // The history's text is made here. The Query Log gets what was sent
+        // in pieces, each delivery a share of the window's time, so that a
+        // large Apply does not hold the window up; when the rows read again
+        // can be shown in place, the page shows them first and the log
+        // follows (later runs on the connection deliver after these
+        // pieces). Otherwise the page reads every row again, and that read
+        // is logged after the pieces.
+        std::string history;
+        for (const std::string& sql : outcome.sent)
+            history += sql + ";\n";
+        if (!IsAscii(history))
+            history = wxString(history.data(), *conv, history.size()).utf8_string();
+        std::vector<std::vector<std::string>> pieces;
+        for (const std::vector<std::string>* sent : {&outcome.sent, &reread.sent})
+            for (std::size_t first = 0; first < sent->size(); first += logPiece)
+                pieces.emplace_back(sent->begin() + static_cast<std::ptrdiff_t>(first),
+                                    sent->begin() + static_cast<std::ptrdiff_t>(std::min(sent->size(), first + logPiece)));
+        bool inPlace = outcome.applied && plan.complete && reread.read;
+        for (std::size_t i = 0; i < plan.rows.size() && i < reread.rows.size(); ++i)
+            inPlace = inPlace && (plan.rows[i].kind != EditKind::Insert || reread.rows[i]);
+        auto logPieces = [&] {
+            for (std::vector<std::string>& piece : pieces)
+                c->Deliver([link, piece = std::move(piece)] {
+                    if (link->view)
+                        link->view->Log(piece);
+                });
+        };
+        if (!inPlace)
+            logPieces();
+        c->Deliver([c, link, outcome = std::move(outcome), statements, plan, reread = std::move(reread),
+                    milliseconds, history = std::move(history)]() {
             c->SetBusy(false);
             if (link->view)
-                link->view->ApplyEnded(outcome, statements);
+                link->view->ApplyEnded(outcome, statements, plan, reread, milliseconds, history);
         });
+        if (inPlace)
+            logPieces();
     });
 }
 
-void TableDataView::ApplyEnded(const ApplyOutcome& outcome, const std::vector<EditStatement>& statements)
+RereadPlan TableDataView::PlanReread(const std::vector<EditStatement>& statements) const
+{
+    RereadPlan plan;
+    plan.target = eligibility.target;
+    for (std::size_t i = 0; i < statements.size(); ++i) {
+        const EditStatement& statement = statements[i];
+        RowToReread row;
+        row.kind = statement.kind;
+        row.row = statement.row;
+        row.statement = static_cast<int>(i);
+        if (statement.kind != EditKind::Delete) {
+            row.values.resize(plan.target.columns.size());
+            row.keyAsRead = statement.kind == EditKind::Update;
+            for (int column : plan.target.key) {
+                const CellValue* typed = edits.ValueOf(statement.row, column);
+                if (statement.kind == EditKind::Update) {
+                    row.values[static_cast<std::size_t>(column)] =
+                        typed ? *typed : table->ReadValue(statement.row, column);
+                    row.keyAsRead = row.keyAsRead && !typed;
+                } else if (typed && !typed->null) {
+                    row.values[static_cast<std::size_t>(column)] = *typed;
+                } else if (row.generatedColumn < 0 && static_cast<std::size_t>(column) < fields.size() &&
+                           fields[static_cast<std::size_t>(column)].AutoIncrement()) {
+                    row.generatedColumn = column;
+                } else {
+                    plan.complete = false;
+                }
+            }
+        }
+        plan.rows.push_back(std::move(row));
+    }
+    return plan;
+}
+
+bool TableDataView::ShowRereadRows(const RereadPlan& plan, const RereadOutcome& reread)
+{
+    if (!page || !reread.read || reread.rows.size() != plan.rows.size())
+        return false;
+    const int readRows = edits.ReadRows();
+    std::map<int, std::vector<CellValue>> fresh;
+    std::set<int> removed;
+    std::vector<std::vector<CellValue>> appended;
+    for (std::size_t i = 0; i < plan.rows.size(); ++i) {
+        const RowToReread& row = plan.rows[i];
+        const auto& values = reread.rows[i];
+        if (row.kind == EditKind::Insert) {
+            // Stored under another key than the one it was sent with (a
+            // trigger's): only reading every row again finds it.
+            if (!values)
+                return false;
+            appended.push_back(*values);
+        } else if (row.row >= 0 && row.row < readRows) {
+            if (row.kind == EditKind::Update && values)
+                fresh[row.row] = *values;
+            else
+                removed.insert(row.row);
+        }
+    }
+    // The user's place: the cursor's row (moved up past the rows that went),
+    // the scrolled position, and the selection unless rows went.
+    const int cursorRow = grid->GetGridCursorRow();
+    const int cursorCol = grid->GetGridCursorCol();
+    int scrollX = 0;
+    int scrollY = 0;
+    grid->GetViewStart(&scrollX, &scrollY);
+    auto moved = [&](int row) {
+        int shift = 0;
+        for (int gone : removed)
+            shift += gone < row ? 1 : 0;
+        return row - shift;
+    };
+    const int inserted = static_cast<int>(appended.size());
+    table->ReplaceReadRows(fresh, removed, std::move(appended));
+    edits.Reset(table->ReadRowCount());
+    if (!removed.empty())
+        grid->ClearSelection();
+    table->SyncRows();
+    if (knownTotal >= 0)
+        knownTotal += inserted - static_cast<long long>(removed.size());
+    statusLine->SetLabel(RowsShownText(table->ReadRowCount(), knownTotal));
+    if (cursorRow >= 0 && table->ReadRowCount() > 0) {
+        const int row = std::min(cursorRow >= readRows ? cursorRow - static_cast<int>(removed.size()) : moved(cursorRow),
+                                 table->ReadRowCount() - 1);
+        grid->SetGridCursor(row, std::max(cursorCol, 0));
+    }
+    grid->Scroll(scrollX, scrollY);
+    return true;
+}
+
+void TableDataView::RecordApply(const ApplyOutcome& outcome, long long milliseconds, std::string text)
+{
+    if (!ConnectionAlive() || outcome.sent.empty())
+        return;
+    HistoryEntry entry = NewHistoryEntry(*connection, wxString());
+    entry.sql = std::move(text);
+    entry.startedMs -= milliseconds;
+    entry.durationMs = milliseconds;
+    if (outcome.applied) {
+        entry.rows = static_cast<long long>(outcome.insertIds.size());
+    } else {
+        const wxString reason = FromServerBytes(outcome.reason.c_str());
+        entry.error = (outcome.errorNo != 0 ? wxString::Format("Error %d: ", outcome.errorNo) + reason : reason)
+                          .utf8_string();
+        if (entry.error.empty())
+            entry.error = "Nothing was applied";
+    }
+    RecordHistory(std::move(entry));
+}
+
+void TableDataView::ApplyEnded(const ApplyOutcome& outcome, const std::vector<EditStatement>& statements,
+                               const RereadPlan& plan, const RereadOutcome& reread, long long milliseconds,
+                               std::string history)
 {
     applying = false;
-    Log(outcome.sent);
+    RecordApply(outcome, milliseconds, std::move(history));
     inTransaction = outcome.userTransaction;
     if (outcome.applied) {
-        // What the server stored (defaults, triggers, ON UPDATE columns) is read again.
-        edits.Reset(page ? page->rows : 0);
         failure.clear();
-        Reload();
+        if (ShowRereadRows(plan, reread)) {
+            grid->EnableEditing(eligibility.editable);
+            EditsChanged();
+        } else {
+            // Rows that cannot be found by key: everything is read again.
+            edits.Reset(table->ReadRowCount());
+            Reload();
+        }
         if (outcome.userTransaction)
             ShowNote("Applied inside the open transaction: nothing is committed until it is.", false);
         return;
@@ -528,7 +723,7 @@ void TableDataView::Discard()
         return;
     if (grid->IsCellEditControlShown())
         grid->DisableCellEditControl();
-    edits.Reset(page ? page->rows : 0);
+    edits.Reset(table->ReadRowCount());
     failure.clear();
     EditsChanged();
 }
@@ -595,6 +790,21 @@ void TableDataView::SortBy(int col)
         orderColumn = oldColumn;
         descending = oldDescending;
     }
+}
+
+void TableDataView::SetCellTexts(const std::vector<CellText>& cells)
+{
+    if (!eligibility.editable || loading || applying)
+        return;
+    if (grid->IsCellEditControlShown())
+        grid->DisableCellEditControl();
+    settingCells = true;
+    for (const CellText& cell : cells)
+        if (cell.row >= 0 && cell.row < table->GetNumberRows())
+            table->SetValue(cell.row, cell.col, cell.text);
+    settingCells = false;
+    failure.clear();
+    EditsChanged();
 }
 
 void TableDataView::ClosePage()

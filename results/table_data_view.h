@@ -8,6 +8,7 @@
 
 #include "db/edit_apply.h"
 #include "db/field_facts.h"
+#include "db/row_reread.h"
 #include "db/row_edit_statements.h"
 #include "db/table_facts.h"
 #include "results/pending_edits.h"
@@ -65,6 +66,15 @@ public:
     // Closes the page (asking first when changes are pending).
     void ClosePage();
     void SortBy(int col);
+    // Sets many cells as typing into each would, the pane brought up to date
+    // once at the end (a change to every row of a large page would otherwise
+    // rebuild every statement for each cell).
+    struct CellText {
+        int row;
+        int col;
+        wxString text;
+    };
+    void SetCellTexts(const std::vector<CellText>& cells);
 
     wxGrid* Grid() const { return grid; }
     DataGridTable* Table() const { return table; }
@@ -91,7 +101,15 @@ private:
     void RowSetBegins(FieldFactsList fields, std::vector<std::string> names);
     void RowsArrive(std::shared_ptr<const RowChunk> chunk);
     void LoadEnded(int errorNo, const std::string& error);
-    void ApplyEnded(const ApplyOutcome& outcome, const std::vector<EditStatement>& statements);
+    void ApplyEnded(const ApplyOutcome& outcome, const std::vector<EditStatement>& statements,
+                    const RereadPlan& plan, const RereadOutcome& reread, long long milliseconds,
+                    std::string history);
+    RereadPlan PlanReread(const std::vector<EditStatement>& statements) const;
+    // Shows the rows read again after an Apply in place of the old ones,
+    // keeping the user's place; false when they cannot be placed (an added
+    // row not found by its key).
+    bool ShowRereadRows(const RereadPlan& plan, const RereadOutcome& reread);
+    void RecordApply(const ApplyOutcome& outcome, long long milliseconds, std::string text);
     void EditsChanged();
     void ShowNote(const wxString& text, bool error);
     void Log(const std::vector<std::string>& statements);
@@ -122,10 +140,12 @@ private:
     wxButton* applyButton = nullptr;
 
     bool closing = false;
+    bool settingCells = false;
     bool loading = false;
     bool applying = false;
     bool inTransaction = false;
     long long limit = 1000;
+    long long knownTotal = -1;  // the table's rows, -1 when not known
     int orderColumn = -1;
     bool descending = false;
     LiteralStyle style;

@@ -12,6 +12,9 @@
 #                                 the history search, Run SQL File, the CSV import
 #        scripts/bench.sh ssh [--pairs N] [ssh-connect ssh-connect-jump ssh-select-1m]
 #                                 SSH tunnels against the same steps by hand
+#        scripts/bench.sh data [--pairs N] [apply-10k open-1m]
+#                                 the data page: Apply of 10,000 rows against mariadb,
+#                                 the first rows of a 1,000,000-row table
 # ORRERY_BENCH_PROGRAM=PATH runs the start-up cases with another build of the
 # program (an older one, to compare).
 set -euo pipefail
@@ -31,12 +34,15 @@ elif [ "${1:-}" = import ]; then
 elif [ "${1:-}" = ssh ]; then
     target=ssh_bench
     shift
+elif [ "${1:-}" = data ]; then
+    target=data_bench
+    shift
 fi
 
 ensure_packages $ORRERY_PACKAGES $ORRERY_TEST_PACKAGES
 BUILD="$ORRERY_ROOT/build"
 cmake -S "$ORRERY_ROOT" -B "$BUILD" >/dev/null
-cmake --build "$BUILD" -j "$(nproc)" --target orrery "$target" bare_dialog same_controls_dialog
+cmake --build "$BUILD" -j "${ORRERY_JOBS:-$(nproc)}" --target orrery "$target" bare_dialog same_controls_dialog
 
 use_env_dir orrery-bench
 start_test_server

@@ -39,8 +39,12 @@ TEST_F(FrameDataTest, OpenDataShowsTheTableAndExitAsksAboutChangesNotApplied)
     EXPECT_EQ(view->StatusText(), wxString::Format("%d rows shown of %d", rows, rows));
     EXPECT_EQ(view->ReadOnlyReason(), "");
 
+    wxToolBar* toolBar = frame->GetToolBar();
+    EXPECT_TRUE(WaitUntil([&] { return !toolBar->GetToolEnabled(ID_TOOL_APPLY_DATA); }));
     view->Grid()->SetCellValue(0, 1, "changed, not applied");
     ASSERT_TRUE(view->HasPendingEdits());
+    // The toolbar's Apply follows the shown page's pending changes.
+    EXPECT_TRUE(WaitUntil([&] { return toolBar->GetToolEnabled(ID_TOOL_APPLY_DATA); }));
     EXPECT_TRUE(view->PendingPane()->GetValue().StartsWith("UPDATE `orrery_demo`.`customers` SET `name` = "
                                                            "'changed, not applied' WHERE `id` <=> '1' AND "));
     SaveScreenshot("frame-table-data");
@@ -50,6 +54,20 @@ TEST_F(FrameDataTest, OpenDataShowsTheTableAndExitAsksAboutChangesNotApplied)
     frame->ProcessCommand(ID_MENU_DATA_DISCARD);
     EXPECT_FALSE(view->HasPendingEdits());
     EXPECT_TRUE(frame->ConfirmExit());
+    EXPECT_TRUE(WaitUntil([&] { return !toolBar->GetToolEnabled(ID_TOOL_APPLY_DATA); }));
+
+    // The toolbar's Apply sends the changes.
+    const std::string table = TestServerParams().db + ".customers";
+    const std::string nameHex = QueryValue(PageHandle(), "select hex(name) from " + table + " where id = 1");
+    view->Grid()->SetCellValue(0, 1, "applied from the toolbar");
+    ASSERT_TRUE(WaitUntil([&] { return toolBar->GetToolEnabled(ID_TOOL_APPLY_DATA); }));
+    Tool(ID_TOOL_APPLY_DATA);
+    ASSERT_TRUE(WaitUntil([&] { return !view->HasPendingEdits() && !view->Applying(); }));
+    WaitForRuns();
+    EXPECT_EQ(QueryValue(PageHandle(), "select name from " + table + " where id = 1"), "applied from the toolbar");
+    EXPECT_TRUE(WaitUntil([&] { return !toolBar->GetToolEnabled(ID_TOOL_APPLY_DATA); }));
+    SaveScreenshot("frame-apply-tool");
+    ExecSql(PageHandle(), "update " + table + " set name = unhex('" + nameHex + "') where id = 1");
 }
 
 }  // namespace

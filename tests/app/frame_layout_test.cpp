@@ -162,6 +162,7 @@ TEST_F(FrameLayoutTest, ToolbarToolsAndChoicesInOrder)
         {ID_TOOL_RUN_LINE, "Run Current Line", "Run Current Line\n(F6)"},
         {ID_TOOL_RUN_IN_TEXT, "Run In Text", "Run In Text\n(F7)"},
         {ID_TOOL_STOP, "Stop", "Stop\n(Ctrl+.)"},
+        {ID_TOOL_APPLY_DATA, "Apply Data Changes", "Apply Data Changes\n(Ctrl+Enter)"},
         {wxID_SEPARATOR, "", ""},
         {ID_ENCODING_CHOICE, "", ""},
         {wxID_SEPARATOR, "", ""},

@@ -94,6 +94,24 @@ TEST(RowEditStatementsTest, DeleteComparesEveryTableColumnAndInsertNamesOnlyType
               "SELECT 1 FROM `d``b`.`t` WHERE `a` <=> '1' AND `b` <=> '' LIMIT 1");
 }
 
+TEST(RowEditStatementsTest, RowsAreReadAgainByTheirKeys)
+{
+    EditTarget target = CompositeTarget();
+    const std::vector<CellValue> one = {CellValue::Of("1"), CellValue::Of("x"), CellValue::Null(),
+                                        CellValue::Null(), CellValue::Null()};
+    const std::vector<CellValue> two = {CellValue::Of("2"), CellValue::Of("it's"), CellValue::Null(),
+                                        CellValue::Null(), CellValue::Null()};
+    // An expression column cannot be read from the table.
+    EXPECT_EQ(RowsByKeyStatement(target, {one}, utf8), "");
+    target.columns.pop_back();
+    EXPECT_EQ(RowsByKeyStatement(target, {one}, utf8),
+              "SELECT `a`, `b`, `blob`, `f` FROM `d``b`.`t` WHERE `a` <=> '1' AND `b` <=> 'x'");
+    EXPECT_EQ(RowsByKeyStatement(target, {one, two}, noBackslash),
+              "SELECT `a`, `b`, `blob`, `f` FROM `d``b`.`t` WHERE (`a` <=> '1' AND `b` <=> 'x') OR "
+              "(`a` <=> '2' AND `b` <=> 'it''s')");
+    EXPECT_EQ(RowsByKeyStatement(target, {}, utf8), "");
+}
+
 TEST(RowsMatchedTest, ReadsTheMatchedCountNotTheChangedOne)
 {
     EXPECT_EQ(RowsMatched("Rows matched: 1  Changed: 0  Warnings: 0", 0), 1);

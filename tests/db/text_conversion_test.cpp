@@ -60,16 +60,22 @@ TEST(QuoteIdentifier, DoublesBackquotes)
         EXPECT_EQ(QuoteIdentifier(wxString::FromUTF8(c.name)), wxString::FromUTF8(c.quoted));
 }
 
-TEST(QuoteStringLiteral, SurvivesTheServerUnchanged)
+TEST(QuoteStringLiteral, SurvivesTheServerUnchangedInEitherMode)
 {
     MYSQL* handle = ConnectTestHandle();
     ASSERT_NE(handle, nullptr);
     const char* values[] = {"it's", "back\\slash", "semi;colon' or '1'='1", "quote\"d", "张伟",
-                            "line\nbreak", ""};
-    for (const char* value : values) {
-        const wxString literal = QuoteStringLiteral(handle, wxString::FromUTF8(value));
-        EXPECT_TRUE(literal.StartsWith("'") && literal.EndsWith("'")) << literal;
-        EXPECT_EQ(QueryValue(handle, "select " + ToServerBytes(literal)), value);
+                            "line\nbreak", "", "\\' or 1=1 -- ", "' or 1=1 -- "};
+    // Under NO_BACKSLASH_ESCAPES a backslash is an ordinary character: a
+    // quote escaped with one would close the literal.
+    for (const char* mode : {"", "NO_BACKSLASH_ESCAPES"}) {
+        ExecSql(handle, std::string("set session sql_mode = '") + mode + "'");
+        for (const char* value : values) {
+            const wxString literal = QuoteStringLiteral(handle, wxString::FromUTF8(value));
+            EXPECT_TRUE(literal.StartsWith("'") && literal.EndsWith("'")) << literal;
+            EXPECT_EQ(QueryValue(handle, "select " + ToServerBytes(literal) + " as v"), value)
+                << mode << ": " << literal;
+        }
     }
     CloseHandle(handle);
 }

@@ -2,10 +2,13 @@
 #include <wx/grid.h>
 #include <wx/uiaction.h>
 
+#include "history/history_recorder.h"
+#include "history/history_store.h"
 #include "results/data_grid_table.h"
 #include "results/pending_edits.h"
 #include "results/table_data_view.h"
 #include "tests/results/result_windows.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/wx_print.h"
 
 namespace {
@@ -235,6 +238,152 @@ TEST_F(DataViewTest, FilterOrderAndLimitRereadTheRows)
     EXPECT_EQ(view->Grid()->GetNumberRows(), 0);
     view->AddRow();
     EXPECT_FALSE(view->HasPendingEdits());
+}
+
+// After Apply only the rows it touched are read again, by key: the values the
+// server stored show, the other rows stay as they were read, and the user's
+// place is kept.
+TEST_F(DataViewTest, AfterApplyTheTouchedRowsAreReadAgainByKey)
+{
+    ExecSql(other, "drop table if exists data_reread");
+    ExecSql(other, "create table data_reread (id int auto_increment primary key, name varchar(20), tag "
+                   "varchar(30), stamp timestamp not null default '2000-01-01 00:00:00' on update "
+                   "current_timestamp)");
+    ExecSql(other, "create trigger data_reread_bi before insert on data_reread for each row "
+                   "set new.tag = concat('i-', new.name)");
+    ExecSql(other, "insert into data_reread (name) select concat('n', seq) from seq_1_to_300");
+    ExecSql(other, "update data_reread set tag = 'read', stamp = '2000-01-01 00:00:00'");
+    ExecSql(other, "create trigger data_reread_bu before update on data_reread for each row "
+                   "set new.tag = concat('u-', new.name)");
+    TableDataView* view = Open("data_reread");
+    wxGrid* grid = view->Grid();
+    ASSERT_EQ(grid->GetNumberRows(), 300);
+
+    const int added = view->Table()->GetNumberRows();
+    view->AddRow();                       // AUTO_INCREMENT: found by the id it was given
+    grid->SetCellValue(added, 1, "new");
+    grid->MakeCellVisible(250, 1);
+    grid->SetGridCursor(150, 1);
+    grid->SelectRow(150);
+    RunPendingEvents(50);
+    int scrollX = 0;
+    int scrollY = 0;
+    grid->GetViewStart(&scrollX, &scrollY);
+    ASSERT_GT(scrollY, 0);
+
+    // Row 11 changes meanwhile; nothing of this page touches it.
+    ExecSql(other, "update data_reread set name = 'theirs' where id = 11");
+    grid->SetCellValue(150, 1, "mine");   // the trigger and ON UPDATE answer
+    grid->SetCellValue(19, 0, "5000");    // a changed key: found by its new value
+    grid->SetCellValue(19, 1, "moved");
+    const size_t logBefore = w.queryLog->GetText().length();
+    view->Apply();
+    ASSERT_TRUE(WaitUntil([&] { return !view->Applying() && !view->Loading(); }, 30000));
+    RunPendingEvents(50);
+
+    EXPECT_FALSE(view->HasPendingEdits());
+    EXPECT_EQ(grid->GetNumberRows(), 301);
+    EXPECT_EQ(grid->GetCellValue(150, 1), "mine");
+    EXPECT_EQ(grid->GetCellValue(150, 2), "u-mine");
+    EXPECT_NE(grid->GetCellValue(150, 3), "2000-01-01 00:00:00");
+    EXPECT_EQ(grid->GetCellValue(19, 0), "5000");
+    EXPECT_EQ(grid->GetCellValue(19, 2), "u-moved");
+    // Inserted after the key 5000 was written: numbered after it.
+    EXPECT_EQ(grid->GetCellValue(300, 0), "5001");
+    EXPECT_EQ(grid->GetCellValue(300, 2), "i-new");
+    EXPECT_EQ(grid->GetRowLabelValue(300), "301");
+    // Not read again: the page still shows what it read.
+    EXPECT_EQ(grid->GetCellValue(10, 1), "n11");
+    EXPECT_EQ(grid->GetCellValue(151, 2), "read");
+    const wxString log = w.queryLog->GetText().Mid(logBefore);
+    EXPECT_EQ(log.Find("SELECT * FROM"), wxNOT_FOUND) << log;
+    EXPECT_NE(log.Find("WHERE `id` <=> '5000'"), wxNOT_FOUND) << log;
+    // The user's place.
+    int nowX = 0;
+    int nowY = 0;
+    grid->GetViewStart(&nowX, &nowY);
+    EXPECT_EQ(nowY, scrollY);
+    EXPECT_EQ(grid->GetGridCursorRow(), 150);
+    const wxArrayInt selected = grid->GetSelectedRows();
+    ASSERT_EQ(selected.size(), 1u);
+    EXPECT_EQ(selected[0], 150);
+    EXPECT_EQ(view->StatusText(), "301 rows shown of 301");
+
+    // Deleted rows go; the rows below move up with the cursor on its row.
+    grid->ClearSelection();
+    grid->SetGridCursor(2, 0);
+    view->DeleteSelectedRows();
+    grid->SetGridCursor(150, 1);
+    grid->SetCellValue(150, 1, "again");
+    view->Apply();
+    ASSERT_TRUE(WaitUntil([&] { return !view->Applying() && !view->Loading(); }, 30000));
+    RunPendingEvents(50);
+    EXPECT_EQ(grid->GetNumberRows(), 300);
+    EXPECT_EQ(grid->GetCellValue(2, 0), "4");
+    EXPECT_EQ(grid->GetGridCursorRow(), 149);
+    EXPECT_EQ(grid->GetCellValue(149, 2), "u-again");
+    EXPECT_EQ(QueryValue(other, "select count(*) from data_reread"), "300");
+    SaveScreenshot("table_data_reread");
+    ExecSql(other, "drop table data_reread");
+}
+
+// A row stored under another key than the one sent (a trigger's) is not lost
+// from the page: every row is read again instead.
+TEST_F(DataViewTest, AnAddedRowStoredUnderAnotherKeyIsFoundByReadingEverythingAgain)
+{
+    ExecSql(other, "drop table if exists data_rekey");
+    ExecSql(other, "create table data_rekey (id int primary key, name varchar(20))");
+    ExecSql(other, "create trigger data_rekey_bi before insert on data_rekey for each row set new.id = new.id + 1000");
+    ExecSql(other, "insert into data_rekey values (1, 'one')");
+    TableDataView* view = Open("data_rekey");
+    wxGrid* grid = view->Grid();
+    view->AddRow();
+    grid->SetCellValue(1, 0, "7");
+    grid->SetCellValue(1, 1, "seven");
+    const size_t logBefore = w.queryLog->GetText().length();
+    view->Apply();
+    ASSERT_TRUE(WaitUntil([&] { return !view->Applying() && !view->Loading(); }, 30000));
+    RunPendingEvents(50);
+    ASSERT_EQ(grid->GetNumberRows(), 2);
+    EXPECT_EQ(grid->GetCellValue(1, 0), "1007");
+    EXPECT_EQ(grid->GetCellValue(1, 1), "seven");
+    // The log in the order things were sent: Apply's statements, then the read.
+    const wxString log = w.queryLog->GetText().Mid(logBefore);
+    ASSERT_NE(log.Find("SELECT * FROM"), wxNOT_FOUND) << log;
+    EXPECT_LT(log.Find("COMMIT"), log.Find("SELECT * FROM")) << log;
+    ExecSql(other, "drop table data_rekey");
+}
+
+// Every Apply goes into the run history, the statements it sent with it, and
+// one that was refused with its reason.
+TEST_F(DataViewTest, ApplyIsRecordedInTheHistory)
+{
+    TempDir folder;
+    const std::string path = folder.File("history.sqlite");
+    auto recorder = std::make_unique<HistoryRecorder>(path, [](const std::string&) {});
+    TableDataView* view = Open("data_gui");
+    view->Grid()->SetCellValue(0, 1, "kept");
+    view->Apply();
+    ASSERT_TRUE(WaitUntil([&] { return !view->Applying() && !view->Loading(); }, 30000));
+    view->Grid()->SetCellValue(1, 1, "lost");
+    ExecSql(other, "delete from data_gui where id = 2");
+    view->Apply();
+    ASSERT_TRUE(WaitUntil([&] { return !view->Applying(); }, 30000));
+    ASSERT_TRUE(recorder->WaitWritten(20000));
+    recorder.reset();
+
+    HistoryStore store;
+    ASSERT_TRUE(store.OpenForReading(path)) << store.Error();
+    const std::vector<HistoryEntry> entries = store.Search("data_gui", HistoryFilter(), 10);
+    ASSERT_EQ(entries.size(), 2u);
+    // The newest first: the refused one.
+    EXPECT_NE(entries[0].sql.find("SET `name` = 'lost'"), std::string::npos) << entries[0].sql;
+    EXPECT_NE(entries[0].sql.find("ROLLBACK"), std::string::npos) << entries[0].sql;
+    EXPECT_EQ(entries[0].error, "no longer exists");
+    EXPECT_EQ(entries[1].sql.substr(0, 19), "START TRANSACTION;\n");
+    EXPECT_NE(entries[1].sql.find("UPDATE `orrery_demo`.`data_gui` SET `name` = 'kept'"), std::string::npos);
+    EXPECT_NE(entries[1].sql.find("COMMIT;"), std::string::npos);
+    EXPECT_EQ(entries[1].error, "");
 }
 
 }  // namespace

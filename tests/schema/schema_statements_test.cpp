@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/window_ids.h"
+#include "db/active_conv.h"
 #include "db/connect_server.h"
 #include "schema/schema_statements.h"
 #include "schema/schema_tree.h"
@@ -50,6 +51,46 @@ TEST(SchemaStatements, NamesAreQuotedAndEscaped)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.got, c.expected);
+    CloseHandle(handle);
+}
+
+// Hostile names on a session with NO_BACKSLASH_ESCAPES: the catalogue
+// queries match that name only, never every database.
+TEST(SchemaStatements, HostileNamesStayNamesUnderNoBackslashEscapes)
+{
+    MYSQL* handle = ConnectTestHandle();
+    ASSERT_NE(handle, nullptr);
+    ExecSql(handle, "set session sql_mode = 'NO_BACKSLASH_ESCAPES'");
+    const wxString odd = wxString::FromUTF8(TestServerParams().oddDb);
+    // The odd database's tables, named by its schema's own row.
+    const std::string oddTables =
+        QueryValue(handle, "select count(*) from information_schema.TABLES t join information_schema.SCHEMATA s "
+                           "on t.table_schema = s.schema_name where t.table_type<>'VIEW' and "
+                           "s.schema_name like 'odd%name%db'");
+    ASSERT_NE(oddTables, "0");
+    struct Case {
+        wxString name;
+        std::string tables;
+    };
+    const Case cases[] = {
+        {"' or 1=1 -- ", "0"},
+        {"\\' or 1=1 -- ", "0"},
+        {"x\\", "0"},
+        {odd, oddTables},
+    };
+    for (const Case& c : cases) {
+        const std::string tables = ToServerBytes(TableListQuery(handle, c.name));
+        EXPECT_EQ(QueryValue(handle, "select count(*) from (" + tables + ") as listed"), c.tables) << tables;
+        const std::string routines = ToServerBytes(GroupQuery(handle, KindProcedureGroup, c.name));
+        EXPECT_EQ(QueryValue(handle, "select count(*) from (" + routines + ") as listed"),
+                  QueryValue(handle, "select count(*) from information_schema.ROUTINES where routine_schema = '" +
+                                         std::string(c.name == odd ? "odd`name''-db" : "none") +
+                                         "' and ROUTINE_TYPE='PROCEDURE'"))
+            << routines;
+    }
+    bool asText = false;
+    EXPECT_EQ(TableCommandStatement(handle, ID_SCHEMA_TABLE_PROPERTY, odd, "' or 1=1 -- ", &asText),
+              "SHOW TABLE STATUS FROM `odd``name'-db` LIKE ''' or 1=1 -- '");
     CloseHandle(handle);
 }
 
