@@ -443,18 +443,24 @@ bool SchemaCase(const Server& server, int pairs)
 // Sorting or filtering 1,000,000 held rows: the time itself, run by run.
 bool RowOrderCase(const Server& server, const std::string& name, double limit, int runs)
 {
-    CaseHeader(name == "filter" ? "filter 1,000,000 held rows by a text in any of 2 columns"
-                                : "sort 1,000,000 held rows by an " +
-                                      std::string(name == "sort-int" ? "integer" : "utf8mb4_general_ci text") +
-                                      " column");
+    CaseHeader(name == "filter"           ? "filter 1,000,000 held rows by a text in any of 2 columns"
+               : name == "sort-text-utf8" ? "sort 1,000,000 held rows by a utf8mb4_general_ci text column that "
+                                            "starts with Cyrillic and accented Latin letters"
+                                          : "sort 1,000,000 held rows by an " +
+                                                std::string(name == "sort-int" ? "integer" : "utf8mb4_general_ci text") +
+                                                " column");
     MYSQL* handle = Connect(server, nullptr);
     if (!handle)
         return false;
     // The integer and the text are in no order the sort could profit from.
     const std::vector<double> seconds = TimeRowOrder(
         handle,
-        "select cast(substr(c0, 2) as unsigned) * 7919 % 1000003 as n, reverse(c1) as t from " +
-            RowsTable(1000000),
+        "select cast(substr(c0, 2) as unsigned) * 7919 % 1000003 as n, reverse(c1) as t" +
+            std::string(name == "sort-text-utf8"
+                            ? ", convert(concat(elt(1 + cast(substr(c0, 2) as unsigned) % 4, 'Жук ', 'жар ', 'Éte ', 'éra '), convert(reverse(c1) using utf8mb4)) using "
+                              "utf8mb4) collate utf8mb4_general_ci as u"
+                            : "") +
+            " from " + RowsTable(1000000),
         name, runs);
     CloseHandle(handle);
     if (seconds.empty()) {
@@ -538,7 +544,7 @@ int Compare(int pairs, std::vector<std::string> cases)
                                           "text-100k", "text-1m",     "startup",       "startup-empty",
                                           "schema",    "stop-sleep",  "stop-stream",   "gap",
                                           "gap-text",  "gap-1000",    "grid-10m",      "sort-int",
-                                          "sort-text", "filter"};
+                                          "sort-text", "filter",      "sort-text-utf8"};
     if (cases.empty())
         cases = all;
     for (const std::string& c : cases)
@@ -556,7 +562,8 @@ int Compare(int pairs, std::vector<std::string> cases)
         ready = ready && EnsureRowsTable(handle, 100000);
     if (wants("grid-10m"))
         ready = ready && EnsureRowsTable(handle, 10000000);
-    if (wants("grid-1m") || wants("text-1m") || wants("sort-int") || wants("sort-text") || wants("filter"))
+    if (wants("grid-1m") || wants("text-1m") || wants("sort-int") || wants("sort-text") || wants("filter") ||
+        wants("sort-text-utf8"))
         ready = ready && EnsureRowsTable(handle, 1000000);
     if (wants("text-10k"))
         ready = ready && EnsureRowsTable(handle, 10000);
@@ -586,6 +593,8 @@ int Compare(int pairs, std::vector<std::string> cases)
             ok &= RowOrderCase(server, c, 2.0, pairs);
         else if (c == "filter")
             ok &= RowOrderCase(server, c, 0.5, pairs);
+        else if (c == "sort-text-utf8")
+            ok &= RowOrderCase(server, c, 2.0, pairs);
         else if (c == "wide-200k")
             ok &= ResultCase(server, c, "grid: SELECT * of 200,000 rows with a 400-byte text column (F5)", false,
                              select(WideTable(200000)), 200000, pairs);

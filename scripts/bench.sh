@@ -36,7 +36,7 @@ fi
 ensure_packages $ORRERY_PACKAGES $ORRERY_TEST_PACKAGES
 BUILD="$ORRERY_ROOT/build"
 cmake -S "$ORRERY_ROOT" -B "$BUILD" >/dev/null
-cmake --build "$BUILD" -j "$(nproc)" --target orrery "$target" bare_dialog same_controls_dialog
+cmake --build "$BUILD" -j "${ORRERY_JOBS:-$(nproc)}" --target orrery "$target" bare_dialog same_controls_dialog
 
 use_env_dir orrery-bench
 start_test_server
