@@ -462,50 +462,61 @@ bool SchemaCase(const Server& server, int pairs)
 // Tools menu, beside the client writing the same rows to a file.
 bool ExportCase(const Server& server, const std::string& name, const std::string& sql, int pairs)
 {
-    CaseHeader("Export Query (Tools menu) of " + sql + " to CSV, against mariadb --batch -e ... > file");
+    CaseHeader("Export Query (Tools menu) of " + sql +
+               " to CSV, against mariadb --batch -e ... > file (and with --quick, which streams)");
     const std::string clientFile = BenchDir() + "/client-export.tsv";
     const std::string frameFile = BenchDir() + "/export.csv";
-    std::printf("   %-4s %5s  %22s  %22s %10s %8s\n", "pair", "load", "client --batch > file", "Orrery",
-                "above idle", "time x");
-    std::vector<double> timeRatio, aboveIdle;
+    std::printf("   %-4s %5s  %22s  %22s  %22s %10s %8s %8s\n", "pair", "load", "client --batch > file",
+                "client --quick > file", "Orrery", "above idle", "time x", "x quick");
+    std::vector<double> timeRatio, quickRatio, aboveIdle;
     for (int pair = -1; pair < pairs; ++pair) {
         const double load = LoadNow();
-        ChildRun client, frame;
-        auto runClient = [&] {
+        ChildRun client, quick, frame;
+        double clientMb = -1;
+        auto runClient = [&](ChildRun& run, bool streaming) {
+            std::vector<std::string> args = {"sh", "-c", "out=$1; shift; exec \"$@\" > \"$out\"", "sh",
+                                             clientFile, "mariadb", "--no-defaults", "--batch"};
+            if (streaming)
+                args.push_back("--quick");
+            args.insert(args.end(), {"-h", server.host, "-P", std::to_string(server.port), "-u", server.user, "-e", sql});
             // The shell only sends the output to the file: exec leaves the client in its place.
-            client = RunChild({"sh", "-c", "out=$1; shift; exec \"$@\" > \"$out\"", "sh", clientFile, "mariadb",
-                               "--no-defaults", "--batch", "-h", server.host, "-P", std::to_string(server.port), "-u",
-                               server.user, "-e", sql},
-                              false, {"MYSQL_PWD=" + server.password});
+            run = RunChild(args, false, {"MYSQL_PWD=" + server.password});
+            struct stat written {};
+            clientMb = stat(clientFile.c_str(), &written) == 0 ? written.st_size / 1048576.0 : -1;
+            unlink(clientFile.c_str());
         };
-        auto runFrame = [&] { frame = RunFrame("export", sql); };
+        auto runClients = [&] {
+            runClient(client, false);
+            runClient(quick, true);
+        };
+        auto runFrame = [&] {
+            frame = RunFrame("export", sql);
+            unlink(frameFile.c_str());
+        };
         if (pair % 2 == 0) {
-            runClient();
+            runClients();
             runFrame();
         } else {
             runFrame();
-            runClient();
+            runClients();
         }
-        struct stat written {};
-        const double clientMb = stat(clientFile.c_str(), &written) == 0 ? written.st_size / 1048576.0 : -1;
-        unlink(clientFile.c_str());
-        unlink(frameFile.c_str());
-        if (!client.ok || !frame.ok) {
-            std::printf("   a run failed (client %s, Orrery %s)\n", client.ok ? "ok" : "failed",
+        if (!client.ok || !quick.ok || !frame.ok) {
+            std::printf("   a run failed (client %s, Orrery %s)\n", client.ok && quick.ok ? "ok" : "failed",
                         frame.ok ? "ok" : "failed");
             return false;
         }
         const double seconds = frame.Number("seconds");
         const double above = (frame.Number("peak_kb") - frame.Number("rss_before_kb")) / 1024.0;
-        std::printf("   %-4s %5.2f  %8.3f s %5.0f MB file  %8.3f s %5.0f MB file %7.1f MB %7.2fx  (peaks: client "
-                    "%.1f MB, Orrery %.1f MB)\n",
-                    pair < 0 ? "warm" : std::to_string(pair + 1).c_str(), load, client.seconds, clientMb, seconds,
-                    frame.Number("export_bytes") / 1048576.0, above, seconds / client.seconds, client.peakMb,
-                    frame.peakMb);
+        std::printf("   %-4s %5.2f  %8.3f s %7.1f MB pk  %8.3f s %7.1f MB pk  %8.3f s %7.1f MB pk %7.1f MB %7.2fx "
+                    "%7.2fx  (files: client %.0f MB TSV, Orrery %.0f MB CSV)\n",
+                    pair < 0 ? "warm" : std::to_string(pair + 1).c_str(), load, client.seconds, client.peakMb,
+                    quick.seconds, quick.peakMb, seconds, frame.peakMb, above, seconds / client.seconds,
+                    seconds / quick.seconds, clientMb, frame.Number("export_bytes") / 1048576.0);
         std::fflush(stdout);
         if (pair < 0)
             continue;
         timeRatio.push_back(seconds / client.seconds);
+        quickRatio.push_back(seconds / quick.seconds);
         aboveIdle.push_back(above);
     }
     Summary s;
@@ -515,10 +526,11 @@ bool ExportCase(const Server& server, const std::string& name, const std::string
     const Spread time = SpreadOf(timeRatio), above = SpreadOf(aboveIdle);
     s.time = Ratio(time);
     s.memory = "+" + Figure(above, "MB");
+    s.other = "vs --quick " + Ratio(SpreadOf(quickRatio));
     s.target = std::string("time <= 1.1x: ") + Verdict(time.median <= 1.1) +
                "; peak <= idle + 64 MB: " + Verdict(above.high <= 64);
-    std::printf("   median of %d pairs: time %s, peak above the idle program %s\n", pairs, s.time.c_str(),
-                Figure(above, "MB").c_str());
+    std::printf("   median of %d pairs: time %s (against --quick %s), peak above the idle program %s\n", pairs,
+                s.time.c_str(), Ratio(SpreadOf(quickRatio)).c_str(), Figure(above, "MB").c_str());
     summaries.push_back(s);
     return true;
 }
