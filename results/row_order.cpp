@@ -289,7 +289,8 @@ KeyPart KeyAt(const CellBytes& cell, bool folded, TextFold fold, std::size_t ski
                 continue;
             }
             const char32_t c = FoldCharacter(NextCharacter(p, end, fold), fold);
-            if (fold != TextFold::Utf8) {
+            // (A few characters fold to ASCII: the Kelvin sign to k.)
+            if (fold != TextFold::Utf8 || c < 0x80) {
                 put(static_cast<unsigned char>(c));
             } else if (c < 0x800) {
                 put(static_cast<unsigned char>(0xC0 | c >> 6));

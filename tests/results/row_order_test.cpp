@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <clocale>
 #include <cstring>
 #include <iterator>
 #include <random>
@@ -218,9 +219,18 @@ TEST(OrderRows, TextsAlikeInTheirFirstBytesAreOrderedByTheirWholeValue)
 TEST(OrderRows, SortsAsTheCellComparisonOrdersThem)
 {
     // Many texts made of few pieces (cases, accents, blanks, a tab, Cyrillic,
-    // a stray byte), so that they tie in their first bytes in every way: the
-    // order must be the comparison's, ties in the server's order.
-    const char* const pieces[] = {"a", "A", "\xc3\xa9", "\xc3\x89", " ", "\t", "\xd0\x96", "\xd0\xb6", "b", "\xff"};
+    // the Kelvin sign that folds to k, a stray byte), so that they tie in
+    // their first bytes in every way: the order must be the comparison's,
+    // ties in the server's order.
+    // The program runs in the user's locale (the toolkit sets it), where the
+    // locale's rule folds more than the scripts folded by hand.
+    struct UserLocale {
+        std::string before = std::setlocale(LC_CTYPE, nullptr);
+        UserLocale() { std::setlocale(LC_CTYPE, "C.UTF-8"); }
+        ~UserLocale() { std::setlocale(LC_CTYPE, before.c_str()); }
+    } locale;
+    const char* const pieces[] = {"a",  "A",          "\xc3\xa9", "\xc3\x89", " ", "\t", "\xd0\x96",
+                                  "\xd0\xb6", "\xe2\x84\xaa", "k",        "b",        "\xff"};
     std::mt19937 random(7);
     std::vector<std::string> texts;
     for (int i = 0; i < 3000; ++i) {
