@@ -366,10 +366,11 @@ public:
         Refine(keyed.begin(), keyed.end(), 0);
 
         std::vector<std::uint32_t> order;
-        order.reserve(nulls.size() + keyed.size());
+        const std::size_t total = nulls.size() + keyed.size();
         // NULL is the smallest value: first going up, last going down.
         if (!descending)
             order = std::move(nulls);
+        order.reserve(total);
         for (const KeyedRow& k : keyed)
             order.push_back(k.row);
         if (descending)
@@ -454,6 +455,48 @@ std::vector<std::uint32_t> SortRows(const CellStore& store, int rows, const Colu
 {
     if (column.kind == ValueKind::Text || column.kind == ValueKind::Binary || column.kind == ValueKind::Temporal)
         return PrefixSort(store, col, column, descending, fold, progress).Sort(store, rows);
+    // Numbers and durations: a key each, then the keys sorted with the row
+    // number as the tie-break, which keeps equal values in the server's order.
+    if (column.kind == ValueKind::Integer || column.kind == ValueKind::Float || column.kind == ValueKind::Time) {
+        std::vector<std::uint32_t> nulls;
+        std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed;
+        keyed.reserve(static_cast<std::size_t>(rows));
+        bool keysHold = true;
+        std::uint32_t row = 0;
+        for (const auto& chunk : store.Chunks()) {
+            for (int r = 0; keysHold && r < chunk->Rows() && row < static_cast<std::uint32_t>(rows); ++r, ++row) {
+                const CellBytes cell = chunk->Cell(r, col);
+                std::uint64_t key = 0;
+                if (cell.IsNull())
+                    nulls.push_back(row);
+                else if (NumberKey(cell, column, &key))
+                    keyed.emplace_back(descending ? ~key : key, row);
+                else
+                    keysHold = false;
+            }
+        }
+        if (keysHold) {
+            const double n = static_cast<double>(keyed.size());
+            progress.Phase(0, 990, n * std::log2(n + 2) * 1.2);
+            std::sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+                progress.Step();
+                return a < b;
+            });
+            std::vector<std::uint32_t> order;
+            const std::size_t total = nulls.size() + keyed.size();
+            // NULL is the smallest value: first going up, last going down.
+            if (!descending)
+                order = std::move(nulls);
+            order.reserve(total);
+            for (const auto& k : keyed)
+                order.push_back(k.second);
+            if (descending)
+                order.insert(order.end(), nulls.begin(), nulls.end());
+            return order;
+        }
+    }
+
+    // Decimals, and numbers that do not all parse: compared as decimal text.
     const std::vector<CellBytes> cells = ColumnCells(store, rows, col);
     std::vector<std::uint32_t> nulls;
     std::vector<std::uint32_t> values;
@@ -462,40 +505,14 @@ std::vector<std::uint32_t> SortRows(const CellStore& store, int rows, const Colu
         (cells[r].IsNull() ? nulls : values).push_back(static_cast<std::uint32_t>(r));
     const double n = static_cast<double>(values.size());
     progress.Phase(0, 990, n * std::log2(n + 2) * 1.2);
-
-    // Numbers and durations: a key each, then the keys sorted with the row
-    // number as the tie-break, which keeps equal values in the server's order.
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed;
-    bool keysHold = column.kind == ValueKind::Integer || column.kind == ValueKind::Float ||
-                    column.kind == ValueKind::Time;
-    if (keysHold) {
-        keyed.reserve(values.size());
-        for (std::uint32_t r : values) {
-            std::uint64_t key = 0;
-            if (!NumberKey(cells[r], column, &key)) {
-                keysHold = false;
-                break;
-            }
-            keyed.emplace_back(descending ? ~key : key, r);
-        }
-    }
-    if (keysHold) {
-        std::sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
-            progress.Step();
-            return a < b;
-        });
-        for (std::size_t i = 0; i < keyed.size(); ++i)
-            values[i] = keyed[i].second;
-    } else {
-        ColumnFacts compared = column;
-        if (IsNumberKind(compared.kind))
-            compared.kind = ValueKind::Decimal;
-        std::stable_sort(values.begin(), values.end(), [&](std::uint32_t a, std::uint32_t b) {
-            progress.Step();
-            const int order = CompareCells(cells[a], cells[b], compared, fold);
-            return descending ? order > 0 : order < 0;
-        });
-    }
+    ColumnFacts compared = column;
+    if (IsNumberKind(compared.kind))
+        compared.kind = ValueKind::Decimal;
+    std::stable_sort(values.begin(), values.end(), [&](std::uint32_t a, std::uint32_t b) {
+        progress.Step();
+        const int order = CompareCells(cells[a], cells[b], compared, fold);
+        return descending ? order > 0 : order < 0;
+    });
     // NULL is the smallest value: first going up, last going down.
     if (descending) {
         values.insert(values.end(), nulls.begin(), nulls.end());
