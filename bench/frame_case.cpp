@@ -1,5 +1,6 @@
 #include "bench/frame_case.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -7,10 +8,12 @@
 #include <memory>
 
 #include <wx/app.h>
+#include <wx/filedlg.h>
 #include <wx/grid.h>
 #include <wx/image.h>
 #include <wx/init.h>
 #include <wx/log.h>
+#include <wx/testing.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/treectrl.h>
@@ -120,6 +123,24 @@ public:
     double maxGapEnd = 0;
 };
 
+// Answers the Export Query file dialog with a path and its CSV file type, as
+// a person choosing them would.
+class ChooseCsvFile : public wxExpectModalBase<wxFileDialog, ChooseCsvFile> {
+public:
+    explicit ChooseCsvFile(const wxString& path) : path(path) {}
+
+protected:
+    int OnInvoked(wxFileDialog* dialog) const override
+    {
+        dialog->SetPath(path);
+        dialog->SetFilterIndex(1);  // CSV
+        return wxID_OK;
+    }
+
+private:
+    wxString path;
+};
+
 // Walks through one run on the real frame as the real main loop delivers its
 // events: settle, focus the editor, press the run key, follow the run, wait
 // for the last rows to be painted and the loop to be idle.
@@ -208,6 +229,15 @@ private:
                 gap.recording = true;
                 gap.Start(10);
             }
+            if (plan.kind == FrameCase::Export) {
+                // The menu command as the menu sends it; the file dialog is
+                // answered as soon as it would show.
+                wxCommandEvent command(wxEVT_MENU, ID_MENU_EXPORT_QUERY);
+                wxTEST_DIALOG(frame->GetEventHandler()->ProcessEvent(command),
+                              ChooseCsvFile(wxString::FromUTF8(plan.exportPath)));
+                phase = Starting;
+                return;
+            }
             // The key goes through the X server to the focused editor, as a
             // person's would.
             simulator.Char(TextRun() ? WXK_F7 : WXK_F5);
@@ -236,7 +266,7 @@ private:
                 gap.Stop();
                 gap.recording = false;
             }
-            if (plan.kind == FrameCase::Stop) {
+            if (plan.kind == FrameCase::Stop || plan.kind == FrameCase::Export) {
                 // Idle again: this step runs from the loop's idle time or
                 // its next timer.
                 Report(now);
@@ -257,14 +287,36 @@ private:
             phase = Painting;
             return;
         case Painting:
-            if (painted && idleSeen)
+            if (painted && idleSeen) {
+                if (plan.scroll && Scroll(now))
+                    return;
                 Report(now);
-            else if (now - runEndAt > 30)
+            } else if (now - runEndAt > 30) {
                 Fail("the result was not painted");
+            }
             return;
         case Done:
             return;
         }
+    }
+
+    // Scrolls the painted grid to its last row, then back to its first, each
+    // timed from the scroll to the grid painted and the loop idle again.
+    // False once both are done.
+    bool Scroll(double now)
+    {
+        wxGrid* grid = frame->resultNotebook->GetGrids().front();
+        if (scrolls > 0)
+            scrollMs[scrolls - 1] = (now - scrollAt) * 1000;
+        if (scrolls == 2)
+            return false;
+        scrollAt = Now();
+        grid->MakeCellVisible(scrolls == 0 ? grid->GetNumberRows() - 1 : 0, 0);
+        ++scrolls;
+        painted = false;
+        idleSeen = false;
+        runEndAt = now;
+        return true;
     }
 
     void Report(double doneAt)
@@ -281,8 +333,24 @@ private:
             Edit* text = frame->resultNotebook->GetTextCtrl();
             std::printf("text_bytes %d\n", text->GetLength());
             std::printf("text_lines %d\n", text->GetLineCount());
+        } else if (plan.kind == FrameCase::Export) {
+            struct stat written {};
+            std::printf("export_bytes %lld\n", stat(plan.exportPath.c_str(), &written) == 0
+                                                   ? static_cast<long long>(written.st_size)
+                                                   : -1LL);
+            if (frame->resultNotebook->GetMessageCtrl()->GetValue().Find("\nExported ") == wxNOT_FOUND) {
+                std::fprintf(stderr, "the export did not end well: %s\n",
+                             frame->resultNotebook->GetMessageCtrl()->GetValue().utf8_string().c_str());
+                Finish(3);
+            }
         } else {
             std::printf("rows %lld\n", GridRows());
+        }
+        if (plan.scroll) {
+            wxGrid* grid = frame->resultNotebook->GetGrids().front();
+            std::printf("scroll_last_ms %.1f\nscroll_first_ms %.1f\n", scrollMs[0], scrollMs[1]);
+            // Far down and back, the grid's cells read as the rows they are.
+            std::printf("last_row %s\n", grid->GetCellValue(grid->GetNumberRows() - 1, 0).utf8_string().c_str());
         }
         if (plan.kind == FrameCase::Stop) {
             std::printf("stop_seconds %.4f\n", doneAt - stopAt);
@@ -325,6 +393,9 @@ private:
     double shownAt = 0, focusAt = 0, keyAt = -1, runSeenAt = 0, runEndAt = 0, stopAt = -1;
     double firstRows = -1;
     long rssBeforeKb = 0;
+    int scrolls = 0;
+    double scrollAt = 0;
+    double scrollMs[2] = {-1, -1};
 };
 
 // Lets the toolkit run (events, paints, idle time) until done() or the time is up.

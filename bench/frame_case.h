@@ -17,6 +17,7 @@ struct FrameCase {
         Text,     // the run key F7 on the SQL's line: the record transcript
         Stop,     // F5, then the Build menu's Stop once rows arrived / after a while
         Gap,      // F5 with a timer of 10 ms on the window's thread
+        Export,   // Tools > "Export Query..." of the SQL to exportPath as CSV
     };
     Kind kind = Grid;
     std::string sql;
@@ -27,13 +28,16 @@ struct FrameCase {
     bool textRun = false;       // Stop and Gap: F7 (the transcript) instead of F5
     bool gapToIdle = false;     // Gap: the timer runs on until the result is painted, and
                                 // every row set's grid is looked for by scrolling to it
+    bool scroll = false;        // Grid: once painted, the grid is scrolled to its last row
+                                // and back, each timed to its repaint
+    std::string exportPath;     // Export: the file the dialog is answered with
 };
 
 // Runs the case in this process (which must be a fresh one) and prints
 // "key value" lines on stdout: seconds (key to the idle window with the last
 // rows painted), first_rows, rss_before_kb, peak_kb, rows, text_bytes,
-// stop_seconds, max_gap_ms, stopped_1317, row_sets, reachable. Returns the
-// exit status.
+// stop_seconds, max_gap_ms, stopped_1317, row_sets, reachable, scroll_last_ms,
+// scroll_first_ms, export_bytes. Returns the exit status.
 int RunFrameCase(const FrameCase& plan);
 
 // The schema case in this process: activation of a big database in the

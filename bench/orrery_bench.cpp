@@ -7,6 +7,7 @@
 // Usage: orrery_bench [--pairs N] [CASE...]      (scripts/bench.sh runs it)
 //   cases: grid-100k grid-1m wide-200k text-10k text-100k text-1m startup
 //          startup-empty schema stop-sleep stop-stream gap gap-text gap-1000
+//          grid-10m sort-int sort-text sort-text-utf8 filter export-10m
 //          (default: all)
 //
 // Every measured run is a process of its own, so its peak resident size is
@@ -16,6 +17,7 @@
 // Each pair runs both sides back to back, in alternating order; a case
 // reports every pair with the machine's load, the median of the pairs'
 // ratios and their spread, and `uptime` before and after.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -184,7 +186,7 @@ std::string CaseEnd()
 
 // A grid or transcript case: the real frame beside the client, pair by pair.
 bool ResultCase(const Server& server, const std::string& name, const std::string& title, bool text,
-                const std::string& sql, long long rows, int pairs)
+                const std::string& sql, long long rows, int pairs, bool scroll = false)
 {
     const std::vector<ClientRef> refs =
         text ? std::vector<ClientRef>{{"--vertical", {"--vertical"}}}
@@ -197,6 +199,7 @@ bool ResultCase(const Server& server, const std::string& name, const std::string
                 text ? "growth/B" : "own x");
 
     std::vector<double> timeRatio, peakRatio, ownRatio, quickPeakRatio, firstRows, peaks, growthPerByte, bytes;
+    std::vector<double> scrollLast, scrollFirst;
     for (int pair = -1; pair < pairs; ++pair) {
         const double load = LoadNow();
         std::vector<ChildRun> client(refs.size());
@@ -205,7 +208,7 @@ bool ResultCase(const Server& server, const std::string& name, const std::string
             for (std::size_t i = 0; i < refs.size(); ++i)
                 client[i] = RunClient(server, refs[i], sql);
         };
-        auto runFrame = [&] { frame = RunFrame(text ? "text" : "grid", sql, text ? -1 : rows); };
+        auto runFrame = [&] { frame = RunFrame(text ? "text" : scroll ? "grid-scroll" : "grid", sql, text ? -1 : rows); };
         if (pair % 2 == 0) {
             runClients();
             runFrame();
@@ -232,6 +235,10 @@ bool ResultCase(const Server& server, const std::string& name, const std::string
             std::printf(" %7.2f  (%.1f MB of text)\n", ownMb * 1024 * 1024 / transcript, transcript / 1048576.0);
         else
             std::printf(" %7.2fx\n", ownMb / client[0].peakMb);
+        if (scroll)
+            std::printf("   %-4s scrolled to the last row (\"%s\") and painted in %.1f ms, back to the first in %.1f ms\n",
+                        "", frame.report.count("last_row") ? frame.report.at("last_row").c_str() : "?",
+                        frame.Number("scroll_last_ms"), frame.Number("scroll_first_ms"));
         std::fflush(stdout);
         if (pair < 0)
             continue;  // warm-up: caches and the display's first GL load
@@ -244,6 +251,10 @@ bool ResultCase(const Server& server, const std::string& name, const std::string
         peaks.push_back(frame.peakMb);
         growthPerByte.push_back(ownMb * 1024 * 1024 / std::max(transcript, 1.0));
         bytes.push_back(transcript);
+        if (scroll) {
+            scrollLast.push_back(frame.Number("scroll_last_ms"));
+            scrollFirst.push_back(frame.Number("scroll_first_ms"));
+        }
     }
     const std::string load = CaseEnd();
     Summary s;
@@ -275,6 +286,13 @@ bool ResultCase(const Server& server, const std::string& name, const std::string
         if (rows >= 10000000)
             s.target = std::string("peak <= 0.25x: ") + Verdict(peak.median <= 0.25) +
                        "; time <= 1.0x: " + Verdict(time.median <= 1.0);
+        if (scroll) {
+            const Spread last = SpreadOf(scrollLast), first = SpreadOf(scrollFirst);
+            s.other += ", scroll to last " + Figure(last, "ms") + ", back " + Figure(first, "ms");
+            s.target += std::string("; scroll repaint <= 50 ms: ") + Verdict(last.high <= 50 && first.high <= 50);
+            std::printf("   scrolling: to the last row %s, back to the first %s\n", Figure(last, "ms").c_str(),
+                        Figure(first, "ms").c_str());
+        }
         else if (rows >= 1000000 && !text)
             s.target = std::string("peak <= 1.0x: ") + Verdict(peak.median <= 1.0) + "; own <= 0.7x: " +
                        Verdict(own.median <= 0.7) + "; time <= 1.2x: " + Verdict(time.median <= 1.2) +
@@ -423,21 +441,104 @@ bool SchemaCase(const Server& server, int pairs)
     return true;
 }
 
+// Export Query of a whole result to a CSV file through the real frame's
+// Tools menu, beside the client writing the same rows to a file.
+bool ExportCase(const Server& server, const std::string& name, const std::string& sql, int pairs)
+{
+    CaseHeader("Export Query (Tools menu) of " + sql +
+               " to CSV, against mariadb --batch -e ... > file (and with --quick, which streams)");
+    const std::string clientFile = BenchDir() + "/client-export.tsv";
+    const std::string frameFile = BenchDir() + "/export.csv";
+    std::printf("   %-4s %5s  %22s  %22s  %22s %10s %8s %8s\n", "pair", "load", "client --batch > file",
+                "client --quick > file", "Orrery", "above idle", "time x", "x quick");
+    std::vector<double> timeRatio, quickRatio, aboveIdle;
+    for (int pair = -1; pair < pairs; ++pair) {
+        const double load = LoadNow();
+        ChildRun client, quick, frame;
+        double clientMb = -1;
+        auto runClient = [&](ChildRun& run, bool streaming) {
+            std::vector<std::string> args = {"sh", "-c", "out=$1; shift; exec \"$@\" > \"$out\"", "sh",
+                                             clientFile, "mariadb", "--no-defaults", "--batch"};
+            if (streaming)
+                args.push_back("--quick");
+            args.insert(args.end(), {"-h", server.host, "-P", std::to_string(server.port), "-u", server.user, "-e", sql});
+            // The shell only sends the output to the file: exec leaves the client in its place.
+            run = RunChild(args, false, {"MYSQL_PWD=" + server.password});
+            struct stat written {};
+            clientMb = stat(clientFile.c_str(), &written) == 0 ? written.st_size / 1048576.0 : -1;
+            unlink(clientFile.c_str());
+        };
+        auto runClients = [&] {
+            runClient(client, false);
+            runClient(quick, true);
+        };
+        auto runFrame = [&] {
+            frame = RunFrame("export", sql);
+            unlink(frameFile.c_str());
+        };
+        if (pair % 2 == 0) {
+            runClients();
+            runFrame();
+        } else {
+            runFrame();
+            runClients();
+        }
+        if (!client.ok || !quick.ok || !frame.ok) {
+            std::printf("   a run failed (client %s, Orrery %s)\n", client.ok && quick.ok ? "ok" : "failed",
+                        frame.ok ? "ok" : "failed");
+            return false;
+        }
+        const double seconds = frame.Number("seconds");
+        const double above = (frame.Number("peak_kb") - frame.Number("rss_before_kb")) / 1024.0;
+        std::printf("   %-4s %5.2f  %8.3f s %7.1f MB pk  %8.3f s %7.1f MB pk  %8.3f s %7.1f MB pk %7.1f MB %7.2fx "
+                    "%7.2fx  (files: client %.0f MB TSV, Orrery %.0f MB CSV)\n",
+                    pair < 0 ? "warm" : std::to_string(pair + 1).c_str(), load, client.seconds, client.peakMb,
+                    quick.seconds, quick.peakMb, seconds, frame.peakMb, above, seconds / client.seconds,
+                    seconds / quick.seconds, clientMb, frame.Number("export_bytes") / 1048576.0);
+        std::fflush(stdout);
+        if (pair < 0)
+            continue;
+        timeRatio.push_back(seconds / client.seconds);
+        quickRatio.push_back(seconds / quick.seconds);
+        aboveIdle.push_back(above);
+    }
+    Summary s;
+    s.name = name;
+    s.load = CaseEnd();
+    s.against = "mariadb --batch > file";
+    const Spread time = SpreadOf(timeRatio), above = SpreadOf(aboveIdle);
+    s.time = Ratio(time);
+    s.memory = "+" + Figure(above, "MB");
+    s.other = "vs --quick " + Ratio(SpreadOf(quickRatio));
+    s.target = std::string("time <= 1.1x: ") + Verdict(time.median <= 1.1) +
+               "; peak <= idle + 64 MB: " + Verdict(above.high <= 64);
+    std::printf("   median of %d pairs: time %s (against --quick %s), peak above the idle program %s\n", pairs,
+                s.time.c_str(), Ratio(SpreadOf(quickRatio)).c_str(), Figure(above, "MB").c_str());
+    summaries.push_back(s);
+    return true;
+}
+
 // Sorting or filtering 1,000,000 held rows: the time itself, run by run.
 bool RowOrderCase(const Server& server, const std::string& name, double limit, int runs)
 {
-    CaseHeader(name == "filter" ? "filter 1,000,000 held rows by a text in any of 2 columns"
-                                : "sort 1,000,000 held rows by an " +
-                                      std::string(name == "sort-int" ? "integer" : "utf8mb4_general_ci text") +
-                                      " column");
+    CaseHeader(name == "filter"           ? "filter 1,000,000 held rows by a text in any of 2 columns"
+               : name == "sort-text-utf8" ? "sort 1,000,000 held rows by a utf8mb4_general_ci text column that "
+                                            "starts with Cyrillic and accented Latin letters"
+                                          : "sort 1,000,000 held rows by an " +
+                                                std::string(name == "sort-int" ? "integer" : "utf8mb4_general_ci text") +
+                                                " column");
     MYSQL* handle = Connect(server, nullptr);
     if (!handle)
         return false;
     // The integer and the text are in no order the sort could profit from.
     const std::vector<double> seconds = TimeRowOrder(
         handle,
-        "select cast(substr(c0, 2) as unsigned) * 7919 % 1000003 as n, reverse(c1) as t from " +
-            RowsTable(1000000),
+        "select cast(substr(c0, 2) as unsigned) * 7919 % 1000003 as n, reverse(c1) as t" +
+            std::string(name == "sort-text-utf8"
+                            ? ", convert(concat(elt(1 + cast(substr(c0, 2) as unsigned) % 4, 'Жук ', 'жар ', 'Éte ', 'éra '), convert(reverse(c1) using utf8mb4)) using "
+                              "utf8mb4) collate utf8mb4_general_ci as u"
+                            : "") +
+            " from " + RowsTable(1000000),
         name, runs);
     CloseHandle(handle);
     if (seconds.empty()) {
@@ -521,7 +622,7 @@ int Compare(int pairs, std::vector<std::string> cases)
                                           "text-100k", "text-1m",     "startup",       "startup-empty",
                                           "schema",    "stop-sleep",  "stop-stream",   "gap",
                                           "gap-text",  "gap-1000",    "grid-10m",      "sort-int",
-                                          "sort-text", "filter"};
+                                          "sort-text", "filter",      "sort-text-utf8", "export-10m"};
     if (cases.empty())
         cases = all;
     for (const std::string& c : cases)
@@ -537,9 +638,10 @@ int Compare(int pairs, std::vector<std::string> cases)
     bool ready = true;
     if (wants("grid-100k") || wants("text-100k") || wants("gap-text"))
         ready = ready && EnsureRowsTable(handle, 100000);
-    if (wants("grid-10m"))
+    if (wants("grid-10m") || wants("export-10m"))
         ready = ready && EnsureRowsTable(handle, 10000000);
-    if (wants("grid-1m") || wants("text-1m") || wants("sort-int") || wants("sort-text") || wants("filter"))
+    if (wants("grid-1m") || wants("text-1m") || wants("sort-int") || wants("sort-text") || wants("filter") ||
+        wants("sort-text-utf8"))
         ready = ready && EnsureRowsTable(handle, 1000000);
     if (wants("text-10k"))
         ready = ready && EnsureRowsTable(handle, 10000);
@@ -562,13 +664,17 @@ int Compare(int pairs, std::vector<std::string> cases)
                              select(RowsTable(1000000)), 1000000, pairs);
         else if (c == "grid-10m")
             ok &= ResultCase(server, c, "grid: SELECT * of 10,000,000 rows x 10 short columns (F5)", false,
-                             select(RowsTable(10000000)), 10000000, pairs);
+                             select(RowsTable(10000000)), 10000000, pairs, true);
+        else if (c == "export-10m")
+            ok &= ExportCase(server, c, select(RowsTable(10000000)), pairs);
         else if (c == "sort-int")
             ok &= RowOrderCase(server, c, 1.0, pairs);
         else if (c == "sort-text")
             ok &= RowOrderCase(server, c, 2.0, pairs);
         else if (c == "filter")
             ok &= RowOrderCase(server, c, 0.5, pairs);
+        else if (c == "sort-text-utf8")
+            ok &= RowOrderCase(server, c, 2.0, pairs);
         else if (c == "wide-200k")
             ok &= ResultCase(server, c, "grid: SELECT * of 200,000 rows with a 400-byte text column (F5)", false,
                              select(WideTable(200000)), 200000, pairs);
@@ -620,7 +726,11 @@ int main(int argc, char** argv)
         plan.kind = kind == "text"                       ? FrameCase::Text
                     : kind == "stop" || kind == "stop-text" ? FrameCase::Stop
                     : kind == "gap" || kind == "gap-text" || kind == "gap-many" ? FrameCase::Gap
+                    : kind == "export"                                          ? FrameCase::Export
                                                                                  : FrameCase::Grid;
+        plan.scroll = kind == "grid-scroll";
+        if (plan.kind == FrameCase::Export)
+            plan.exportPath = BenchDir() + "/export.csv";
         plan.textRun = kind == "stop-text" || kind == "gap-text";
         plan.gapToIdle = kind == "gap-many";
         plan.sql = argv[3];

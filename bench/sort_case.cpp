@@ -26,7 +26,12 @@ public:
     }
     void RowsArrive(std::shared_ptr<const RowChunk> chunk) override { store->Append(std::move(chunk)); }
     void RowSetEnds(long long) override {}
-    void Status(ResultNode* node) override { NodePtr owned(node); }
+    void Status(ResultNode* node) override
+    {
+        NodePtr owned(node);
+        if (node->kind == ResultError)
+            std::printf("   the server said: %s\n", node->text.value_or("").c_str());
+    }
 
     std::shared_ptr<CellStore> store;
     std::vector<ColumnFacts> columns;
@@ -46,6 +51,8 @@ std::vector<double> TimeRowOrder(MYSQL* handle, const std::string& sql, const st
         request.sortColumn = 0;
     else if (kind == "sort-text")
         request.sortColumn = 1;
+    else if (kind == "sort-text-utf8")
+        request.sortColumn = 2;
     else
         request.filter = "12345";
     for (int run = -1; run < runs; ++run) {

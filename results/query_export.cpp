@@ -16,6 +16,7 @@
 #include "db/query_batch.h"
 #include "editor/safe_file_writer.h"
 #include "editor/text_file.h"
+#include "results/export_progress.h"
 #include "results/grid_copy.h"
 #include "results/result_notebook.h"
 #include "results/statement_runner.h"
@@ -169,6 +170,11 @@ void AppendMessage(ResultNotebook* resultNotebook, const wxString& text, bool re
     resultNotebook->SetSelection(1);
 }
 
+ExportProgress* ProgressWindow(int id)
+{
+    return id == wxID_NONE ? nullptr : dynamic_cast<ExportProgress*>(wxWindow::FindWindowById(id));
+}
+
 }  // namespace
 
 wxString ByteCountText(unsigned long long bytes)
@@ -242,16 +248,34 @@ bool ExportQuery(Connection* connection, const wxString& sql, const wxString& pa
     const wxLongLong start = wxGetLocalTimeMillis();
     const std::shared_ptr<const wxMBConv> conv = ActiveConvShared();
     connection->SetBusy(true);
-    connection->StartTicker(progressMilliseconds, [statusBar, state, start] {
+    // The progress window, over the main window; it goes when the export ends.
+    wxWindow* owner = resultNotebook ? wxGetTopLevelParent(resultNotebook)
+                      : statusBar    ? wxGetTopLevelParent(statusBar)
+                                     : nullptr;
+    // Known by its id, a number both threads may copy; looked up on this thread only.
+    int progressId = wxID_NONE;
+    if (owner) {
+        auto* progress = new ExportProgress(owner, path, [connection] {
+            connection->Stop([](const std::string& error) {
+                wxMessageBox("The statement could not be stopped: " + FromServerBytes(error.c_str()), "Message",
+                             wxOK | wxCENTRE);
+            });
+        });
+        progress->Show();
+        progressId = progress->GetId();
+    }
+    connection->StartTicker(progressMilliseconds, [statusBar, state, start, progressId] {
+        const double seconds = MillisSince(start) * 0.001;
         if (statusBar)
             statusBar->SetStatusText(wxString::Format("Exporting: %lld rows, %s, %.1f sec", state->rows.load(),
-                                                      ByteCountText(state->bytes.load()),
-                                                      MillisSince(start) * 0.001),
+                                                      ByteCountText(state->bytes.load()), seconds),
                                      timeField);
+        if (auto* progress = ProgressWindow(progressId))
+            progress->ShowFigures(state->rows.load(), state->bytes.load(), seconds);
     });
     auto shared = std::make_shared<std::unique_ptr<SafeFileWriter>>(std::move(file));
     connection->Post([connection, bytes, format, conv, state, shared, start, path, resultNotebook, statusBar,
-                      onEnd](MYSQL* handle) {
+                      onEnd, progressId](MYSQL* handle) {
         auto askStop = [connection] {
             connection->Deliver([connection] { connection->Stop([](const std::string&) {}); });
         };
@@ -261,8 +285,10 @@ bool ExportQuery(Connection* connection, const wxString& sql, const wxString& pa
         NodePtr late(MakeStatusNode(handle, nullptr));
         QueryExportEnd end = late->kind == ResultError ? writer.Finish(late->errorNo, late->text.value_or(""))
                                                        : writer.Finish(0, std::string());
-        connection->Deliver([connection, end, start, path, resultNotebook, statusBar, onEnd]() mutable {
+        connection->Deliver([connection, end, start, path, resultNotebook, statusBar, onEnd, progressId]() mutable {
             connection->StopTicker();
+            if (auto* progress = ProgressWindow(progressId))
+                progress->Destroy();
             end.milliseconds = MillisSince(start);
             end.stopped = connection->StopRequested() && end.fileError.empty();
             connection->SetBusy(false);

@@ -31,8 +31,9 @@ using QueryExportHandler = std::function<void(const QueryExportEnd&)>;
 // the file at path as they arrive, in the format, never keeping them: memory
 // stays bounded whatever their number. The statements run on the
 // connection's thread and the file is written there; meanwhile the status
-// bar's field 4 shows the rows, bytes and time so far, and the connection's
-// Stop ends the export. The file appears whole or not at all: the rows go to
+// bar's field 4 and a small window over the main one (ExportProgress, not
+// modal) show the rows, bytes and time so far, and that window's Stop, like
+// the connection's, ends the export. The file appears whole or not at all: the rows go to
 // a temporary file beside it that replaces it only when every row is
 // written (SafeFileWriter); stopped or failed, the old file stays as it was.
 // When it has ended the Message page gets a line saying how, and onEnd is

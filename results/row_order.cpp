@@ -242,9 +242,261 @@ private:
     int span = 1000;
 };
 
+// A text or bytes value seen as the bytes whose order is its order, read a
+// window at a time from `skip` on, as a big-endian number: a smaller number
+// means a value that comes first.
+// - A case-blind text is its folded characters in UTF-8 (whose bytes are in
+//   the characters' order; one byte a character for a single-byte encoding),
+//   8 of them a window, blanks past its end (the comparison pads the shorter
+//   text with blanks).
+// - Bytes are 7 of them and, in the last byte, how many are left (8 for more
+//   than 7): a value that ends comes before a longer one alike so far.
+// `more` says whether the value goes on past the window.
+struct KeyPart {
+    std::uint64_t key = 0;
+    bool more = false;
+};
+
+std::size_t KeyWindow(bool folded)
+{
+    return folded ? 8 : 7;
+}
+
+KeyPart KeyAt(const CellBytes& cell, bool folded, TextFold fold, std::size_t skip)
+{
+    unsigned char key[8];
+    std::size_t used = 0;
+    KeyPart part;
+    auto p = reinterpret_cast<const unsigned char*>(cell.data);
+    const auto end = p + cell.size;
+    if (!folded) {
+        const std::size_t left = cell.size - std::min(skip, cell.size);
+        used = std::min<std::size_t>(left, 7);
+        std::memcpy(key, p + (cell.size - left), used);
+        std::memset(key + used, 0, 7 - used);
+        key[7] = static_cast<unsigned char>(std::min<std::size_t>(left, 8));
+        part.more = left > 7;
+    } else {
+        std::size_t at = 0;  // bytes of the folded text so far
+        auto put = [&](unsigned char byte) {
+            if (at++ >= skip && used < 8)
+                key[used++] = byte;
+        };
+        while (p < end && used < 8) {
+            if (*p < 0x80) {
+                const unsigned char c = *p++;
+                put(c >= 'A' && c <= 'Z' ? c + 32 : c);
+                continue;
+            }
+            const char32_t c = FoldCharacter(NextCharacter(p, end, fold), fold);
+            // (A few characters fold to ASCII: the Kelvin sign to k.)
+            if (fold != TextFold::Utf8 || c < 0x80) {
+                put(static_cast<unsigned char>(c));
+            } else if (c < 0x800) {
+                put(static_cast<unsigned char>(0xC0 | c >> 6));
+                put(static_cast<unsigned char>(0x80 | (c & 0x3F)));
+            } else if (c < 0x10000) {
+                put(static_cast<unsigned char>(0xE0 | c >> 12));
+                put(static_cast<unsigned char>(0x80 | (c >> 6 & 0x3F)));
+                put(static_cast<unsigned char>(0x80 | (c & 0x3F)));
+            } else {
+                put(static_cast<unsigned char>(0xF0 | (c >> 18 & 0x07)));
+                put(static_cast<unsigned char>(0x80 | (c >> 12 & 0x3F)));
+                put(static_cast<unsigned char>(0x80 | (c >> 6 & 0x3F)));
+                put(static_cast<unsigned char>(0x80 | (c & 0x3F)));
+            }
+        }
+        // A character cut at the 8th byte, or anything after it, is more.
+        part.more = at > skip + 8 || p < end;
+        std::memset(key + used, ' ', 8 - used);
+    }
+    for (unsigned char byte : key)
+        part.key = part.key << 8 | byte;
+    return part;
+}
+
+// A row with 8 bytes of its key, 12 bytes in all (two halves keep it free of
+// padding).
+struct KeyedRow {
+    std::uint32_t high;
+    std::uint32_t low;
+    std::uint32_t row;
+    void SetKey(std::uint64_t key)
+    {
+        high = static_cast<std::uint32_t>(key >> 32);
+        low = static_cast<std::uint32_t>(key);
+    }
+    bool SameKey(const KeyedRow& other) const { return high == other.high && low == other.low; }
+};
+
+// After this many windows, rows still alike are compared whole.
+constexpr int keyRounds = 8;
+
+class PrefixSort {
+public:
+    PrefixSort(const CellStore& store, int col, const ColumnFacts& column, bool descending, TextFold fold,
+               Progress& progress)
+        : finder(store), col(col), column(column), descending(descending), fold(fold), progress(progress),
+          folded(column.kind == ValueKind::Text && column.ignoresCase)
+    {
+    }
+
+    std::vector<std::uint32_t> Sort(const CellStore& store, int rows)
+    {
+        std::vector<std::uint32_t> nulls;
+        std::vector<KeyedRow> keyed;
+        keyed.reserve(static_cast<std::size_t>(rows));
+        progress.Phase(0, 100, rows);
+        std::uint32_t row = 0;
+        for (const auto& chunk : store.Chunks()) {
+            for (int r = 0; r < chunk->Rows() && row < static_cast<std::uint32_t>(rows); ++r, ++row) {
+                progress.Step();
+                const CellBytes cell = chunk->Cell(r, col);
+                if (cell.IsNull()) {
+                    nulls.push_back(row);
+                    continue;
+                }
+                keyed.push_back({0, 0, row});
+                keyed.back().SetKey(Directed(KeyAt(cell, folded, fold, 0).key));
+            }
+        }
+        const double n = static_cast<double>(keyed.size());
+        progress.Phase(100, 890, n * std::log2(n + 2) * 1.5);
+        SortByKey(keyed.begin(), keyed.end());
+        Refine(keyed.begin(), keyed.end(), 0);
+
+        std::vector<std::uint32_t> order;
+        const std::size_t total = nulls.size() + keyed.size();
+        // NULL is the smallest value: first going up, last going down.
+        if (!descending)
+            order = std::move(nulls);
+        order.reserve(total);
+        for (const KeyedRow& k : keyed)
+            order.push_back(k.row);
+        if (descending)
+            order.insert(order.end(), nulls.begin(), nulls.end());
+        return order;
+    }
+
+private:
+    using Iter = std::vector<KeyedRow>::iterator;
+
+    std::uint64_t Directed(std::uint64_t key) const { return descending ? ~key : key; }
+
+    CellBytes CellOf(std::uint32_t row) const
+    {
+        const auto [chunk, inChunk] = finder.Find(static_cast<int>(row));
+        return chunk->Cell(inChunk, col);
+    }
+
+    void SortByKey(Iter begin, Iter end)
+    {
+        std::sort(begin, end, [this](const KeyedRow& a, const KeyedRow& b) {
+            progress.Step();
+            if (a.high != b.high)
+                return a.high < b.high;
+            if (a.low != b.low)
+                return a.low < b.low;
+            return a.row < b.row;
+        });
+    }
+
+    // Orders each run of rows alike in their key bytes [depth, depth + 8),
+    // [begin, end) being sorted by those already.
+    void Refine(Iter begin, Iter end, std::size_t depth)
+    {
+        for (Iter run = begin; run != end;) {
+            Iter runEnd = run + 1;
+            while (runEnd != end && runEnd->SameKey(*run))
+                ++runEnd;
+            if (runEnd - run > 1)
+                RefineRun(run, runEnd, depth);
+            run = runEnd;
+        }
+    }
+
+    void RefineRun(Iter begin, Iter end, std::size_t depth)
+    {
+        const std::size_t next = depth + KeyWindow(folded);
+        if (next >= keyRounds * KeyWindow(folded)) {
+            // Alike this far: the values decide, then the row numbers.
+            std::sort(begin, end, [this](const KeyedRow& a, const KeyedRow& b) {
+                progress.Step();
+                if (const int order = CompareCells(CellOf(a.row), CellOf(b.row), column, fold))
+                    return descending ? order > 0 : order < 0;
+                return a.row < b.row;
+            });
+            return;
+        }
+        bool more = false;
+        for (Iter k = begin; k != end; ++k) {
+            progress.Step();
+            const KeyPart part = KeyAt(CellOf(k->row), folded, fold, next);
+            k->SetKey(Directed(part.key));
+            more = more || part.more;
+        }
+        SortByKey(begin, end);
+        // When no value goes past this window, the rows alike in it are equal.
+        if (more)
+            Refine(begin, end, next);
+    }
+
+    const RowFinder finder;
+    const int col;
+    const ColumnFacts& column;
+    const bool descending;
+    const TextFold fold;
+    Progress& progress;
+    const bool folded;
+};
+
 std::vector<std::uint32_t> SortRows(const CellStore& store, int rows, const ColumnFacts& column, int col,
                                     bool descending, TextFold fold, Progress& progress)
 {
+    if (column.kind == ValueKind::Text || column.kind == ValueKind::Binary || column.kind == ValueKind::Temporal)
+        return PrefixSort(store, col, column, descending, fold, progress).Sort(store, rows);
+    // Numbers and durations: a key each, then the keys sorted with the row
+    // number as the tie-break, which keeps equal values in the server's order.
+    if (column.kind == ValueKind::Integer || column.kind == ValueKind::Float || column.kind == ValueKind::Time) {
+        std::vector<std::uint32_t> nulls;
+        std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed;
+        keyed.reserve(static_cast<std::size_t>(rows));
+        bool keysHold = true;
+        std::uint32_t row = 0;
+        for (const auto& chunk : store.Chunks()) {
+            for (int r = 0; keysHold && r < chunk->Rows() && row < static_cast<std::uint32_t>(rows); ++r, ++row) {
+                const CellBytes cell = chunk->Cell(r, col);
+                std::uint64_t key = 0;
+                if (cell.IsNull())
+                    nulls.push_back(row);
+                else if (NumberKey(cell, column, &key))
+                    keyed.emplace_back(descending ? ~key : key, row);
+                else
+                    keysHold = false;
+            }
+        }
+        if (keysHold) {
+            const double n = static_cast<double>(keyed.size());
+            progress.Phase(0, 990, n * std::log2(n + 2) * 1.2);
+            std::sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+                progress.Step();
+                return a < b;
+            });
+            std::vector<std::uint32_t> order;
+            const std::size_t total = nulls.size() + keyed.size();
+            // NULL is the smallest value: first going up, last going down.
+            if (!descending)
+                order = std::move(nulls);
+            order.reserve(total);
+            for (const auto& k : keyed)
+                order.push_back(k.second);
+            if (descending)
+                order.insert(order.end(), nulls.begin(), nulls.end());
+            return order;
+        }
+    }
+
+    // Decimals, and numbers that do not all parse: compared as decimal text.
     const std::vector<CellBytes> cells = ColumnCells(store, rows, col);
     std::vector<std::uint32_t> nulls;
     std::vector<std::uint32_t> values;
@@ -253,40 +505,14 @@ std::vector<std::uint32_t> SortRows(const CellStore& store, int rows, const Colu
         (cells[r].IsNull() ? nulls : values).push_back(static_cast<std::uint32_t>(r));
     const double n = static_cast<double>(values.size());
     progress.Phase(0, 990, n * std::log2(n + 2) * 1.2);
-
-    // Numbers and durations: a key each, then the keys sorted with the row
-    // number as the tie-break, which keeps equal values in the server's order.
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed;
-    bool keysHold = column.kind == ValueKind::Integer || column.kind == ValueKind::Float ||
-                    column.kind == ValueKind::Time;
-    if (keysHold) {
-        keyed.reserve(values.size());
-        for (std::uint32_t r : values) {
-            std::uint64_t key = 0;
-            if (!NumberKey(cells[r], column, &key)) {
-                keysHold = false;
-                break;
-            }
-            keyed.emplace_back(descending ? ~key : key, r);
-        }
-    }
-    if (keysHold) {
-        std::sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
-            progress.Step();
-            return a < b;
-        });
-        for (std::size_t i = 0; i < keyed.size(); ++i)
-            values[i] = keyed[i].second;
-    } else {
-        ColumnFacts compared = column;
-        if (IsNumberKind(compared.kind))
-            compared.kind = ValueKind::Decimal;
-        std::stable_sort(values.begin(), values.end(), [&](std::uint32_t a, std::uint32_t b) {
-            progress.Step();
-            const int order = CompareCells(cells[a], cells[b], compared, fold);
-            return descending ? order > 0 : order < 0;
-        });
-    }
+    ColumnFacts compared = column;
+    if (IsNumberKind(compared.kind))
+        compared.kind = ValueKind::Decimal;
+    std::stable_sort(values.begin(), values.end(), [&](std::uint32_t a, std::uint32_t b) {
+        progress.Step();
+        const int order = CompareCells(cells[a], cells[b], compared, fold);
+        return descending ? order > 0 : order < 0;
+    });
     // NULL is the smallest value: first going up, last going down.
     if (descending) {
         values.insert(values.end(), nulls.begin(), nulls.end());
@@ -408,12 +634,18 @@ int CompareFolded(const char* a, std::size_t aSize, const char* b, std::size_t b
         if (x != y)
             return x < y ? -1 : 1;
     }
-    // Trailing blanks do not count, as in the server's PAD SPACE collations.
-    while (p < pEnd && *p == ' ')
-        ++p;
-    while (q < qEnd && *q == ' ')
-        ++q;
-    return p < pEnd ? 1 : q < qEnd ? -1 : 0;
+    // The shorter text counts as padded with blanks, as in the server's PAD
+    // SPACE collations: trailing blanks do not count, and what follows them
+    // compares with a blank (a tab after "a" puts it before "a").
+    const int longer = p < pEnd ? 1 : -1;
+    auto rest = p < pEnd ? p : q;
+    const auto restEnd = p < pEnd ? pEnd : qEnd;
+    while (rest < restEnd) {
+        const char32_t c = FoldCharacter(NextCharacter(rest, restEnd, fold), fold);
+        if (c != ' ')
+            return c > ' ' ? longer : -longer;
+    }
+    return 0;
 }
 
 std::u32string FoldText(const char* bytes, std::size_t size, TextFold fold)

@@ -46,7 +46,10 @@ struct RowOrderRequest {
 // The rows (numbers from 0) of the store's first `rows` rows that the
 // request keeps, in its order. Equal values keep the server's order. Asks
 // `stop` as it goes and gives up (nothing) once it is set; `progress` goes
-// from 0 to 1000. No row data is copied: the index holds row numbers.
+// from 0 to 1000. No row data is copied: the index holds row numbers (4
+// bytes a row). While it sorts it also holds, a row: 12 bytes for text, dates
+// and bytes (8 bytes of the value's key and the row number), 16 for numbers
+// (the number and the row number), 20 for decimals (the cell's place).
 std::optional<std::vector<std::uint32_t>> OrderRows(const CellStore& store, int rows,
                                                     const std::vector<ColumnFacts>& columns, TextFold fold,
                                                     const RowOrderRequest& request, const std::atomic<bool>& stop,

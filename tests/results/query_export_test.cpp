@@ -5,11 +5,14 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <wx/button.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 #include <wx/grid.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "results/export_progress.h"
 #include "results/grid_copy.h"
 #include "results/query_export.h"
 #include "results/result_grid_pane.h"
@@ -101,13 +104,29 @@ TEST(ExportQuery, StopMidExportLeavesTheOldFileAsItWas)
                                 result = end;
                                 ended = true;
                             }));
-    // Progress shows in the status bar while rows are written.
+    // Progress shows in the status bar and in a window of its own, not modal,
+    // while rows are written; that window's Stop ends the export.
     ASSERT_TRUE(WaitUntil([&] { return w.statusBar->GetStatusText(4).StartsWith("Exporting: ") &&
                                        !w.statusBar->GetStatusText(4).StartsWith("Exporting: 0 rows"); },
                           30000));
-    w.connection->Stop([](const std::string&) {});
+    auto* progress = dynamic_cast<ExportProgress*>(wxWindow::FindWindowByName(ExportProgress::windowName));
+    ASSERT_NE(progress, nullptr);
+    EXPECT_TRUE(progress->IsShown());
+    EXPECT_FALSE(progress->IsModal());
+    EXPECT_EQ(wxGetTopLevelParent(progress->GetParent()), w.frame);
+    EXPECT_TRUE(w.frame->IsEnabled());
+    ASSERT_TRUE(WaitUntil([&] { return progress->Figures()->GetLabel().Matches("* rows, * MB, *.* sec"); }, 30000))
+        << progress->Figures()->GetLabel();
+    EXPECT_FALSE(progress->Figures()->GetLabel().StartsWith("0 rows"));
+    SaveScreenshot("export_query_progress");
+    wxCommandEvent press(wxEVT_BUTTON, progress->StopButton()->GetId());
+    press.SetEventObject(progress->StopButton());
+    progress->StopButton()->GetEventHandler()->ProcessEvent(press);
+    EXPECT_TRUE(progress->Stopping());
     ASSERT_TRUE(WaitUntil([&] { return ended; }, 60000));
     RunPendingEvents(20);
+    // The window goes with the export.
+    EXPECT_EQ(wxWindow::FindWindowByName(ExportProgress::windowName), nullptr);
     EXPECT_TRUE(result.stopped);
     EXPECT_FALSE(result.written);
     EXPECT_GT(result.rows, 0);

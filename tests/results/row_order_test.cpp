@@ -1,8 +1,12 @@
 // Sorting and filtering the rows a result holds: the order of values by
 // column type, the index of rows, stopping, and the grid's filter bar.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <clocale>
 #include <cstring>
+#include <iterator>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,6 +74,9 @@ TEST(CompareCells, OrdersEachTypeAsItsValues)
         {"case-blind collation orders letters", folded, "Banana", "apple", 1},
         {"case-blind non-ASCII", folded, "\xc3\x89t\xc3\xa9", "\xc3\xa9t\xc3\xa9", 0},
         {"trailing blanks do not count", folded, "a  ", "a", 0},
+        {"the shorter text is padded with blanks: a tab after it is smaller", folded, "a", "a\t", 1},
+        {"blanks, then a tab", folded, "a  ", "a \t", 1},
+        {"blanks, then a letter", folded, "a  ", "a  b", -1},
         {"binary collation: bytes", text, "Banana", "apple", -1},
         {"bytes: prefix first", Kind(ValueKind::Binary), "ab", "abc", -1},
         {"bytes above 0x7F after ASCII", Kind(ValueKind::Binary), "\xff", "z", 1},
@@ -166,6 +173,94 @@ TEST(OrderRows, SortsByTypeStablyWithNullsFirstAndFilters)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Order(*store, columns, c.request), c.rows);
     }
+}
+
+TEST(OrderRows, TextsAlikeInTheirFirstBytesAreOrderedByTheirWholeValue)
+{
+    // Values that agree in their first 7 or 8 bytes (folded or not), one with
+    // a character whose bytes cross that boundary, blank padding and a tab,
+    // and long values alike for more than 64 bytes.
+    const std::string longLower = std::string(70, 'x') + "b";
+    const std::string longUpper = std::string(70, 'X') + "A";
+    const std::string longUpperToo = std::string(70, 'X') + "a";
+    const auto store = MakeStore({{"Prefix12B", "0"},
+                                  {"prefix12a", "1"},
+                                  {"PREFIX12A", "2"},
+                                  {"prefix12", "3"},
+                                  {"prefix12 ", "4"},
+                                  {"prefix12\t", "5"},
+                                  {"aaaaaaa\xc3\x89x", "6"},
+                                  {"AAAAAAA\xc3\xa9", "7"},
+                                  {"aaaaaaa\xc3\x89", "8"},
+                                  {nullptr, "9"},
+                                  {longLower.c_str(), "10"},
+                                  {longUpper.c_str(), "11"},
+                                  {longUpperToo.c_str(), "12"}},
+                                 3);
+    struct Case {
+        const char* name;
+        ColumnFacts column;
+        bool descending;
+        std::vector<std::uint32_t> rows;
+    };
+    const std::vector<Case> cases = {
+        {"case-blind going up", Kind(ValueKind::Text, true), false, {9, 7, 8, 6, 5, 3, 4, 1, 2, 0, 11, 12, 10}},
+        {"case-blind going down, ties in order", Kind(ValueKind::Text, true), true,
+         {10, 11, 12, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {"bytes going up", Kind(ValueKind::Binary), false, {9, 7, 2, 0, 11, 12, 8, 6, 3, 5, 4, 1, 10}},
+        {"bytes going down", Kind(ValueKind::Binary), true, {10, 1, 4, 5, 3, 6, 8, 12, 11, 0, 2, 7, 9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Order(*store, {c.column, Kind(ValueKind::Text)}, {0, c.descending, "", -1}), c.rows);
+    }
+}
+
+TEST(OrderRows, SortsAsTheCellComparisonOrdersThem)
+{
+    // Many texts made of few pieces (cases, accents, blanks, a tab, Cyrillic,
+    // the Kelvin sign that folds to k, a stray byte), so that they tie in
+    // their first bytes in every way: the order must be the comparison's,
+    // ties in the server's order.
+    // The program runs in the user's locale (the toolkit sets it), where the
+    // locale's rule folds more than the scripts folded by hand.
+    struct UserLocale {
+        std::string before = std::setlocale(LC_CTYPE, nullptr);
+        UserLocale() { std::setlocale(LC_CTYPE, "C.UTF-8"); }
+        ~UserLocale() { std::setlocale(LC_CTYPE, before.c_str()); }
+    } locale;
+    const char* const pieces[] = {"a",  "A",          "\xc3\xa9", "\xc3\x89", " ", "\t", "\xd0\x96",
+                                  "\xd0\xb6", "\xe2\x84\xaa", "k",        "b",        "\xff"};
+    std::mt19937 random(7);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 3000; ++i) {
+        std::string text;
+        const int length = static_cast<int>(random() % 24);
+        for (int k = 0; k < length; ++k)
+            text += pieces[random() % (k < 10 ? 3 : std::size(pieces))];
+        texts.push_back(text);
+    }
+    std::vector<std::pair<const char*, const char*>> rows;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        rows.push_back({i % 97 == 0 ? nullptr : texts[i].c_str(), "v"});
+    const auto store = MakeStore(rows, 50);
+    for (const ColumnFacts& column : {Kind(ValueKind::Text, true), Kind(ValueKind::Binary)})
+        for (bool descending : {false, true}) {
+            SCOPED_TRACE(std::string(column.ignoresCase ? "case-blind" : "bytes") + (descending ? " down" : " up"));
+            std::vector<std::uint32_t> expected(rows.size());
+            for (std::size_t i = 0; i < expected.size(); ++i)
+                expected[i] = static_cast<std::uint32_t>(i);
+            std::stable_sort(expected.begin(), expected.end(), [&](std::uint32_t a, std::uint32_t b) {
+                const CellBytes x = Bytes(rows[a].first);
+                const CellBytes y = Bytes(rows[b].first);
+                // NULL first going up, last going down.
+                if (x.IsNull() || y.IsNull())
+                    return descending ? !x.IsNull() && y.IsNull() : x.IsNull() && !y.IsNull();
+                const int order = CompareCells(x, y, column, TextFold::Utf8);
+                return descending ? order > 0 : order < 0;
+            });
+            EXPECT_EQ(Order(*store, {column, Kind(ValueKind::Text)}, {0, descending, "", -1}), expected);
+        }
 }
 
 TEST(OrderRows, StopsMidSortAndGivesNothing)
