@@ -97,16 +97,7 @@ void Orrery::RunOnCurrentPage(const wxString& sql, bool asText)
         wxMessageBox("No connection is open.", "Message", wxOK, nullptr);
         return;
     }
-    // A grid run replaces the Result page, and the changes pending on its rows.
-    if (!asText && !resultNotebook->GetResultEdits()->ConfirmDiscard("Run"))
-        return;
-    RunEndHandler onEnd;
-    if (!asText)
-        onEnd = [this, connection](const RunOutcome&) {
-            resultNotebook->GetResultEdits()->ReadKeys(connection, resultNotebook->GetPages(), editNotebook,
-                                                       queryLog);
-        };
-    RunStatements(connection, sql, resultNotebook, statusBar, dbChoice, queryLog, asText, std::move(onEnd));
+    RunStatements(connection, sql, resultNotebook, statusBar, dbChoice, queryLog, asText);
 }
 
 wxString Orrery::QueryToExport()

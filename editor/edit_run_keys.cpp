@@ -8,8 +8,6 @@
 #include "editor/statement_split.h"
 #include "results/statement_runner.h"
 
-namespace {
-
 RunTargets* FindRunTargets(wxWindow* window)
 {
     for (wxWindow* parent = window->GetParent(); parent; parent = parent->GetParent()) {
@@ -18,6 +16,8 @@ RunTargets* FindRunTargets(wxWindow* window)
     }
     return nullptr;
 }
+
+namespace {
 
 // The codes of capital A to small z; such a key typed without Ctrl, Alt or
 // Meta starts completion (Ctrl+S is a command, not a letter).

@@ -5,6 +5,7 @@ class wxStatusBar;
 class wxChoice;
 class Edit;
 class EditNotebook;
+class wxWindow;
 
 // What an editor's run keys need from the window that holds it: the main frame
 // implements this; tests give an editor a small frame of their own.
@@ -18,3 +19,7 @@ public:
     virtual Edit* GetQueryLog() = 0;
     virtual bool IsAutoCompOn() const = 0;
 };
+
+// The run targets of the window that holds `window` (its nearest ancestor
+// that is one), or null.
+RunTargets* FindRunTargets(wxWindow* window);

@@ -383,7 +383,7 @@ void ResultEdits::Apply(std::size_t index)
         return;
     }
     rowSet->applying = true;
-    rowSet->note = wxString::Format("Applying %zu statements...", statements.size());
+    rowSet->note = wxString::Format("Applying %zu %s...", statements.size(), wxPLURAL("statement", "statements", statements.size()));
     rowSet->noteIsError = false;
     Changed(index);
     connection->SetBusy(true);
@@ -426,7 +426,7 @@ void ResultEdits::ApplyEnded(std::size_t index, const ApplyOutcome& outcome,
         rowSet->noteIsError = false;
         rowSet->note = outcome.userTransaction
                            ? wxString("Applied inside the open transaction: nothing is committed until it is.")
-                           : wxString::Format("Applied %zu statements.", statements.size());
+                           : wxString::Format("Applied %zu %s.", statements.size(), wxPLURAL("statement", "statements", statements.size()));
         if (reread.unseen > 0)
             rowSet->note += wxString::Format(" %d new rows whose key the server chose are not shown: run the "
                                              "statement again to see them.",

@@ -50,6 +50,9 @@ ResultGridPane::ResultGridPane(wxWindow* parent, const std::shared_ptr<const Res
     grid->SetRowLabelSize(25);
     grid->SetColLabelSize(25);
     grid->SetTable(table, true, wxGrid::wxGridSelectCells);
+    // Without a minimum of its own the grid would ask for all its rows and
+    // leave nothing of the slot to the pane of pending statements below it.
+    grid->SetMinSize(wxSize(-1, FromDIP(48)));
 
     auto* bar = new wxBoxSizer(wxHORIZONTAL);
     bar->Add(filterBox, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
@@ -346,7 +349,13 @@ void ResultGridPane::StartEditing(const std::shared_ptr<const RowOrder>& order)
         if (editOwner)
             editOwner->Changed(editIndex);
     });
+    // A new table resets the column widths: keep those the rows were sized to.
+    std::vector<int> widths;
+    for (int col = 0; col < grid->GetNumberCols(); ++col)
+        widths.push_back(grid->GetColSize(col));
     grid->SetTable(editTable, true, wxGrid::wxGridSelectCells);
+    for (int col = 0; col < grid->GetNumberCols() && col < static_cast<int>(widths.size()); ++col)
+        grid->SetColSize(col, widths[static_cast<std::size_t>(col)]);
     // Room for the row marks ("12 DEL", "NEW").
     grid->SetRowLabelSize(FromDIP(64));
     readTable = std::move(kept);
@@ -435,7 +444,8 @@ void ResultGridPane::ShowEdits()
     else if (statements.empty())
         note = "Pending changes: none";
     else
-        note = wxString::Format("Pending changes: %zu statements", statements.size());
+        note = wxString::Format("Pending changes: %zu %s", statements.size(),
+                                wxPLURAL("statement", "statements", statements.size()));
     if (refused.empty() && editState->note.empty() && editState->inTransaction)
         note += " - a transaction is open on this connection: Apply runs inside it and does not commit";
     editNote->SetLabel(note);

@@ -13,8 +13,10 @@
 #include "db/handle_info.h"
 #include "db/query_batch.h"
 #include "editor/edit.h"
+#include "editor/run_targets.h"
 #include "history/history_connection.h"
 #include "history/history_recorder.h"
+#include "results/result_edits.h"
 #include "results/result_notebook.h"
 #include "results/result_page.h"
 #include "results/text_transcript.h"
@@ -401,6 +403,20 @@ bool RunStatements(Connection* connection, wxString sql, ResultNotebook* resultN
                                       unwritable, ActiveConvName()),
                      "Message", wxOK | wxCENTRE);
         return false;
+    }
+    // A grid run replaces the Result page's row sets, and the changes pending
+    // on them: ask first. Once it ends, the keys of its tables are read, so its
+    // rows can be edited where their table allows it.
+    if (!asText && resultNotebook) {
+        if (!resultNotebook->GetResultEdits()->ConfirmDiscard("Run"))
+            return false;
+        onEnd = [onEnd = std::move(onEnd), connection, resultNotebook, queryLog](const RunOutcome& outcome) {
+            if (onEnd)
+                onEnd(outcome);
+            RunTargets* targets = FindRunTargets(resultNotebook);
+            resultNotebook->GetResultEdits()->ReadKeys(connection, resultNotebook->GetPages(),
+                                                       targets ? targets->GetEditNotebook() : nullptr, queryLog);
+        };
     }
     auto run = std::make_shared<StatementRun>(connection, sql, resultNotebook, statusBar, dbChoice,
                                               queryLog, asText, std::move(onEnd));

@@ -452,7 +452,8 @@ void TableDataView::EditsChanged()
     const wxMBConv& conv = page && page->conv ? *page->conv : ActiveConv();
     pendingPane->ChangeValue(PendingStatementsText(statements, conv));
     wxString note = statements.empty() ? wxString("Pending changes: none")
-                                       : wxString::Format("Pending changes: %zu statements", statements.size());
+                           : wxString::Format("Pending changes: %zu %s", statements.size(),
+                                                              wxPLURAL("statement", "statements", statements.size()));
     if (inTransaction)
         note += " - a transaction is open on this connection: Apply runs inside it and does not commit";
     if (!failure.empty())
@@ -497,7 +498,7 @@ void TableDataView::Apply()
     failure.clear();
     grid->EnableEditing(false);
     connection->SetBusy(true);
-    ShowNote(wxString::Format("Applying %zu statements...", statements.size()), false);
+    ShowNote(wxString::Format("Applying %zu %s...", statements.size(), wxPLURAL("statement", "statements", statements.size())), false);
     Connection* c = connection;
     RereadPlan plan = PlanReread(statements);
     const wxLongLong started = wxGetLocalTimeMillis();
