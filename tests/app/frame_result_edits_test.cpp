@@ -5,6 +5,8 @@
 
 #include "app/window_ids.h"
 #include "db/connect_server.h"
+#include "editor/edit.h"
+#include "editor/edit_notebook.h"
 #include "results/grid_stack.h"
 #include "results/result_edits.h"
 #include "results/result_grid_pane.h"
@@ -70,6 +72,35 @@ TEST_F(FrameResultEditsTest, AnotherRunAndExitAskBeforeDroppingChanges)
     EXPECT_FALSE(edits->AnyPending());
     EXPECT_NE(QueryValue(PageHandle(), "select name from customers order by id limit 1"), "changed, not applied");
     EXPECT_TRUE(frame->ConfirmExit());
+}
+
+// The run commands a user has (the Build menu, and F5 in the editor, which go
+// through the editor's run keys) make the rows editable and ask as well.
+TEST_F(FrameResultEditsTest, TheEditorsRunCommandsMakeRowsEditableAndAsk)
+{
+    Edit* editor = frame->editNotebook->CurrentEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->SetText("select id, name from customers order by id");
+    frame->ProcessCommand(ID_MENU_RUN_ALL);
+    WaitForRuns();
+    ResultGridPane* pane = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        wxGrid* grid = frame->resultNotebook->GetGridStack()->GridAt(0);
+        pane = grid ? dynamic_cast<ResultGridPane*>(grid->GetParent()) : nullptr;
+        return pane && pane->Editable();
+    }));
+    pane->Grid()->SetCellValue(0, 1, "changed, not applied");
+    ResultEdits* edits = frame->resultNotebook->GetResultEdits();
+    ASSERT_TRUE(edits->AnyPending());
+
+    wxKeyEvent f5(wxEVT_KEY_DOWN);
+    f5.m_keyCode = WXK_F5;
+    f5.SetEventObject(editor);
+    wxTEST_DIALOG(editor->GetEventHandler()->ProcessEvent(f5),
+                  ExpectBox("The changes on the Result page have not been applied. Drop them?", "Run", wxID_NO));
+    WaitForRuns();
+    EXPECT_TRUE(edits->AnyPending());
+    EXPECT_EQ(pane->Grid()->GetCellValue(0, 1), "changed, not applied");
 }
 
 }  // namespace
