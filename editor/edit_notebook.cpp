@@ -128,6 +128,14 @@ bool EditNotebook::AnyRunInFlight() const
     return false;
 }
 
+bool EditNotebook::AnyUserRunInFlight() const
+{
+    for (const auto& connection : pageHandles)
+        if (connection && connection->BusyForUser())
+            return true;
+    return false;
+}
+
 MYSQL* EditNotebook::CurrentHandle() const
 {
     return PageHandle(GetSelection());
@@ -170,7 +178,7 @@ void ShowConnectionStatus(const Connection* connection, wxStatusBar* statusBar)
 {
     if (!connection)
         return;
-    statusBar->SetStatusText(FromServerBytes(connection->HostBytes().c_str()), 1);
+    statusBar->SetStatusText(FromServerBytes(connection->HostShown().c_str()), 1);
     statusBar->SetStatusText(FromServerBytes(connection->UserBytes().c_str()), 2);
     statusBar->SetStatusText(FromServerBytes(connection->CurrentDatabase().c_str()), 3);
 }

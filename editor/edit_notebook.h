@@ -46,6 +46,9 @@ public:
     int PageOfConnection(const Connection* connection) const;
     // Whether any page's connection has a run in flight.
     bool AnyRunInFlight() const;
+    // Whether any has something the user started in flight (not the
+    // program's own reads).
+    bool AnyUserRunInFlight() const;
     Edit* CurrentEditor() const;
 
 private:

@@ -31,7 +31,6 @@ struct RunEnd {
     StreamSummary summary;
     int lateErrorNo = 0;
     std::string lateErrorText;
-    std::string host;
     std::string user;
     bool dbAsked = false;
     int dbErrorNo = 0;
@@ -210,7 +209,7 @@ public:
         AppendToLog(queryLog, sql);
 
         statusBar->SetStatusText(ElapsedText(ElapsedMillis()), TimeField);
-        statusBar->SetStatusText(FromServerBytes(end.host.c_str(), *conv), HostField);
+        statusBar->SetStatusText(FromServerBytes(connection->HostShown().c_str(), *conv), HostField);
         statusBar->SetStatusText(FromServerBytes(end.user.c_str(), *conv), UserField);
 
         connection->SetBusy(false);
@@ -325,7 +324,6 @@ void RunOnConnection(Connection* connection, std::shared_ptr<StatementRun> run, 
         end.lateErrorNo = late->errorNo;
         end.lateErrorText = late->text.value_or(std::string());
     }
-    end.host = HandleHostBytes(handle);
     end.user = HandleUserBytes(handle);
     // The current database is asked for unless a result was an error (a
     // later statement's error does not count).
