@@ -465,7 +465,7 @@ void Orrery::OnEditorPageChanged(wxAuiNotebookEvent& event)
     // Host and user belong to the page shown now.
     if (Connection* connection = editNotebook->PageConnection(event.GetSelection())) {
         const ConnectParams params = connection->Params();
-        statusBar->SetStatusText(FromServerBytes(connection->HostShown().c_str()), 1);
+        ShowHostStatus(connection, statusBar, ActiveConv());
         statusBar->SetStatusText(FromServerBytes(params.user.c_str()), 2);
     }
 }

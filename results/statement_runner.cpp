@@ -13,6 +13,7 @@
 #include "db/handle_info.h"
 #include "db/query_batch.h"
 #include "editor/edit.h"
+#include "editor/edit_notebook.h"
 #include "history/history_connection.h"
 #include "history/history_recorder.h"
 #include "results/result_notebook.h"
@@ -209,7 +210,7 @@ public:
         AppendToLog(queryLog, sql);
 
         statusBar->SetStatusText(ElapsedText(ElapsedMillis()), TimeField);
-        statusBar->SetStatusText(FromServerBytes(connection->HostShown().c_str(), *conv), HostField);
+        ShowHostStatus(connection, statusBar, *conv);
         statusBar->SetStatusText(FromServerBytes(end.user.c_str(), *conv), UserField);
 
         connection->SetBusy(false);

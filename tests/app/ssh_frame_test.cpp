@@ -89,6 +89,8 @@ TEST_F(SshFrameTest, TheTunnelLivesAndEndsWithTheConnection)
     // "localhost", from the start and after a run.
     const wxString hostShown = wxString::FromUTF8(TestServerParams().host) + " via db-inner";
     EXPECT_EQ(frame->statusBar->GetStatusText(1), hostShown);
+    // Wide enough to be read whole.
+    EXPECT_GT(frame->statusBar->GetStatusWidth(1), frame->statusBar->GetTextExtent(hostShown).x);
     SaveScreenshot("frame_ssh");
     Run("select 'through the tunnel'");
     EXPECT_EQ(Messages(), "\n1 rows in set\n");

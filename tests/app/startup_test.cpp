@@ -561,17 +561,33 @@ TEST_F(StartupTest, TerminateWhileConnectedThroughSshLeavesNoSsh)
     ExpectNoSshLeft(ssh);
 }
 
-// Each of the ending signals, while only the connection dialog is shown: the
-// program ends in order, as when the dialog is closed.
+// Each of the ending signals, while only the connection dialog is shown, and
+// while the SSH dialog is open over it (a modal dialog inside another): the
+// program ends in order, as when the connection dialog is closed.
 TEST_F(StartupTest, EndingSignalsAtTheConnectionDialogEndTheProgramInOrder)
 {
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        SCOPED_TRACE(::strsignal(signal));
+    struct Case {
+        int signal;
+        bool sshDialogOpen;
+    };
+    for (const Case& c : {Case{SIGTERM, false}, Case{SIGINT, false}, Case{SIGHUP, false}, Case{SIGTERM, true}}) {
+        SCOPED_TRACE(std::string(::strsignal(c.signal)) + (c.sshDialogOpen ? " over the SSH dialog" : ""));
         ProgramProcess orrery(program, folder.path);
         ASSERT_GT(orrery.pid, 0);
         const std::vector<ShownWindow> shown = WaitForWindows(x, display, orrery, "Orrery");
         ASSERT_EQ(shown.size(), 1u);
-        ASSERT_EQ(::kill(orrery.pid, signal), 0);
+        if (c.sshDialogOpen) {
+            // From Host past the other fields and "Save As" to "SSH...".
+            ASSERT_EQ(std::system(("xdotool windowfocus --sync " + std::to_string(shown[0].id) +
+                                   " && xdotool key Tab Tab Tab Tab Tab Tab space")
+                                      .c_str()),
+                      0);
+            const std::vector<ShownWindow> now = WaitForWindows(x, display, orrery, "SSH");
+            ASSERT_TRUE(std::any_of(now.begin(), now.end(),
+                                    [](const ShownWindow& window) { return window.name == "SSH"; }))
+                << "the SSH dialog did not come up";
+        }
+        ASSERT_EQ(::kill(orrery.pid, c.signal), 0);
         ASSERT_TRUE(EndsWithin(orrery, std::chrono::seconds(10))) << "the signal did not end the program";
         EXPECT_TRUE(WIFEXITED(orrery.status)) << "ended by the signal itself, not in order";
         if (WIFEXITED(orrery.status)) {
