@@ -83,8 +83,9 @@ bool Orrery::ConfirmExit()
         wxMessageBox("The Result page has changes that were not applied. Exit anyway?", "Exit",
                      wxYES_NO | wxICON_QUESTION, nullptr) != wxYES)
         return false;
-    // The connections stop their runs and close when the pages go.
-    if (editNotebook->AnyRunInFlight())
+    // The connections stop their runs and close when the pages go; the
+    // program's own reads are stopped without a word.
+    if (editNotebook->AnyUserRunInFlight())
         return wxMessageBox("A statement is still running. Stop it and exit?", "Exit",
                             wxYES_NO | wxICON_QUESTION, nullptr) == wxYES;
     return true;
@@ -464,7 +465,7 @@ void Orrery::OnEditorPageChanged(wxAuiNotebookEvent& event)
     // Host and user belong to the page shown now.
     if (Connection* connection = editNotebook->PageConnection(event.GetSelection())) {
         const ConnectParams params = connection->Params();
-        statusBar->SetStatusText(FromServerBytes(params.host.c_str()), 1);
+        ShowHostStatus(connection, statusBar, ActiveConv());
         statusBar->SetStatusText(FromServerBytes(params.user.c_str()), 2);
     }
 }

@@ -7,6 +7,7 @@
 #include <wx/log.h>
 
 #include "app/appearance.h"
+#include "app/end_on_signal.h"
 #include "app/main_frame.h"
 #include "connect/conn_dlg.h"
 #include "connect/credential_store.h"
@@ -34,6 +35,9 @@ bool OrreryApp::OnInit()
 #else
     MarkWindowThread();
 #endif
+    // A SIGTERM (at logout, from a service manager or kill) ends the program
+    // as Exit does, so no tunnel's ssh outlives it.
+    EndOnSignals();
     wxImage::AddHandler(new wxXPMHandler);
     wxImage::AddHandler(new wxPNGHandler);
     wxImage::AddHandler(new wxJPEGHandler);
@@ -55,6 +59,7 @@ bool OrreryApp::OnInit()
 
 int OrreryApp::OnExit()
 {
+    FinishEndOnSignals();
     FinishPasswordStores();
     FinishConnectAttempts();
     // No ssh outlives the program.

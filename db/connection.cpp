@@ -140,6 +140,20 @@ void Connection::NoteReconnected()
     params.tlsName = std::move(tlsName);
 }
 
+std::string Connection::HostShown() const
+{
+    if (!tunnel)
+        return hostBytes;
+    std::string typed;
+    {
+        // Through a tunnel the name the certificate is checked against is the
+        // host the user typed.
+        std::lock_guard<std::mutex> lock(mutex);
+        typed = params.tlsName;
+    }
+    return (typed.empty() ? std::string("localhost") : typed) + " via " + tunnel->Target().destination;
+}
+
 std::string Connection::TunnelEndedText() const
 {
     return tunnel ? tunnel->EndedText() : std::string();
@@ -151,9 +165,10 @@ ConnectParams Connection::Params() const
     return params;
 }
 
-void Connection::SetBusy(bool running)
+void Connection::SetBusy(bool running, bool byUser)
 {
     busy = running;
+    busyForUser = running && byUser;
     if (running)
         stopRequested = false;
 }

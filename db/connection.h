@@ -63,6 +63,10 @@ public:
     // The SSH tunnel the link goes through, null without one. It ends with
     // the connection, after the handle is closed.
     SshTunnel* Tunnel() const { return tunnel.get(); }
+    // The host as the status bar shows it: the library's host, or through an
+    // SSH tunnel the host the user typed and the tunnel ("db1 via myhost");
+    // the library names only the forward's socket there ("localhost").
+    std::string HostShown() const;
     // "The SSH tunnel to X ended: ..." when the link's tunnel has ended, else "".
     std::string TunnelEndedText() const;
     // Reads the session id and parameters again after the handle reconnected
@@ -78,8 +82,12 @@ public:
     void NoteSchemaChanged() { ++schemaGeneration; }
 
     // A statement run is in flight on this connection (window's thread only).
+    // byUser tells what the user started (a run, an import, an export, an
+    // Apply) from the program's own reads (the schema tree's), which Exit
+    // stops without asking.
     bool Busy() const { return busy; }
-    void SetBusy(bool running);
+    bool BusyForUser() const { return busy && busyForUser; }
+    void SetBusy(bool running, bool byUser = true);
 
     // Asks the server to interrupt what this connection runs now, and again
     // until the job in flight has ended (a multi-statement text goes from
@@ -118,6 +126,7 @@ private:
     std::string currentDatabase;
     unsigned schemaGeneration = 0;
     bool busy = false;
+    bool busyForUser = false;
     std::atomic<bool> stopRequested{false};
 
     mutable std::mutex mutex;

@@ -1,5 +1,8 @@
 #include "editor/edit_notebook.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <wx/choice.h>
 #include <wx/statusbr.h>
 #include <wx/tokenzr.h>
@@ -128,6 +131,14 @@ bool EditNotebook::AnyRunInFlight() const
     return false;
 }
 
+bool EditNotebook::AnyUserRunInFlight() const
+{
+    for (const auto& connection : pageHandles)
+        if (connection && connection->BusyForUser())
+            return true;
+    return false;
+}
+
 MYSQL* EditNotebook::CurrentHandle() const
 {
     return PageHandle(GetSelection());
@@ -166,11 +177,29 @@ void SwitchPageDatabases(int oldPage, int newPage, EditNotebook* notebook, wxCho
     statusBar->SetStatusText(dbChoice->GetStringSelection(), 3);
 }
 
+void ShowHostStatus(const Connection* connection, wxStatusBar* statusBar, const wxMBConv& conv)
+{
+    // The host field's width in the frame's layout.
+    constexpr int hostFieldWidth = 100;
+    const wxString host = FromServerBytes(connection->HostShown().c_str(), conv);
+    // Room for the field's borders and the text's margins.
+    const int wanted = std::max(hostFieldWidth, statusBar->GetTextExtent(host).x + 16);
+    const int fields = statusBar->GetFieldsCount();
+    if (fields > 1 && statusBar->GetStatusWidth(1) != wanted) {
+        std::vector<int> widths(static_cast<std::size_t>(fields));
+        for (int i = 0; i < fields; ++i)
+            widths[static_cast<std::size_t>(i)] = statusBar->GetStatusWidth(i);
+        widths[1] = wanted;
+        statusBar->SetStatusWidths(fields, widths.data());
+    }
+    statusBar->SetStatusText(host, 1);
+}
+
 void ShowConnectionStatus(const Connection* connection, wxStatusBar* statusBar)
 {
     if (!connection)
         return;
-    statusBar->SetStatusText(FromServerBytes(connection->HostBytes().c_str()), 1);
+    ShowHostStatus(connection, statusBar, ActiveConv());
     statusBar->SetStatusText(FromServerBytes(connection->UserBytes().c_str()), 2);
     statusBar->SetStatusText(FromServerBytes(connection->CurrentDatabase().c_str()), 3);
 }

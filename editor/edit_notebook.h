@@ -46,6 +46,9 @@ public:
     int PageOfConnection(const Connection* connection) const;
     // Whether any page's connection has a run in flight.
     bool AnyRunInFlight() const;
+    // Whether any has something the user started in flight (not the
+    // program's own reads).
+    bool AnyUserRunInFlight() const;
     Edit* CurrentEditor() const;
 
 private:
@@ -69,3 +72,7 @@ void SwitchPageDatabases(int oldPage, int newPage, EditNotebook* notebook, wxCho
                          wxStatusBar* statusBar);
 // Writes the handle's host, user and current database into status fields 1 to 3.
 void ShowConnectionStatus(const Connection* connection, wxStatusBar* statusBar);
+// Writes the connection's host (HostShown) into status field 1, widening the
+// field for a text longer than its usual width ("127.0.0.1 via myhost") and
+// narrowing it back for a short one.
+void ShowHostStatus(const Connection* connection, wxStatusBar* statusBar, const wxMBConv& conv);

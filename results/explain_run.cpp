@@ -130,5 +130,7 @@ bool ExplainStatement(Connection* connection, const wxString& statement, bool an
             message->AppendText(PlanSummary(*parse.root));
             resultNotebook->GetPlanPage()->View()->SetPlan(std::move(parse.root));
             resultNotebook->SetSelection(3);
-        });
+        },
+        // Explain Analyze runs the user's statement itself.
+        true);
 }

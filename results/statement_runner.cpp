@@ -13,6 +13,7 @@
 #include "db/handle_info.h"
 #include "db/query_batch.h"
 #include "editor/edit.h"
+#include "editor/edit_notebook.h"
 #include "editor/run_targets.h"
 #include "history/history_connection.h"
 #include "history/history_recorder.h"
@@ -33,7 +34,6 @@ struct RunEnd {
     StreamSummary summary;
     int lateErrorNo = 0;
     std::string lateErrorText;
-    std::string host;
     std::string user;
     bool dbAsked = false;
     int dbErrorNo = 0;
@@ -212,7 +212,7 @@ public:
         AppendToLog(queryLog, sql);
 
         statusBar->SetStatusText(ElapsedText(ElapsedMillis()), TimeField);
-        statusBar->SetStatusText(FromServerBytes(end.host.c_str(), *conv), HostField);
+        ShowHostStatus(connection, statusBar, *conv);
         statusBar->SetStatusText(FromServerBytes(end.user.c_str(), *conv), UserField);
 
         connection->SetBusy(false);
@@ -327,7 +327,6 @@ void RunOnConnection(Connection* connection, std::shared_ptr<StatementRun> run, 
         end.lateErrorNo = late->errorNo;
         end.lateErrorText = late->text.value_or(std::string());
     }
-    end.host = HandleHostBytes(handle);
     end.user = HandleUserBytes(handle);
     // The current database is asked for unless a result was an error (a
     // later statement's error does not count).

@@ -21,11 +21,11 @@ bool CheckOwnedBatch(BatchPtr& batch)
 }
 
 bool QueryOnConnection(Connection* connection, std::function<void(MYSQL*, SchemaBatches&)> work,
-                       std::function<void(SchemaBatches&)> done)
+                       std::function<void(SchemaBatches&)> done, bool byUser)
 {
     if (!connection || !ConnectionIsFree(connection))
         return false;
-    connection->SetBusy(true);
+    connection->SetBusy(true, byUser);
     connection->Post([connection, work = std::move(work), done = std::move(done)](MYSQL* handle) {
         auto batches = std::make_shared<SchemaBatches>();
         work(handle, *batches);

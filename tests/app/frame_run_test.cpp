@@ -6,6 +6,7 @@
 #include "app/window_ids.h"
 #include "connect/conn_dlg.h"
 #include "db/connection.h"
+#include "schema/schema_batch.h"
 #include "tests/app/frame_fixture.h"
 #include "tests/support/conn_dlg_expect.h"
 
@@ -144,6 +145,54 @@ TEST_F(FrameRunTest, ExitMidRunAsksStopsTheRunAndEnds)
             RunPendingEvents(100);
     }
     EXPECT_EQ(count, "0");
+    CloseHandle(admin);
+}
+
+// Exit asks only for what the user started: Explain Analyze runs the user's
+// statement; a read of the program's own (the schema browser's way to the
+// server, as the tree's first statements take it) is stopped without a word.
+TEST_F(FrameRunTest, ExitAsksOnlyForWhatTheUserStarted)
+{
+    Editor()->SetText("select sleep(30)");
+    Editor()->SetSavePoint();
+    frame->ExplainCurrentStatement(true);
+    RunPendingEvents(20);
+    ASSERT_TRUE(frame->editNotebook->AnyRunInFlight());
+    wxTEST_DIALOG(frame->ProcessCommand(ID_MENU_EXIT),
+                  ExpectBox("A statement is still running. Stop it and exit?", "Exit", wxID_NO));
+    ASSERT_TRUE(frame);
+    frame->StopCurrentRun();
+    WaitForRuns();
+
+    Connection* connection = frame->editNotebook->CurrentConnection();
+    const unsigned long thread = connection->ServerThreadId();
+    ASSERT_TRUE(QueryOnConnection(
+        connection,
+        [](MYSQL* handle, SchemaBatches& batches) {
+            batches.push_back(RunSchemaStatement(handle, "select sleep(30)"));
+        },
+        [](SchemaBatches&) {}));
+    RunPendingEvents(20);
+    ASSERT_TRUE(frame->editNotebook->AnyRunInFlight());
+    wxStopWatch watch;
+    {
+        // No box at all: one would fail the test.
+        wxTestingModalHook noBox(__FILE__, __LINE__, __WXFUNCTION__);
+        frame->ProcessCommand(ID_MENU_EXIT);
+        noBox.CheckUnmetExpectations();
+    }
+    RunPendingEvents(50);
+    EXPECT_FALSE(frame);
+    EXPECT_LT(watch.Time(), 15000);
+    MYSQL* admin = ConnectTestHandle();
+    std::string count = "1";
+    for (int i = 0; i < 50 && count != "0"; ++i) {
+        count = QueryValue(admin, "select count(*) from information_schema.processlist where id = " +
+                                      std::to_string(thread));
+        if (count != "0")
+            RunPendingEvents(100);
+    }
+    EXPECT_EQ(count, "0") << "the read was left running on the server";
     CloseHandle(admin);
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include <gtest/gtest.h>
+#include <wx/statusbr.h>
 #include <wx/treectrl.h>
 
 #include "app/main_frame.h"
@@ -84,9 +85,16 @@ TEST_F(SshFrameTest, TheTunnelLivesAndEndsWithTheConnection)
 {
     EXPECT_TRUE(frame->schemaTree->GetItemText(ServerNode()).StartsWith("tunnelled via db-inner (MySQL "))
         << frame->schemaTree->GetItemText(ServerNode());
+    // The status bar names the host typed and the tunnel, not the socket's
+    // "localhost", from the start and after a run.
+    const wxString hostShown = wxString::FromUTF8(TestServerParams().host) + " via db-inner";
+    EXPECT_EQ(frame->statusBar->GetStatusText(1), hostShown);
+    // Wide enough to be read whole.
+    EXPECT_GT(frame->statusBar->GetStatusWidth(1), frame->statusBar->GetTextExtent(hostShown).x);
     SaveScreenshot("frame_ssh");
     Run("select 'through the tunnel'");
     EXPECT_EQ(Messages(), "\n1 rows in set\n");
+    EXPECT_EQ(frame->statusBar->GetStatusText(1), hostShown);
 
     // Stop reaches the server through the same tunnel.
     frame->editNotebook->CurrentEditor()->SetText("select sleep(30)");

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <algorithm>
 #include <set>
@@ -402,19 +403,17 @@ bool RunningSsh(pid_t pid)
            line.compare(open + 1, close - open - 1, "ssh") == 0 && line[close + 2] != 'Z';
 }
 
-// Exit, as a user does it (the key of File > Exit in the main window), while
-// connected through an SSH tunnel with a jump host: the program ends and no
-// ssh of its tunnel is left running.
-TEST_F(StartupTest, ExitWhileConnectedThroughSshLeavesNoSsh)
+// Connects the program through an SSH tunnel with a jump host, as a user
+// does it in the connection dialog; returns the main window (none on failure,
+// with the test failed). ssh gets the ssh processes of the tunnel.
+std::vector<ShownWindow> ConnectThroughSsh(const Xlib& x, Display* display, ProgramProcess& orrery,
+                                           std::set<pid_t>* ssh)
 {
-    const SshTestServers* servers = SshTestServersParams();
-    ASSERT_NE(servers, nullptr);
-    // The program finds the test's ssh first on its PATH (it passes the test's config).
-    SshTestPath sshPath(*servers);
-    ProgramProcess orrery(program, folder.path);
-    ASSERT_GT(orrery.pid, 0);
     const std::vector<ShownWindow> dialog = WaitForWindows(x, display, orrery, "Orrery");
-    ASSERT_EQ(dialog.size(), 1u);
+    if (dialog.size() != 1u) {
+        ADD_FAILURE() << "the connection dialog did not come up alone";
+        return {};
+    }
 
     // The fields in tab order as before, then "SSH..." (after "Save As").
     const TestServer& server = TestServerParams();
@@ -423,65 +422,109 @@ TEST_F(StartupTest, ExitWhileConnectedThroughSshLeavesNoSsh)
                                     server.password, server.db})
         keys += " && xdotool type --delay 2 " + ShellQuoted(text) + " && xdotool key Tab";
     keys += " && xdotool key Tab space";
-    ASSERT_EQ(std::system(keys.c_str()), 0) << "xdotool could not type into the dialog";
+    if (std::system(keys.c_str()) != 0) {
+        ADD_FAILURE() << "xdotool could not type into the dialog";
+        return {};
+    }
     const std::vector<ShownWindow> sshDialog = WaitForWindows(x, display, orrery, "SSH");
-    ASSERT_TRUE(std::any_of(sshDialog.begin(), sshDialog.end(),
-                            [](const ShownWindow& window) { return window.name == "SSH"; }))
-        << "the SSH dialog did not come up";
+    keys.clear();
     for (const ShownWindow& window : sshDialog)
         if (window.name == "SSH")
             keys = "xdotool windowfocus --sync " + std::to_string(window.id);
+    if (keys.empty()) {
+        ADD_FAILURE() << "the SSH dialog did not come up";
+        return {};
+    }
     // The destination is the first field; Return presses OK. Back on "SSH...",
     // past "TLS..." and "Save && Connect" to "Connect!".
     keys += " && xdotool type --delay 2 db-inner";
-    ASSERT_EQ(std::system(keys.c_str()), 0);
+    EXPECT_EQ(std::system(keys.c_str()), 0);
     SaveScreenshot("startup_ssh_dialog");
-    ASSERT_EQ(std::system("xdotool key Return"), 0);
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            const std::vector<ShownWindow> now = ShownWindowsOf(x, display, orrery.pid);
-            return now.size() == 1 && now[0].name == "Orrery";
-        },
-        5000))
-        << "the SSH dialog did not close";
-    ASSERT_EQ(std::system(("xdotool windowfocus --sync " + std::to_string(dialog[0].id) +
+    EXPECT_EQ(std::system("xdotool key Return"), 0);
+    if (!WaitUntil(
+            [&] {
+                const std::vector<ShownWindow> now = ShownWindowsOf(x, display, orrery.pid);
+                return now.size() == 1 && now[0].name == "Orrery";
+            },
+            5000)) {
+        ADD_FAILURE() << "the SSH dialog did not close";
+        return {};
+    }
+    EXPECT_EQ(std::system(("xdotool windowfocus --sync " + std::to_string(dialog[0].id) +
                            " && xdotool key Tab Tab Tab space")
                               .c_str()),
               0);
 
     const std::vector<ShownWindow> shown = WaitForWindows(x, display, orrery, "Orrery 0.1.6 ");
-    ASSERT_FALSE(orrery.exited) << "the program ended instead of connecting";
-    ASSERT_EQ(shown.size(), 1u) << "expected the main window alone";
-    ASSERT_EQ(shown[0].name, "Orrery 0.1.6 ");
+    if (orrery.exited || shown.size() != 1u || shown[0].name != "Orrery 0.1.6 ") {
+        ADD_FAILURE() << "the main window did not come up alone";
+        return {};
+    }
     // ssh for db-inner, and the ssh it started for the jump host.
-    const std::set<pid_t> ssh = SshProcessesOf(orrery.pid);
-    EXPECT_GE(ssh.size(), 2u) << "the tunnel's ssh processes were not found";
-    SaveScreenshot("startup_ssh_connected");
+    *ssh = SshProcessesOf(orrery.pid);
+    EXPECT_GE(ssh->size(), 2u) << "the tunnel's ssh processes were not found";
+    return shown;
+}
 
-    // Should the test fail, the ssh the program left running goes with it.
-    struct EndLeftOver {
-        const std::set<pid_t>& pids;
-        ~EndLeftOver()
-        {
-            if (!testing::Test::HasFailure())
-                return;
-            for (pid_t pid : pids)
-                if (RunningSsh(pid))
-                    ::kill(pid, SIGKILL);
-        }
-    } endLeftOver{ssh};
+// Should the test fail, the ssh the program left running goes with it.
+struct EndLeftOverSsh {
+    const std::set<pid_t>& pids;
+    ~EndLeftOverSsh()
+    {
+        if (!testing::Test::HasFailure())
+            return;
+        for (pid_t pid : pids)
+            if (RunningSsh(pid))
+                ::kill(pid, SIGKILL);
+    }
+};
+
+// The program has ended on its own within a while; false if not.
+bool EndsWithin(ProgramProcess& orrery, std::chrono::seconds limit)
+{
+    const auto deadline = Clock::now() + limit;
+    while (!orrery.Poll() && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return orrery.exited;
+}
+
+// None runs once the program has ended. The jump host's ssh is not the
+// program's child: ended, it may wait a while as a zombie for the system
+// (process 1) to collect it.
+void ExpectNoSshLeft(const std::set<pid_t>& ssh)
+{
+    for (pid_t pid : ssh)
+        EXPECT_FALSE(RunningSsh(pid)) << "ssh " << pid << " outlived the program";
+}
+
+// Exit, as a user does it (the key of File > Exit in the main window), right
+// after connecting through an SSH tunnel with a jump host: the tree's first
+// statements may still run, and they are the program's own, so nothing is
+// asked; the program ends and no ssh of its tunnel is left running.
+TEST_F(StartupTest, ExitWhileConnectedThroughSshLeavesNoSsh)
+{
+    const SshTestServers* servers = SshTestServersParams();
+    ASSERT_NE(servers, nullptr);
+    // The program finds the test's ssh first on its PATH (it passes the test's config).
+    SshTestPath sshPath(*servers);
+    ProgramProcess orrery(program, folder.path);
+    ASSERT_GT(orrery.pid, 0);
+    std::set<pid_t> ssh;
+    const std::vector<ShownWindow> shown = ConnectThroughSsh(x, display, orrery, &ssh);
+    ASSERT_FALSE(shown.empty());
+    SaveScreenshot("startup_ssh_connected");
+    EndLeftOverSsh endLeftOver{ssh};
 
     ASSERT_EQ(std::system(("xdotool windowfocus --sync " + std::to_string(shown[0].id) + " && xdotool key Escape")
                               .c_str()),
               0);
-    // While the tree's first statements still run, Exit asks "A statement is
-    // still running. Stop it and exit?": Yes (the default button).
-    bool answered = false;
+    bool asked = false;
     const auto deadline = Clock::now() + std::chrono::seconds(10);
     while (!orrery.Poll() && Clock::now() < deadline) {
         for (const ShownWindow& window : ShownWindowsOf(x, display, orrery.pid))
-            if (window.name == "Exit" && !answered) {
-                answered = true;
+            if (window.name == "Exit" && !asked) {
+                // Answered so that the program still ends.
+                asked = true;
                 EXPECT_EQ(std::system(("xdotool windowfocus --sync " + std::to_string(window.id) +
                                        " && xdotool key Return")
                                           .c_str()),
@@ -489,13 +532,68 @@ TEST_F(StartupTest, ExitWhileConnectedThroughSshLeavesNoSsh)
             }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    EXPECT_FALSE(asked) << "Exit asked although the user had started nothing";
     ASSERT_TRUE(orrery.exited) << "Exit did not end the program";
     EXPECT_TRUE(WIFEXITED(orrery.status));
-    // None runs once the program has ended. The jump host's ssh is not the
-    // program's child: ended, it may wait a while as a zombie for the system
-    // (process 1) to collect it.
-    for (pid_t pid : ssh)
-        EXPECT_FALSE(RunningSsh(pid)) << "ssh " << pid << " outlived the program";
+    ExpectNoSshLeft(ssh);
+}
+
+// SIGTERM (at logout, from a service manager, kill) ends the program as Exit
+// does, asking nothing: its tunnel's ssh processes end with it.
+TEST_F(StartupTest, TerminateWhileConnectedThroughSshLeavesNoSsh)
+{
+    const SshTestServers* servers = SshTestServersParams();
+    ASSERT_NE(servers, nullptr);
+    SshTestPath sshPath(*servers);
+    ProgramProcess orrery(program, folder.path);
+    ASSERT_GT(orrery.pid, 0);
+    std::set<pid_t> ssh;
+    const std::vector<ShownWindow> shown = ConnectThroughSsh(x, display, orrery, &ssh);
+    ASSERT_FALSE(shown.empty());
+    EndLeftOverSsh endLeftOver{ssh};
+
+    ASSERT_EQ(::kill(orrery.pid, SIGTERM), 0);
+    ASSERT_TRUE(EndsWithin(orrery, std::chrono::seconds(10))) << "SIGTERM did not end the program";
+    EXPECT_TRUE(WIFEXITED(orrery.status)) << "ended by the signal itself, not in order";
+    if (WIFEXITED(orrery.status)) {
+        EXPECT_EQ(WEXITSTATUS(orrery.status), 0);
+    }
+    ExpectNoSshLeft(ssh);
+}
+
+// Each of the ending signals, while only the connection dialog is shown, and
+// while the SSH dialog is open over it (a modal dialog inside another): the
+// program ends in order, as when the connection dialog is closed.
+TEST_F(StartupTest, EndingSignalsAtTheConnectionDialogEndTheProgramInOrder)
+{
+    struct Case {
+        int signal;
+        bool sshDialogOpen;
+    };
+    for (const Case& c : {Case{SIGTERM, false}, Case{SIGINT, false}, Case{SIGHUP, false}, Case{SIGTERM, true}}) {
+        SCOPED_TRACE(std::string(::strsignal(c.signal)) + (c.sshDialogOpen ? " over the SSH dialog" : ""));
+        ProgramProcess orrery(program, folder.path);
+        ASSERT_GT(orrery.pid, 0);
+        const std::vector<ShownWindow> shown = WaitForWindows(x, display, orrery, "Orrery");
+        ASSERT_EQ(shown.size(), 1u);
+        if (c.sshDialogOpen) {
+            // From Host past the other fields and "Save As" to "SSH...".
+            ASSERT_EQ(std::system(("xdotool windowfocus --sync " + std::to_string(shown[0].id) +
+                                   " && xdotool key Tab Tab Tab Tab Tab Tab space")
+                                      .c_str()),
+                      0);
+            const std::vector<ShownWindow> now = WaitForWindows(x, display, orrery, "SSH");
+            ASSERT_TRUE(std::any_of(now.begin(), now.end(),
+                                    [](const ShownWindow& window) { return window.name == "SSH"; }))
+                << "the SSH dialog did not come up";
+        }
+        ASSERT_EQ(::kill(orrery.pid, c.signal), 0);
+        ASSERT_TRUE(EndsWithin(orrery, std::chrono::seconds(10))) << "the signal did not end the program";
+        EXPECT_TRUE(WIFEXITED(orrery.status)) << "ended by the signal itself, not in order";
+        if (WIFEXITED(orrery.status)) {
+            EXPECT_EQ(WEXITSTATUS(orrery.status), 255);
+        }
+    }
 }
 
 }  // namespace
