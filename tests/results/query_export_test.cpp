@@ -106,9 +106,13 @@ TEST(ExportQuery, StopMidExportLeavesTheOldFileAsItWas)
                             }));
     // Progress shows in the status bar and in a window of its own, not modal,
     // while rows are written; that window's Stop ends the export.
-    ASSERT_TRUE(WaitUntil([&] { return w.statusBar->GetStatusText(4).StartsWith("Exporting: ") &&
-                                       !w.statusBar->GetStatusText(4).StartsWith("Exporting: 0 rows"); },
+    ASSERT_TRUE(WaitUntil([&] { return w.statusBar->GetStatusText(0).StartsWith("Exporting: ") &&
+                                       !w.statusBar->GetStatusText(0).StartsWith("Exporting: 0 rows"); },
                           30000));
+    // The whole progress text in the wide field; the time field shows what a run shows.
+    EXPECT_TRUE(w.statusBar->GetStatusText(0).Matches("Exporting: * rows, *, *.* sec"))
+        << w.statusBar->GetStatusText(0);
+    EXPECT_TRUE(w.statusBar->GetStatusText(4).Matches("* rows, *.* sec")) << w.statusBar->GetStatusText(4);
     auto* progress = dynamic_cast<ExportProgress*>(wxWindow::FindWindowByName(ExportProgress::windowName));
     ASSERT_NE(progress, nullptr);
     EXPECT_TRUE(progress->IsShown());
@@ -136,6 +140,8 @@ TEST(ExportQuery, StopMidExportLeavesTheOldFileAsItWas)
     EXPECT_EQ(FolderEntries(folder.path), std::vector<std::string>{"big.csv"});
     EXPECT_TRUE(w.Messages().Contains("Export not written (stopped)")) << w.Messages();
     EXPECT_FALSE(w.connection->Busy());
+    EXPECT_EQ(w.statusBar->GetStatusText(0), "");
+    EXPECT_TRUE(w.statusBar->GetStatusText(4).Matches("*.????? sec")) << w.statusBar->GetStatusText(4);
 }
 
 TEST(ExportQuery, HostileNamesInInsertsLoadBackAsTheSameRows)
@@ -166,13 +172,20 @@ TEST(ExportQuery, HostileNamesInInsertsLoadBackAsTheSameRows)
 TEST(ExportQuery, AFailingStatementWritesNothing)
 {
     ResultWindows w;
-    TempDir folder;
-    const std::string path = folder.File("none.tsv");
-    const QueryExportEnd end = Export(w, "select * from no_such_table", path, RowFormat::TabSeparated);
-    EXPECT_FALSE(end.written);
-    EXPECT_EQ(end.errorNo, 1146);
-    EXPECT_TRUE(FolderIsEmpty(folder.path));
-    EXPECT_TRUE(w.Messages().Contains("Export not written (Error 1146: ")) << w.Messages();
+    // The first statement failing, and a later one whose error is left in
+    // the handle after the rows of the first were written.
+    for (const char* sql : {"select * from no_such_table", "select 1; select * from no_such_table"}) {
+        SCOPED_TRACE(sql);
+        TempDir folder;
+        const std::string path = folder.File("none.tsv");
+        const QueryExportEnd end = Export(w, sql, path, RowFormat::TabSeparated);
+        EXPECT_FALSE(end.written);
+        EXPECT_EQ(end.errorNo, 1146);
+        EXPECT_TRUE(FolderIsEmpty(folder.path));
+        EXPECT_TRUE(w.Messages().EndsWith(QueryExportMessage(end, wxString::FromUTF8(path)))) << w.Messages();
+        EXPECT_TRUE(w.Messages().Contains("Export not written (Error 1146: ")) << w.Messages();
+        EXPECT_FALSE(w.connection->Busy());
+    }
 }
 
 wxString ClipboardText()
