@@ -1,7 +1,6 @@
 // Export Query through the real frame: its progress in the status bar, and
 // the export's end when its page and connection are closed while it runs.
 #include <fstream>
-#include <sstream>
 
 #include <wx/filedlg.h>
 #include <wx/filename.h>
@@ -12,14 +11,6 @@
 #include "tests/support/temp_folder.h"
 
 namespace {
-
-std::string FileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 TEST_F(FrameTest, ExportQueryEndsWithItsPageAndShowsItsProgressWhole)
 {

@@ -24,14 +24,6 @@
 
 namespace {
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 QueryExportEnd Export(ResultWindows& w, const wxString& sql, const std::string& path, RowFormat format)
 {
     QueryExportEnd result;
@@ -83,7 +75,7 @@ TEST(ExportQuery, EachFormatWritesEveryRowAsItsReferenceSays)
         EXPECT_TRUE(end.written) << QueryExportMessage(end, path);
         EXPECT_EQ(end.rows, 2);
         EXPECT_EQ(end.bytes, c.expected.size());
-        EXPECT_EQ(ReadFile(path), c.expected);
+        EXPECT_EQ(FileBytes(path), c.expected);
         EXPECT_TRUE(w.Messages().EndsWith(QueryExportMessage(end, wxString::FromUTF8(path)))) << w.Messages();
     }
     // Nothing of the rows went to the grids.
@@ -135,7 +127,7 @@ TEST(ExportQuery, StopMidExportLeavesTheOldFileAsItWas)
     EXPECT_FALSE(result.written);
     EXPECT_GT(result.rows, 0);
     EXPECT_LT(result.rows, 50000000);
-    EXPECT_EQ(ReadFile(path), "old content\n");
+    EXPECT_EQ(FileBytes(path), "old content\n");
     // No temporary file is left beside it.
     EXPECT_EQ(FolderEntries(folder.path), std::vector<std::string>{"big.csv"});
     EXPECT_TRUE(w.Messages().Contains("Export not written (stopped)")) << w.Messages();
@@ -161,7 +153,7 @@ TEST(ExportQuery, HostileNamesInInsertsLoadBackAsTheSameRows)
     const QueryExportEnd end = Export(w, "select * from `we``ird 'x\" t`", path, RowFormat::SqlInsert);
     ASSERT_TRUE(end.written);
     ExecSql(w.handle, "delete from `we``ird 'x\" t`");
-    ExecSql(w.handle, ReadFile(path));
+    ExecSql(w.handle, FileBytes(path));
     const std::string after = QueryValue(w.handle, "select group_concat(concat_ws('|', `i``d`, hex(`v'a\"l`), "
                                                    "hex(`b;--`), isnull(`v'a\"l`)) order by 1) from `we``ird 'x\" t`");
     EXPECT_EQ(after, before);
@@ -258,9 +250,9 @@ TEST(WriteResultFile, WritesTheRowsAsTheGridShowsThem)
     RunPendingEvents(20);
     const std::string path = folder.File("shown.tsv");
     WriteResultFile(w.notebook, wxString::FromUTF8(path));
-    EXPECT_EQ(ReadFile(path), "3\tthree\n2\ttwo\n");
+    EXPECT_EQ(FileBytes(path), "3\tthree\n2\ttwo\n");
     WriteResultFile(w.notebook, wxString::FromUTF8(path), ExportFormat::Csv);
-    EXPECT_EQ(ReadFile(path), "\"n\",\"s\"\r\n\"3\",\"three\"\r\n\"2\",\"two\"\r\n");
+    EXPECT_EQ(FileBytes(path), "\"n\",\"s\"\r\n\"3\",\"three\"\r\n\"2\",\"two\"\r\n");
 }
 
 }  // namespace
