@@ -191,10 +191,10 @@ void ShowExportProgress(wxStatusBar* statusBar, long long rows, unsigned long lo
 
 // Reports the end of one export on the window's thread, once: the end the
 // job delivers, or, when the connection is closed first and drops that
-// delivery, an end saying so when the last holder lets go (the connection
-// releases its jobs and deliveries on the window's thread, never touching
-// the connection itself then). The widgets may be gone by then: the main
-// window's closing closes the connections.
+// delivery, an end saying so when the last holder lets go. The connection
+// releases its jobs and their deliveries on the window's thread, from its
+// destructor too, so that end uses nothing of the connection. The widgets
+// may be going by then: the main window's closing closes the connections.
 class ExportEnding {
 public:
     ExportEnding(wxString path, ResultNotebook* resultNotebook, wxStatusBar* statusBar, QueryExportHandler onEnd,
