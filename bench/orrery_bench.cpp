@@ -531,9 +531,14 @@ bool RowOrderCase(const Server& server, const std::string& name, double limit, i
     if (!handle)
         return false;
     // The integer and the text are in no order the sort could profit from.
+    // The table's text is in the server's default character set (latin1):
+    // sort-text converts it, to sort by the collation its title names.
+    const std::string text = name == "sort-text"
+                                 ? "convert(reverse(c1) using utf8mb4) collate utf8mb4_general_ci as t"
+                                 : "reverse(c1) as t";
     const std::vector<double> seconds = TimeRowOrder(
         handle,
-        "select cast(substr(c0, 2) as unsigned) * 7919 % 1000003 as n, reverse(c1) as t" +
+        "select cast(substr(c0, 2) as unsigned) * 7919 % 1000003 as n, " + text +
             std::string(name == "sort-text-utf8"
                             ? ", convert(concat(elt(1 + cast(substr(c0, 2) as unsigned) % 4, 'Жук ', 'жар ', 'Éte ', 'éra '), convert(reverse(c1) using utf8mb4)) using "
                               "utf8mb4) collate utf8mb4_general_ci as u"

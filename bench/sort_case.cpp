@@ -55,6 +55,12 @@ std::vector<double> TimeRowOrder(MYSQL* handle, const std::string& sql, const st
         request.sortColumn = 2;
     else
         request.filter = "12345";
+    // What the sort compares by, as the program learnt it from the server.
+    if (request.sortColumn >= 0 && request.sortColumn < static_cast<int>(keeper.columns.size()))
+        std::printf("   sorted by column %d, collation %s\n", request.sortColumn + 1,
+                    keeper.columns[request.sortColumn].collation.empty()
+                        ? "(none)"
+                        : keeper.columns[request.sortColumn].collation.c_str());
     for (int run = -1; run < runs; ++run) {
         std::atomic<bool> stop{false};
         const auto start = std::chrono::steady_clock::now();

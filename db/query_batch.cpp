@@ -321,6 +321,10 @@ StreamSummary StreamBatch(MYSQL* handle, const std::string& sql, BatchReceiver& 
         if (mysql_next_result(handle) != 0)
             break;
     }
+    if (const unsigned int late = mysql_errno(handle)) {
+        summary.lateErrorNo = static_cast<int>(late);
+        summary.lateErrorText = mysql_error(handle);
+    }
     if (room.spill)
         summary.spilledBytes = room.spill->Size();
     return summary;

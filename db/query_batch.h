@@ -107,6 +107,10 @@ struct StreamSummary {
     std::string diskError;       // why the spill file failed
     std::string spillFolder;     // where it was
     unsigned long long spilledBytes = 0;
+    // A statement after the first that failed gave no result of its own:
+    // its error was left in the handle after the last result.
+    int lateErrorNo = 0;
+    std::string lateErrorText;
 };
 StreamSummary StreamBatch(MYSQL* handle, const std::string& sql, BatchReceiver& receiver);
 

@@ -1,7 +1,9 @@
 #include "results/query_export.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include <wx/filedlg.h>
@@ -9,6 +11,7 @@
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/time.h>
+#include <wx/weakref.h>
 
 #include "db/active_conv.h"
 #include "db/column_facts.h"
@@ -25,6 +28,7 @@ namespace {
 
 constexpr int progressMilliseconds = 250;
 constexpr std::size_t flushBytes = 1 << 20;
+constexpr int messageField = 0;
 constexpr int timeField = 4;
 
 // What the connection's thread and the window's thread share while an export runs.
@@ -175,6 +179,91 @@ ExportProgress* ProgressWindow(int id)
     return id == wxID_NONE ? nullptr : dynamic_cast<ExportProgress*>(wxWindow::FindWindowById(id));
 }
 
+// "Exporting: 1234 rows, 1.2 MB, 3.4 sec": too long for the time field, so
+// it goes to the wide field 0, and the time field shows what a run shows.
+void ShowExportProgress(wxStatusBar* statusBar, long long rows, unsigned long long bytes, long milliseconds)
+{
+    statusBar->SetStatusText(
+        wxString::Format("Exporting: %lld rows, %s, %.1f sec", rows, ByteCountText(bytes), milliseconds * 0.001),
+        messageField);
+    statusBar->SetStatusText(ProgressText(rows, milliseconds), timeField);
+}
+
+// Reports the end of one export on the window's thread, once: the end the
+// job delivers, or, when the connection is closed first and drops that
+// delivery, an end saying so when the last holder lets go. The connection
+// releases its jobs and their deliveries on the window's thread, from its
+// destructor too, so that end uses nothing of the connection. The widgets
+// may be going by then: the main window's closing closes the connections.
+class ExportEnding {
+public:
+    ExportEnding(wxString path, ResultNotebook* resultNotebook, wxStatusBar* statusBar, QueryExportHandler onEnd,
+                 wxWindow* owner, int progressId, std::shared_ptr<ExportState> state, wxLongLong start)
+        : path(std::move(path)), resultNotebook(resultNotebook), statusBar(statusBar), onEnd(std::move(onEnd)),
+          owner(owner), progressId(progressId), state(std::move(state)), start(start)
+    {
+    }
+    ExportEnding(const ExportEnding&) = delete;
+    ExportEnding& operator=(const ExportEnding&) = delete;
+
+    ~ExportEnding()
+    {
+        if (reported)
+            return;
+        QueryExportEnd end;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (jobEnd)
+                end = *jobEnd;
+        }
+        if (!end.written) {
+            end.connectionClosed = true;
+            end.rows = std::max(end.rows, state->rows.load());
+        }
+        end.milliseconds = MillisSince(start);
+        Report(end);
+    }
+
+    // The end the job found, noted on the connection's thread before it
+    // delivers it.
+    void NoteJobEnd(const QueryExportEnd& end)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        jobEnd = std::make_unique<QueryExportEnd>(end);
+    }
+
+    void Report(const QueryExportEnd& end)
+    {
+        reported = true;
+        // A main window being deleted deletes the progress window and the
+        // rest of its children itself.
+        const bool closing = !owner || owner->IsBeingDeleted();
+        if (auto* progress = ProgressWindow(progressId); progress && !closing)
+            progress->Destroy();
+        if (statusBar && !closing) {
+            statusBar->SetStatusText(wxString(), messageField);
+            statusBar->SetStatusText(ElapsedText(end.milliseconds), timeField);
+        }
+        if (resultNotebook && !closing)
+            AppendMessage(resultNotebook.get(), QueryExportMessage(end, path), !end.written);
+        if (onEnd)
+            onEnd(end);
+    }
+
+private:
+    const wxString path;
+    wxWeakRef<ResultNotebook> resultNotebook;
+    wxWeakRef<wxStatusBar> statusBar;
+    QueryExportHandler onEnd;
+    wxWeakRef<wxWindow> owner;  // the main window
+    const int progressId;
+    std::shared_ptr<ExportState> state;
+    const wxLongLong start;
+    bool reported = false;  // window's thread only
+    std::mutex mutex;
+    std::unique_ptr<QueryExportEnd> jobEnd;  // guarded by mutex
+};
+
 }  // namespace
 
 wxString ByteCountText(unsigned long long bytes)
@@ -200,7 +289,9 @@ wxString QueryExportMessage(const QueryExportEnd& end, const wxString& path)
         return text;
     }
     wxString why;
-    if (!end.fileError.empty())
+    if (end.connectionClosed)
+        why = "the connection was closed";
+    else if (!end.fileError.empty())
         why = wxString::Format("the file could not be written (%s)", end.fileError);
     else if (end.stopped)
         why = "stopped";
@@ -227,16 +318,8 @@ RowFormat QueryExportFormatAt(int filterIndex)
 bool ExportQuery(Connection* connection, const wxString& sql, const wxString& path, RowFormat format,
                  ResultNotebook* resultNotebook, wxStatusBar* statusBar, QueryExportHandler onEnd)
 {
-    if (!connection || !ConnectionIsFree(connection))
+    if (!StatementsCanBeSent(connection, sql))
         return false;
-    const wxString unwritable = UnwritableCharacter(sql, ActiveConv());
-    if (!unwritable.empty()) {
-        wxMessageBox(wxString::Format("The text is not sent: the character %s cannot be written in the "
-                                      "encoding %s.",
-                                      unwritable, ActiveConvName()),
-                     "Message", wxOK | wxCENTRE);
-        return false;
-    }
     auto file = std::make_unique<SafeFileWriter>();
     if (!file->Open(path)) {
         wxMessageBox(wxString::Format("The file %s cannot be written: %s.", path, file->Error()), "Export Query",
@@ -265,39 +348,30 @@ bool ExportQuery(Connection* connection, const wxString& sql, const wxString& pa
         progressId = progress->GetId();
     }
     connection->StartTicker(progressMilliseconds, [statusBar, state, start, progressId] {
-        const double seconds = MillisSince(start) * 0.001;
+        const long milliseconds = MillisSince(start);
         if (statusBar)
-            statusBar->SetStatusText(wxString::Format("Exporting: %lld rows, %s, %.1f sec", state->rows.load(),
-                                                      ByteCountText(state->bytes.load()), seconds),
-                                     timeField);
+            ShowExportProgress(statusBar, state->rows.load(), state->bytes.load(), milliseconds);
         if (auto* progress = ProgressWindow(progressId))
-            progress->ShowFigures(state->rows.load(), state->bytes.load(), seconds);
+            progress->ShowFigures(state->rows.load(), state->bytes.load(), milliseconds * 0.001);
     });
+    auto ending = std::make_shared<ExportEnding>(path, resultNotebook, statusBar, std::move(onEnd), owner, progressId,
+                                                 state, start);
     auto shared = std::make_shared<std::unique_ptr<SafeFileWriter>>(std::move(file));
-    connection->Post([connection, bytes, format, conv, state, shared, start, path, resultNotebook, statusBar,
-                      onEnd, progressId](MYSQL* handle) {
+    connection->Post([connection, bytes, format, conv, state, shared, start, ending](MYSQL* handle) {
         auto askStop = [connection] {
             connection->Deliver([connection] { connection->Stop([](const std::string&) {}); });
         };
         ExportWriter writer(std::move(*shared), format, conv, ConnectionCharsetName(handle),
                             NoBackslashEscapes(handle), state, askStop);
-        StreamBatch(handle, bytes, writer);
-        NodePtr late(MakeStatusNode(handle, nullptr));
-        QueryExportEnd end = late->kind == ResultError ? writer.Finish(late->errorNo, late->text.value_or(""))
-                                                       : writer.Finish(0, std::string());
-        connection->Deliver([connection, end, start, path, resultNotebook, statusBar, onEnd, progressId]() mutable {
+        const StreamSummary summary = StreamBatch(handle, bytes, writer);
+        QueryExportEnd end = writer.Finish(summary.lateErrorNo, summary.lateErrorText);
+        ending->NoteJobEnd(end);
+        connection->Deliver([connection, end, start, ending]() mutable {
             connection->StopTicker();
-            if (auto* progress = ProgressWindow(progressId))
-                progress->Destroy();
             end.milliseconds = MillisSince(start);
             end.stopped = connection->StopRequested() && end.fileError.empty();
             connection->SetBusy(false);
-            if (statusBar)
-                statusBar->SetStatusText(wxString::Format("%.5f sec", end.milliseconds * 0.001), timeField);
-            if (resultNotebook)
-                AppendMessage(resultNotebook, QueryExportMessage(end, path), !end.written);
-            if (onEnd)
-                onEnd(end);
+            ending->Report(end);
         });
     });
     return true;

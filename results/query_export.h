@@ -19,6 +19,7 @@ struct QueryExportEnd {
     unsigned long long bytes = 0;
     long milliseconds = 0;
     bool stopped = false;       // Stop was asked for
+    bool connectionClosed = false;  // the connection was closed before the export ended
     int errorNo = 0;            // the server's error, 0 when none
     wxString errorText;
     wxString fileError;         // why the file could not be written, "" when it could
@@ -31,13 +32,14 @@ using QueryExportHandler = std::function<void(const QueryExportEnd&)>;
 // the file at path as they arrive, in the format, never keeping them: memory
 // stays bounded whatever their number. The statements run on the
 // connection's thread and the file is written there; meanwhile the status
-// bar's field 4 and a small window over the main one (ExportProgress, not
+// bar and a small window over the main one (ExportProgress, not
 // modal) show the rows, bytes and time so far, and that window's Stop, like
 // the connection's, ends the export. The file appears whole or not at all: the rows go to
 // a temporary file beside it that replaces it only when every row is
 // written (SafeFileWriter); stopped or failed, the old file stays as it was.
 // When it has ended the Message page gets a line saying how, and onEnd is
-// called. False when nothing started (the connection is busy, the file
+// called. Closing the connection stops the export the same way; its end is
+// still reported, and the progress window goes. False when nothing started (the connection is busy, the file
 // cannot be written; the user is told).
 bool ExportQuery(Connection* connection, const wxString& sql, const wxString& path, RowFormat format,
                  ResultNotebook* resultNotebook, wxStatusBar* statusBar, QueryExportHandler onEnd = {});

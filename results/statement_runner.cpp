@@ -32,8 +32,6 @@ constexpr int progressMilliseconds = 250;
 // What the connection's thread found after the batch.
 struct RunEnd {
     StreamSummary summary;
-    int lateErrorNo = 0;
-    std::string lateErrorText;
     std::string user;
     bool dbAsked = false;
     int dbErrorNo = 0;
@@ -194,11 +192,11 @@ public:
             AppendRed(resultNotebook, DiskFullText(end.summary));
         // A statement after the first that failed left no result; its error
         // was still in the handle.
-        if (end.lateErrorNo != 0) {
-            const wxString text = FromServerBytes(end.lateErrorText.c_str(), *conv);
-            AppendRed(resultNotebook, wxString::Format("\nError %d: ", end.lateErrorNo) + text);
+        if (end.summary.lateErrorNo != 0) {
+            const wxString text = FromServerBytes(end.summary.lateErrorText.c_str(), *conv);
+            AppendRed(resultNotebook, wxString::Format("\nError %d: ", end.summary.lateErrorNo) + text);
             if (outcome.errorNo == 0) {
-                outcome.errorNo = end.lateErrorNo;
+                outcome.errorNo = end.summary.lateErrorNo;
                 outcome.errorText = text;
                 outcome.resultsBeforeError = results;
             }
@@ -322,11 +320,6 @@ void RunOnConnection(Connection* connection, std::shared_ptr<StatementRun> run, 
         RunFeed feed(connection, run);
         end.summary = StreamBatch(handle, bytes, feed);
     }
-    NodePtr late(MakeStatusNode(handle, nullptr));
-    if (late->kind == ResultError) {
-        end.lateErrorNo = late->errorNo;
-        end.lateErrorText = late->text.value_or(std::string());
-    }
     end.user = HandleUserBytes(handle);
     // The current database is asked for unless a result was an error (a
     // later statement's error does not count).
@@ -388,9 +381,7 @@ bool ConnectionIsFree(const Connection* connection)
     return true;
 }
 
-bool RunStatements(Connection* connection, wxString sql, ResultNotebook* resultNotebook,
-                   wxStatusBar* statusBar, wxChoice* dbChoice, Edit* queryLog, bool asText,
-                   RunEndHandler onEnd)
+bool StatementsCanBeSent(const Connection* connection, const wxString& sql)
 {
     if (!connection || !ConnectionIsFree(connection))
         return false;
@@ -403,6 +394,15 @@ bool RunStatements(Connection* connection, wxString sql, ResultNotebook* resultN
                      "Message", wxOK | wxCENTRE);
         return false;
     }
+    return true;
+}
+
+bool RunStatements(Connection* connection, wxString sql, ResultNotebook* resultNotebook,
+                   wxStatusBar* statusBar, wxChoice* dbChoice, Edit* queryLog, bool asText,
+                   RunEndHandler onEnd)
+{
+    if (!StatementsCanBeSent(connection, sql))
+        return false;
     // A grid run replaces the Result page's row sets, and the changes pending
     // on them: ask first. Once it ends, the keys of its tables are read, so its
     // rows can be edited where their table allows it.

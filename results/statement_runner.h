@@ -37,6 +37,9 @@ bool RunStatements(Connection* connection, wxString sql, ResultNotebook* resultN
 // Says that a statement is still running on the connection when it is; true
 // when the connection is free for a command.
 bool ConnectionIsFree(const Connection* connection);
+// ConnectionIsFree, and the active encoding can write every character of
+// sql (the user is told which one it cannot); false for no connection.
+bool StatementsCanBeSent(const Connection* connection, const wxString& sql);
 
 // Shows the answer of a "select database()" batch in status field 3 and
 // dbChoice: the reconnect advice for 2006, nothing for another error.

@@ -24,14 +24,6 @@
 
 namespace {
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 QueryExportEnd Export(ResultWindows& w, const wxString& sql, const std::string& path, RowFormat format)
 {
     QueryExportEnd result;
@@ -83,7 +75,7 @@ TEST(ExportQuery, EachFormatWritesEveryRowAsItsReferenceSays)
         EXPECT_TRUE(end.written) << QueryExportMessage(end, path);
         EXPECT_EQ(end.rows, 2);
         EXPECT_EQ(end.bytes, c.expected.size());
-        EXPECT_EQ(ReadFile(path), c.expected);
+        EXPECT_EQ(FileBytes(path), c.expected);
         EXPECT_TRUE(w.Messages().EndsWith(QueryExportMessage(end, wxString::FromUTF8(path)))) << w.Messages();
     }
     // Nothing of the rows went to the grids.
@@ -106,9 +98,13 @@ TEST(ExportQuery, StopMidExportLeavesTheOldFileAsItWas)
                             }));
     // Progress shows in the status bar and in a window of its own, not modal,
     // while rows are written; that window's Stop ends the export.
-    ASSERT_TRUE(WaitUntil([&] { return w.statusBar->GetStatusText(4).StartsWith("Exporting: ") &&
-                                       !w.statusBar->GetStatusText(4).StartsWith("Exporting: 0 rows"); },
+    ASSERT_TRUE(WaitUntil([&] { return w.statusBar->GetStatusText(0).StartsWith("Exporting: ") &&
+                                       !w.statusBar->GetStatusText(0).StartsWith("Exporting: 0 rows"); },
                           30000));
+    // The whole progress text in the wide field; the time field shows what a run shows.
+    EXPECT_TRUE(w.statusBar->GetStatusText(0).Matches("Exporting: * rows, *, *.* sec"))
+        << w.statusBar->GetStatusText(0);
+    EXPECT_TRUE(w.statusBar->GetStatusText(4).Matches("* rows, *.* sec")) << w.statusBar->GetStatusText(4);
     auto* progress = dynamic_cast<ExportProgress*>(wxWindow::FindWindowByName(ExportProgress::windowName));
     ASSERT_NE(progress, nullptr);
     EXPECT_TRUE(progress->IsShown());
@@ -131,11 +127,13 @@ TEST(ExportQuery, StopMidExportLeavesTheOldFileAsItWas)
     EXPECT_FALSE(result.written);
     EXPECT_GT(result.rows, 0);
     EXPECT_LT(result.rows, 50000000);
-    EXPECT_EQ(ReadFile(path), "old content\n");
+    EXPECT_EQ(FileBytes(path), "old content\n");
     // No temporary file is left beside it.
     EXPECT_EQ(FolderEntries(folder.path), std::vector<std::string>{"big.csv"});
     EXPECT_TRUE(w.Messages().Contains("Export not written (stopped)")) << w.Messages();
     EXPECT_FALSE(w.connection->Busy());
+    EXPECT_EQ(w.statusBar->GetStatusText(0), "");
+    EXPECT_TRUE(w.statusBar->GetStatusText(4).Matches("*.????? sec")) << w.statusBar->GetStatusText(4);
 }
 
 TEST(ExportQuery, HostileNamesInInsertsLoadBackAsTheSameRows)
@@ -155,7 +153,7 @@ TEST(ExportQuery, HostileNamesInInsertsLoadBackAsTheSameRows)
     const QueryExportEnd end = Export(w, "select * from `we``ird 'x\" t`", path, RowFormat::SqlInsert);
     ASSERT_TRUE(end.written);
     ExecSql(w.handle, "delete from `we``ird 'x\" t`");
-    ExecSql(w.handle, ReadFile(path));
+    ExecSql(w.handle, FileBytes(path));
     const std::string after = QueryValue(w.handle, "select group_concat(concat_ws('|', `i``d`, hex(`v'a\"l`), "
                                                    "hex(`b;--`), isnull(`v'a\"l`)) order by 1) from `we``ird 'x\" t`");
     EXPECT_EQ(after, before);
@@ -166,13 +164,20 @@ TEST(ExportQuery, HostileNamesInInsertsLoadBackAsTheSameRows)
 TEST(ExportQuery, AFailingStatementWritesNothing)
 {
     ResultWindows w;
-    TempDir folder;
-    const std::string path = folder.File("none.tsv");
-    const QueryExportEnd end = Export(w, "select * from no_such_table", path, RowFormat::TabSeparated);
-    EXPECT_FALSE(end.written);
-    EXPECT_EQ(end.errorNo, 1146);
-    EXPECT_TRUE(FolderIsEmpty(folder.path));
-    EXPECT_TRUE(w.Messages().Contains("Export not written (Error 1146: ")) << w.Messages();
+    // The first statement failing, and a later one whose error is left in
+    // the handle after the rows of the first were written.
+    for (const char* sql : {"select * from no_such_table", "select 1; select * from no_such_table"}) {
+        SCOPED_TRACE(sql);
+        TempDir folder;
+        const std::string path = folder.File("none.tsv");
+        const QueryExportEnd end = Export(w, sql, path, RowFormat::TabSeparated);
+        EXPECT_FALSE(end.written);
+        EXPECT_EQ(end.errorNo, 1146);
+        EXPECT_TRUE(FolderIsEmpty(folder.path));
+        EXPECT_TRUE(w.Messages().EndsWith(QueryExportMessage(end, wxString::FromUTF8(path)))) << w.Messages();
+        EXPECT_TRUE(w.Messages().Contains("Export not written (Error 1146: ")) << w.Messages();
+        EXPECT_FALSE(w.connection->Busy());
+    }
 }
 
 wxString ClipboardText()
@@ -245,9 +250,9 @@ TEST(WriteResultFile, WritesTheRowsAsTheGridShowsThem)
     RunPendingEvents(20);
     const std::string path = folder.File("shown.tsv");
     WriteResultFile(w.notebook, wxString::FromUTF8(path));
-    EXPECT_EQ(ReadFile(path), "3\tthree\n2\ttwo\n");
+    EXPECT_EQ(FileBytes(path), "3\tthree\n2\ttwo\n");
     WriteResultFile(w.notebook, wxString::FromUTF8(path), ExportFormat::Csv);
-    EXPECT_EQ(ReadFile(path), "\"n\",\"s\"\r\n\"3\",\"three\"\r\n\"2\",\"two\"\r\n");
+    EXPECT_EQ(FileBytes(path), "\"n\",\"s\"\r\n\"3\",\"three\"\r\n\"2\",\"two\"\r\n");
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,15 @@ struct TempDir {
 
     std::string File(const std::string& name) const { return path + "/" + name; }
 };
+
+// A file's bytes, "" when it cannot be read.
+inline std::string FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
 
 // The names in a folder, sorted.
 inline std::vector<std::string> FolderEntries(const std::string& path)
