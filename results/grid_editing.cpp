@@ -2,10 +2,13 @@
 
 #include <set>
 
+#include <wx/aui/auibook.h>
+#include <wx/aui/dockart.h>
 #include <wx/grid.h>
 
 #include "db/active_conv.h"
 #include "editor/edit.h"
+#include "editor/palette.h"
 
 EditKeyCommand EditKeyOf(const wxKeyEvent& event)
 {
@@ -90,6 +93,34 @@ wxString ApplyFailureText(const ApplyOutcome& outcome, const std::vector<EditSta
     if (outcome.connectionLost)
         text += ". The connection was lost; the server discards what was sent";
     return text + ".";
+}
+
+namespace {
+
+// The colour the toolkit paints behind window: that of the nearest window
+// up the chain with a colour of its own, or an AUI notebook's, whose manager
+// paints its pages' background (in a shade of its own, not the theme's).
+wxColour PaintedBackground(wxWindow* window)
+{
+    for (wxWindow* at = window; at; at = at->GetParent()) {
+        if (at->UseBackgroundColour() || at->IsTopLevel())
+            return at->GetBackgroundColour();
+        if (auto* book = wxDynamicCast(at, wxAuiNotebook))
+            if (wxAuiDockArt* art = book->GetAuiManager().GetArtProvider())
+                return art->GetColour(wxAUI_DOCKART_BACKGROUND_COLOUR);
+    }
+    return window->GetBackgroundColour();
+}
+
+}  // namespace
+
+void ColourNote(wxWindow* note, bool error)
+{
+    // Pure red reads on neither a dark nor a light background.
+    const wxColour colour =
+        error ? ReadableOn(CurrentPalette().messageError, PaintedBackground(note)) : wxNullColour;
+    if (note->SetForegroundColour(colour))
+        note->Refresh();
 }
 
 void LogStatements(Edit* queryLog, const std::vector<std::string>& statements)

@@ -12,6 +12,7 @@ class Edit;
 class wxGrid;
 class wxKeyEvent;
 class wxMBConv;
+class wxWindow;
 
 // Pieces shared by the grids whose rows are edited and applied: the data
 // page and the Result page.
@@ -35,6 +36,11 @@ bool CancelCellEdit(wxGrid* grid);
 // "the new row", and the reason.
 wxString ApplyFailureText(const ApplyOutcome& outcome, const std::vector<EditStatement>& statements,
                           const wxMBConv& conv);
+
+// Writes a note above or below an editable grid in the Message page's red
+// for an error, made to read on the background it sits on, or else in the
+// theme's own text colour. Called again when the appearance changes.
+void ColourNote(wxWindow* note, bool error);
 
 // The statements sent, one a line, at the end of the Query Log.
 void LogStatements(Edit* queryLog, const std::vector<std::string>& statements);

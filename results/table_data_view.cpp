@@ -24,6 +24,7 @@
 #include "history/history_recorder.h"
 #include "results/data_grid_table.h"
 #include "results/grid_editing.h"
+#include "results/result_notebook.h"
 #include "results/statement_runner.h"
 
 namespace {
@@ -240,7 +241,15 @@ TableDataView::TableDataView(wxWindow* parent, Connection* connection, EditNoteb
     grid->Bind(wxEVT_GRID_CELL_CHANGING, &TableDataView::OnCellChanging, this);
     grid->Bind(wxEVT_GRID_CELL_CHANGED, &TableDataView::OnCellChanged, this);
     grid->Bind(wxEVT_GRID_LABEL_LEFT_CLICK, &TableDataView::OnLabelClick, this);
+    ApplyColours();
     EditsChanged();
+}
+
+void TableDataView::ApplyColours()
+{
+    ColourResultGrid(grid);
+    ColourNote(reasonLine, true);
+    ColourNote(paneNote, !failure.empty());
 }
 
 TableDataView::~TableDataView()
@@ -387,10 +396,10 @@ void TableDataView::RowSetBegins(FieldFactsList list, std::vector<std::string> n
         }
     });
     grid->SetTable(table, true, wxGrid::wxGridSelectCells);
+    ColourResultGrid(grid);
     reasonLine->SetLabel(eligibility.editable ? wxString()
                                               : wxString(eligibility.reason.data(), *page->conv,
                                                          eligibility.reason.size()));
-    reasonLine->SetForegroundColour(*wxRED);
     Layout();
 }
 
@@ -417,6 +426,7 @@ void TableDataView::LoadEnded(int errorNo, const std::string& error)
         edits.Reset(0);
         table = new DataGridTable;
         grid->SetTable(table, true, wxGrid::wxGridSelectCells);
+        ColourResultGrid(grid);
         reasonLine->SetLabel(wxString());
         EditsChanged();
         ShowNote(ErrorMessage(errorNo, FromServerBytes(error.c_str())).Trim().Trim(false), true);
@@ -458,7 +468,7 @@ void TableDataView::EditsChanged()
     if (!failure.empty())
         note = failure;
     paneNote->SetLabel(note);
-    paneNote->SetForegroundColour(failure.empty() ? GetForegroundColour() : *wxRED);
+    ColourNote(paneNote, !failure.empty());
     if (applyButton)
         applyButton->Enable(!statements.empty());
     if (table)
@@ -470,7 +480,7 @@ void TableDataView::ShowNote(const wxString& text, bool error)
 {
     failure = error ? text : wxString();
     paneNote->SetLabel(text);
-    paneNote->SetForegroundColour(error ? *wxRED : GetForegroundColour());
+    ColourNote(paneNote, error);
 }
 
 void TableDataView::Log(const std::vector<std::string>& statements)
