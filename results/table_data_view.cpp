@@ -563,36 +563,8 @@ void TableDataView::Apply()
 
 RereadPlan TableDataView::PlanReread(const std::vector<EditStatement>& statements) const
 {
-    RereadPlan plan;
-    plan.target = eligibility.target;
-    for (std::size_t i = 0; i < statements.size(); ++i) {
-        const EditStatement& statement = statements[i];
-        RowToReread row;
-        row.kind = statement.kind;
-        row.row = statement.row;
-        row.statement = static_cast<int>(i);
-        if (statement.kind != EditKind::Delete) {
-            row.values.resize(plan.target.columns.size());
-            row.keyAsRead = statement.kind == EditKind::Update;
-            for (int column : plan.target.key) {
-                const CellValue* typed = edits.ValueOf(statement.row, column);
-                if (statement.kind == EditKind::Update) {
-                    row.values[static_cast<std::size_t>(column)] =
-                        typed ? *typed : table->ReadValue(statement.row, column);
-                    row.keyAsRead = row.keyAsRead && !typed;
-                } else if (typed && !typed->null) {
-                    row.values[static_cast<std::size_t>(column)] = *typed;
-                } else if (row.generatedColumn < 0 && static_cast<std::size_t>(column) < fields.size() &&
-                           fields[static_cast<std::size_t>(column)].AutoIncrement()) {
-                    row.generatedColumn = column;
-                } else {
-                    plan.complete = false;
-                }
-            }
-        }
-        plan.rows.push_back(std::move(row));
-    }
-    return plan;
+    return PlanRowReread(eligibility.target, statements, edits, fields,
+                         [this](int row, int col) { return table->ReadValue(row, col); });
 }
 
 bool TableDataView::ShowRereadRows(const RereadPlan& plan, const RereadOutcome& reread)
