@@ -665,38 +665,20 @@ void TableDataView::ApplyEnded(const ApplyOutcome& outcome, const std::vector<Ed
     }
     grid->EnableEditing(eligibility.editable);
     const wxMBConv& conv = page && page->conv ? *page->conv : ActiveConv();
-    if (outcome.styleChanged) {
+    // The statements are written again for the connection's literals as they are now.
+    if (outcome.styleChanged)
         style = outcome.style;
-        EditsChanged();
-        ShowNote("Nothing was applied: the connection reads text differently now. The statements were "
-                 "written again; check them and apply again.",
-                 true);
-        return;
-    }
-    wxString reason(outcome.reason.data(), conv, outcome.reason.size());
-    if (reason.empty())
-        reason = wxString::FromUTF8(outcome.reason.data(), outcome.reason.size());
-    wxString text = "Nothing was applied: ";
-    if (outcome.failed >= 0 && outcome.failed < static_cast<int>(statements.size())) {
-        const EditStatement& statement = statements[static_cast<std::size_t>(outcome.failed)];
-        const int row = statement.row;
-        if (statement.kind == EditKind::Insert)
-            text += "the new row ";
-        else
-            text += wxString::Format("row %d ", row + 1);
-        text += reason;
+    const wxString text = ApplyFailureText(outcome, statements, conv);
+    if (!outcome.styleChanged && outcome.failed >= 0 && outcome.failed < static_cast<int>(statements.size())) {
+        const int row = statements[static_cast<std::size_t>(outcome.failed)].row;
         if (row >= 0 && row < grid->GetNumberRows()) {
             grid->SetGridCursor(row, 0);
             grid->MakeCellVisible(row, 0);
             grid->SelectRow(row);
         }
-    } else {
-        text += reason;
     }
-    if (outcome.connectionLost)
-        text += ". The connection was lost; the server discards what was sent";
     EditsChanged();
-    ShowNote(text + ".", true);
+    ShowNote(text, true);
 }
 
 void TableDataView::Discard()

@@ -192,6 +192,7 @@ TEST_F(ResultEditsTest, ResultsThatAreNoTableRowsAreReadOnlyAndSayWhy)
         {"select id + 0 as id, name from edit_rows", "Read-only: the result has no primary key of table `edit_rows`"},
         {"select * from edit_view", "Read-only: `edit_view` is a view"},
         {"select upper(name) from edit_rows", "Read-only: the result's columns come from no table"},
+        {"show databases", "Read-only: the result comes from the server's catalogue"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sql);
