@@ -65,30 +65,24 @@ protected:
         return view;
     }
 
+    // Waits for the focus to be in window or one of its children.
+    static bool FocusIn(wxWindow* window)
+    {
+        return WaitUntil([window] {
+            for (wxWindow* w = wxWindow::FindFocus(); w; w = w->GetParent())
+                if (w == window)
+                    return true;
+            return false;
+        });
+    }
+
     MYSQL* otherHandle = nullptr;
 };
 
 TEST_F(FrameDataTest, OpenDataShowsTheTableAndExitAsksAboutChangesNotApplied)
 {
-    const wxTreeItemId db = Child(ServerNode(), TestServerParams().db);
-    ASSERT_TRUE(db.IsOk());
-    wxTreeEvent activate(wxEVT_TREE_ITEM_ACTIVATED, frame->schemaTree, db);
-    frame->schemaTree->HandleWindowEvent(activate);
-    WaitForRuns();
-    const wxTreeItemId customers = Child(db, "customers");
-    ASSERT_TRUE(customers.IsOk());
-
-    // "Open Data" is the sixth item of a table's menu.
-    MenuPicker picker(6);
-    wxTreeEvent menu(wxEVT_TREE_ITEM_MENU, frame->schemaTree, customers);
-    frame->schemaTree->HandleWindowEvent(menu);
-    ASSERT_TRUE(picker.opened);
-    TableDataView* view = nullptr;
-    ASSERT_TRUE(WaitUntil([&] {
-        view = dynamic_cast<TableDataView*>(frame->resultNotebook->GetCurrentPage());
-        return view && !view->Loading();
-    }));
-    WaitForRuns();
+    TableDataView* view = OpenData("customers");
+    ASSERT_NE(view, nullptr);
     const int rows = std::stoi(QueryValue(PageHandle(), "select count(*) from " + TestServerParams().db + ".customers"));
     EXPECT_EQ(view->Grid()->GetNumberRows(), rows);
     EXPECT_EQ(view->StatusText(), wxString::Format("%d rows shown of %d", rows, rows));
@@ -139,12 +133,7 @@ TEST_F(FrameDataTest, EscapeCancelsTheCellBeingEditedAndIsExitOtherwise)
     pointer.MouseMove(grid->GetGridWindow()->ClientToScreen(cell.GetPosition() + wxPoint(5, 5)));
     RunPendingEvents(50);
     pointer.MouseClick();
-    ASSERT_TRUE(WaitUntil([grid] {
-        for (wxWindow* w = wxWindow::FindFocus(); w; w = w->GetParent())
-            if (w == grid)
-                return true;
-        return false;
-    }));
+    ASSERT_TRUE(FocusIn(grid));
     wxUIActionSimulator keys;
     keys.Char(WXK_F2);
     ASSERT_TRUE(WaitUntil([grid] { return grid->IsCellEditControlShown(); }));
@@ -164,12 +153,7 @@ TEST_F(FrameDataTest, EscapeCancelsTheCellBeingEditedAndIsExitOtherwise)
     EXPECT_FALSE(view->HasPendingEdits());
 
     // No cell being edited: Escape is Exit (nothing pending, nothing asked).
-    ASSERT_TRUE(WaitUntil([grid] {
-        for (wxWindow* w = wxWindow::FindFocus(); w; w = w->GetParent())
-            if (w == grid)
-                return true;
-        return false;
-    }));
+    ASSERT_TRUE(FocusIn(grid));
     keys.Char(WXK_ESCAPE);
     EXPECT_TRUE(WaitUntil([this] { return !frame; }));
 }
