@@ -26,6 +26,46 @@ struct Request {
 
 using KeyBytes = std::vector<std::string>;
 
+// The target's table columns alone (a result may show expressions beside
+// them, which no table holds) and where each sits among the result's.
+struct TableColumns {
+    EditTarget target;
+    std::vector<std::size_t> at;
+
+    explicit TableColumns(const EditTarget& result)
+    {
+        target.db = result.db;
+        target.table = result.table;
+        std::vector<int> position(result.columns.size(), -1);
+        for (std::size_t c = 0; c < result.columns.size(); ++c) {
+            if (!result.columns[c].tableColumn)
+                continue;
+            position[c] = static_cast<int>(target.columns.size());
+            target.columns.push_back(result.columns[c]);
+            at.push_back(c);
+        }
+        for (int column : result.key)
+            target.key.push_back(position[static_cast<std::size_t>(column)]);
+    }
+
+    // A row in result order as the table's columns hold it, and back (the
+    // expressions NULL).
+    std::vector<CellValue> Project(const std::vector<CellValue>& values) const
+    {
+        std::vector<CellValue> row;
+        for (std::size_t c : at)
+            row.push_back(values[c]);
+        return row;
+    }
+    std::vector<CellValue> Spread(std::vector<CellValue> values, std::size_t resultCols) const
+    {
+        std::vector<CellValue> row(resultCols, CellValue::Null());
+        for (std::size_t c = 0; c < at.size() && c < values.size(); ++c)
+            row[at[c]] = std::move(values[c]);
+        return row;
+    }
+};
+
 KeyBytes KeyOf(const std::vector<int>& key, const std::vector<CellValue>& values)
 {
     KeyBytes bytes;
@@ -36,8 +76,8 @@ KeyBytes KeyOf(const std::vector<int>& key, const std::vector<CellValue>& values
     return bytes;
 }
 
-std::vector<Request> Requests(const RereadPlan& plan, const std::vector<unsigned long long>& insertIds,
-                              const LiteralStyle& style)
+std::vector<Request> Requests(const RereadPlan& plan, const TableColumns& table,
+                              const std::vector<unsigned long long>& insertIds, const LiteralStyle& style)
 {
     std::vector<Request> requests;
     Request batch;
@@ -45,7 +85,7 @@ std::vector<Request> Requests(const RereadPlan& plan, const std::vector<unsigned
     auto flush = [&] {
         if (batch.rows.empty())
             return;
-        batch.sql = RowsByKeyStatement(plan.target, batchKeys, style);
+        batch.sql = RowsByKeyStatement(table.target, batchKeys, style);
         batch.byKey = true;
         if (!batch.sql.empty())
             requests.push_back(std::move(batch));
@@ -58,7 +98,7 @@ std::vector<Request> Requests(const RereadPlan& plan, const std::vector<unsigned
             continue;
         if (row.keyAsRead) {
             batch.rows.push_back(i);
-            batchKeys.push_back(row.values);
+            batchKeys.push_back(table.Project(row.values));
             if (batch.rows.size() == rowsPerStatement)
                 flush();
             continue;
@@ -72,7 +112,7 @@ std::vector<Request> Requests(const RereadPlan& plan, const std::vector<unsigned
             values[static_cast<std::size_t>(row.generatedColumn)] = CellValue::Of(std::to_string(id));
         }
         Request single;
-        single.sql = RowsByKeyStatement(plan.target, {values}, style);
+        single.sql = RowsByKeyStatement(table.target, {table.Project(values)}, style);
         single.rows = {i};
         if (!single.sql.empty())
             requests.push_back(std::move(single));
@@ -99,8 +139,10 @@ RereadOutcome RereadRows(MYSQL* handle, const RereadPlan& plan, const std::vecto
     CheckNotWindowThread("RereadRows");
     RereadOutcome outcome;
     outcome.rows.resize(plan.rows.size());
-    const std::vector<Request> requests = Requests(plan, insertIds, style);
-    const std::size_t cols = plan.target.columns.size();
+    const TableColumns table(plan.target);
+    const std::vector<Request> requests = Requests(plan, table, insertIds, style);
+    const std::size_t resultCols = plan.target.columns.size();
+    const std::size_t cols = table.target.columns.size();
     for (std::size_t first = 0; first < requests.size(); first += statementsPerTrip) {
         const std::size_t last = std::min(requests.size(), first + statementsPerTrip);
         std::string text;
@@ -125,13 +167,14 @@ RereadOutcome RereadRows(MYSQL* handle, const RereadPlan& plan, const std::vecto
                         for (std::size_t row : request.rows)
                             wanted.emplace(KeyOf(plan.target.key, plan.rows[row].values), row);
                         while (MYSQL_ROW values = mysql_fetch_row(result)) {
-                            std::vector<CellValue> row = RowValues(result, values, cols);
+                            std::vector<CellValue> row =
+                                table.Spread(RowValues(result, values, cols), resultCols);
                             const auto found = wanted.find(KeyOf(plan.target.key, row));
                             if (found != wanted.end())
                                 outcome.rows[found->second] = std::move(row);
                         }
                     } else if (MYSQL_ROW values = mysql_fetch_row(result)) {
-                        outcome.rows[request.rows.front()] = RowValues(result, values, cols);
+                        outcome.rows[request.rows.front()] = table.Spread(RowValues(result, values, cols), resultCols);
                     }
                 }
                 mysql_free_result(result);

@@ -48,6 +48,7 @@ struct RereadOutcome {
 
 // Reads the rows of the plan on the connection's thread: rows whose key is
 // as read many to a statement, the others one each, many statements to a
-// round trip. insertIds: the Apply's, per statement.
+// round trip. insertIds: the Apply's, per statement. Only the table's
+// columns are read: a result's expression columns come back NULL.
 RereadOutcome RereadRows(MYSQL* handle, const RereadPlan& plan, const std::vector<unsigned long long>& insertIds,
                          const LiteralStyle& style);

@@ -1,6 +1,7 @@
 #include "db/table_facts.h"
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 
 #include "db/query_batch.h"
@@ -75,6 +76,14 @@ TableFacts ReadTableFacts(MYSQL* handle, const std::string& db, const std::strin
     return facts;
 }
 
+bool IsCatalogueSchema(const std::string& db)
+{
+    std::string lowered = db;
+    for (char& c : lowered)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lowered == "information_schema" || lowered == "performance_schema";
+}
+
 bool SingleBaseTable(const FieldFactsList& fields, std::string* db, std::string* table)
 {
     if (fields.empty())
@@ -106,6 +115,12 @@ EditEligibility DecideEditability(const FieldFactsList& fields, const TableFacts
             anyTable = anyTable || !field.orgTable.empty();
         result.reason = anyTable ? "Read-only: the result's columns come from more than one table"
                                  : "Read-only: the result's columns come from no table";
+        return result;
+    }
+    // SHOW statements read these too. Their tables and views are the
+    // server's own account of itself, never the user's data.
+    if (IsCatalogueSchema(db)) {
+        result.reason = "Read-only: the result comes from the server's catalogue";
         return result;
     }
     const std::string quoted = QuoteNameBytes(table);

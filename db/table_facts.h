@@ -43,9 +43,13 @@ struct EditEligibility {
 // one (under one name: a table joined to itself is two); false otherwise.
 bool SingleBaseTable(const FieldFactsList& fields, std::string* db, std::string* table);
 
+// information_schema and performance_schema, in any case: the server's own
+// catalogue, which SHOW statements read as well.
+bool IsCatalogueSchema(const std::string& db);
+
 // Decides from the result's columns and the table's facts: a result is
 // editable when all its columns come from one base table and it includes
 // every column of the primary key, or of a unique key whose columns are all
-// NOT NULL. Expressions, generated columns and a column shown twice are
-// never written.
+// NOT NULL, and the table is not the server's catalogue's. Expressions,
+// generated columns and a column shown twice are never written.
 EditEligibility DecideEditability(const FieldFactsList& fields, const TableFacts& facts);

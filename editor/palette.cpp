@@ -69,6 +69,11 @@ Palette MakeLightPalette()
     p.gridLines = wxColour("#D0D0D0");
     p.gridLabelBackground = wxColour("#F0F0F0");
     p.gridLabelText = *wxBLACK;
+    p.gridChangedBackground = wxColour("#FFECA0");
+    p.gridAddedBackground = wxColour("#C8F0C8");
+    p.gridDeletedBackground = wxColour("#F5BEBE");
+    p.gridReadOnlyBackground = wxColour("#EBEBEB");
+    p.gridNullText = wxColour("#6E6E6E");
     p.messageBackground = *wxWHITE;
     p.messageText = *wxBLACK;
     // Pure red on white falls just short of 4.5:1.
@@ -106,6 +111,11 @@ Palette MakeDarkPalette()
     p.gridLines = wxColour("#3C3C3C");
     p.gridLabelBackground = wxColour("#2D2D30");
     p.gridLabelText = wxColour("#D4D4D4");
+    p.gridChangedBackground = wxColour("#5C4B00");
+    p.gridAddedBackground = wxColour("#1E4620");
+    p.gridDeletedBackground = wxColour("#5C2020");
+    p.gridReadOnlyBackground = wxColour("#2B2B2B");
+    p.gridNullText = wxColour("#9A9A9A");
     p.messageBackground = wxColour("#1E1E1E");
     p.messageText = wxColour("#D4D4D4");
     p.messageError = wxColour("#FF7B72");

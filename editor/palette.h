@@ -30,6 +30,14 @@ struct Palette {
     wxColour gridLines;
     wxColour gridLabelBackground;
     wxColour gridLabelText;
+    // The marks of an editable grid: a changed cell, an added row, a row to be
+    // deleted and a column never written are filled (their text is gridText);
+    // a NULL is written in gridNullText on gridBackground.
+    wxColour gridChangedBackground;
+    wxColour gridAddedBackground;
+    wxColour gridDeletedBackground;
+    wxColour gridReadOnlyBackground;
+    wxColour gridNullText;
     // The Message page.
     wxColour messageBackground;
     wxColour messageText;

@@ -1,17 +1,14 @@
 #include "results/data_grid_table.h"
 
 #include "db/active_conv.h"
+#include "editor/palette.h"
 
 namespace {
 
-wxGridCellAttr* MakeAttr(const wxColour& background, const wxFont& font, bool readOnly,
-                         const wxColour& text = wxNullColour)
+// The colours come from the palette (ApplyColours).
+wxGridCellAttr* MakeAttr(const wxFont& font, bool readOnly)
 {
     auto* attr = new wxGridCellAttr;
-    if (background.IsOk())
-        attr->SetBackgroundColour(background);
-    if (text.IsOk())
-        attr->SetTextColour(text);
     if (font.IsOk())
         attr->SetFont(font);
     attr->SetReadOnly(readOnly);
@@ -66,11 +63,22 @@ DataGridTable::DataGridTable()
     wxFont bold = wxNORMAL_FONT->Bold();
     wxFont struck = *wxNORMAL_FONT;
     struck.SetStrikethrough(true);
-    changedAttr = MakeAttr(wxColour(255, 236, 160), bold, false);
-    addedAttr = MakeAttr(wxColour(200, 240, 200), wxNullFont, false);
-    deletedAttr = MakeAttr(wxColour(245, 190, 190), struck, true);
-    nullAttr = MakeAttr(wxNullColour, wxNullFont, false, wxColour(128, 128, 128));
-    readOnlyAttr = MakeAttr(wxColour(235, 235, 235), wxNullFont, true);
+    changedAttr = MakeAttr(bold, false);
+    addedAttr = MakeAttr(wxNullFont, false);
+    deletedAttr = MakeAttr(struck, true);
+    nullAttr = MakeAttr(wxNullFont, false);
+    readOnlyAttr = MakeAttr(wxNullFont, true);
+    ApplyColours();
+}
+
+void DataGridTable::ApplyColours()
+{
+    const Palette& palette = CurrentPalette();
+    changedAttr->SetBackgroundColour(palette.gridChangedBackground);
+    addedAttr->SetBackgroundColour(palette.gridAddedBackground);
+    deletedAttr->SetBackgroundColour(palette.gridDeletedBackground);
+    readOnlyAttr->SetBackgroundColour(palette.gridReadOnlyBackground);
+    nullAttr->SetTextColour(palette.gridNullText);
 }
 
 DataGridTable::~DataGridTable()

@@ -24,6 +24,9 @@ public:
     DataGridTable();
     ~DataGridTable() override;
 
+    // The marks' colours from the palette in use (CurrentPalette); the
+    // grid's own colours are ColourResultGrid's.
+    void ApplyColours();
     // The page whose rows are shown (rows may still arrive), which columns
     // take bytes, which may be written at all, and the edits on the rows.
     void SetData(std::shared_ptr<const ResultPage> page, std::vector<bool> binary, std::vector<bool> writable,

@@ -2,10 +2,14 @@
 
 #include <set>
 
+#include <wx/aui/auibook.h>
+#include <wx/aui/dockart.h>
 #include <wx/grid.h>
 
 #include "db/active_conv.h"
 #include "editor/edit.h"
+#include "editor/palette.h"
+#include "results/pending_edits.h"
 
 EditKeyCommand EditKeyOf(const wxKeyEvent& event)
 {
@@ -90,6 +94,69 @@ wxString ApplyFailureText(const ApplyOutcome& outcome, const std::vector<EditSta
     if (outcome.connectionLost)
         text += ". The connection was lost; the server discards what was sent";
     return text + ".";
+}
+
+namespace {
+
+// The colour the toolkit paints behind window: that of the nearest window
+// up the chain with a colour of its own, or an AUI notebook's, whose manager
+// paints its pages' background (in a shade of its own, not the theme's).
+wxColour PaintedBackground(wxWindow* window)
+{
+    for (wxWindow* at = window; at; at = at->GetParent()) {
+        if (at->UseBackgroundColour() || at->IsTopLevel())
+            return at->GetBackgroundColour();
+        if (auto* book = wxDynamicCast(at, wxAuiNotebook))
+            if (wxAuiDockArt* art = book->GetAuiManager().GetArtProvider())
+                return art->GetColour(wxAUI_DOCKART_BACKGROUND_COLOUR);
+    }
+    return window->GetBackgroundColour();
+}
+
+}  // namespace
+
+void ColourNote(wxWindow* note, bool error)
+{
+    // Pure red reads on neither a dark nor a light background.
+    const wxColour colour =
+        error ? ReadableOn(CurrentPalette().messageError, PaintedBackground(note)) : wxNullColour;
+    if (note->SetForegroundColour(colour))
+        note->Refresh();
+}
+
+RereadPlan PlanRowReread(const EditTarget& target, const std::vector<EditStatement>& statements,
+                         const PendingEdits& edits, const FieldFactsList& fields,
+                         const std::function<CellValue(int row, int col)>& readValue)
+{
+    RereadPlan plan;
+    plan.target = target;
+    for (std::size_t i = 0; i < statements.size(); ++i) {
+        const EditStatement& statement = statements[i];
+        RowToReread row;
+        row.kind = statement.kind;
+        row.row = statement.row;
+        row.statement = static_cast<int>(i);
+        if (statement.kind != EditKind::Delete) {
+            row.values.resize(plan.target.columns.size());
+            row.keyAsRead = statement.kind == EditKind::Update;
+            for (int column : plan.target.key) {
+                const CellValue* typed = edits.ValueOf(statement.row, column);
+                if (statement.kind == EditKind::Update) {
+                    row.values[static_cast<std::size_t>(column)] = typed ? *typed : readValue(statement.row, column);
+                    row.keyAsRead = row.keyAsRead && !typed;
+                } else if (typed && !typed->null) {
+                    row.values[static_cast<std::size_t>(column)] = *typed;
+                } else if (row.generatedColumn < 0 && static_cast<std::size_t>(column) < fields.size() &&
+                           fields[static_cast<std::size_t>(column)].AutoIncrement()) {
+                    row.generatedColumn = column;
+                } else {
+                    plan.complete = false;
+                }
+            }
+        }
+        plan.rows.push_back(std::move(row));
+    }
+    return plan;
 }
 
 void LogStatements(Edit* queryLog, const std::vector<std::string>& statements)

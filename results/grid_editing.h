@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -7,11 +8,15 @@
 #include <wx/string.h>
 
 #include "db/edit_apply.h"
+#include "db/field_facts.h"
+#include "db/row_reread.h"
 
 class Edit;
+class PendingEdits;
 class wxGrid;
 class wxKeyEvent;
 class wxMBConv;
+class wxWindow;
 
 // Pieces shared by the grids whose rows are edited and applied: the data
 // page and the Result page.
@@ -35,6 +40,19 @@ bool CancelCellEdit(wxGrid* grid);
 // "the new row", and the reason.
 wxString ApplyFailureText(const ApplyOutcome& outcome, const std::vector<EditStatement>& statements,
                           const wxMBConv& conv);
+
+// Writes a note above or below an editable grid in the Message page's red
+// for an error, made to read on the background it sits on, or else in the
+// theme's own text colour. Called again when the appearance changes.
+void ColourNote(wxWindow* note, bool error);
+
+// What an Apply of statements (made from edits) reads again: each row it
+// changed or added, by the key the row holds after it; an added row's key
+// column left to AUTO_INCREMENT by the INSERT's id. readValue gives a cell
+// of an edits' row as read.
+RereadPlan PlanRowReread(const EditTarget& target, const std::vector<EditStatement>& statements,
+                         const PendingEdits& edits, const FieldFactsList& fields,
+                         const std::function<CellValue(int row, int col)>& readValue);
 
 // The statements sent, one a line, at the end of the Query Log.
 void LogStatements(Edit* queryLog, const std::vector<std::string>& statements);

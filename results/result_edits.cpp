@@ -4,13 +4,13 @@
 #include <map>
 #include <utility>
 
-#include <mysql.h>
 #include <wx/grid.h>
 #include <wx/msgdlg.h>
 
 #include "db/active_conv.h"
 #include "db/connection.h"
 #include "db/query_batch.h"
+#include "db/row_reread.h"
 #include "editor/edit.h"
 #include "editor/edit_notebook.h"
 #include "results/data_grid_table.h"
@@ -83,110 +83,41 @@ std::vector<EditStatement> EditableRowSet::Statements() const
     return edits.Statements(eligibility.target, style, [this](int row) { return PageRow(*page, row); });
 }
 
-std::string RereadStatement(const EditTarget& target, const std::vector<CellValue>& keyRowValues,
-                            const LiteralStyle& style)
-{
-    std::string columns;
-    for (const EditColumn& column : target.columns) {
-        if (!column.tableColumn)
-            continue;
-        if (!columns.empty())
-            columns += ", ";
-        columns += QuoteNameBytes(column.name);
-    }
-    // The row-exists check finds the row by its key: it reads the columns instead.
-    std::string sql = RowExistsStatement(target, keyRowValues, style);
-    const std::string probe = "SELECT 1 ";
-    if (sql.compare(0, probe.size(), probe) == 0)
-        sql.replace(0, probe.size(), "SELECT " + columns + " ");
-    return sql;
-}
-
 // The rows of a row set after an Apply, read again by key on the
 // connection's thread.
 struct ResultEdits::Reread {
     std::shared_ptr<const ResultPage> page;
     std::vector<std::string> sent;
-    int unseen = 0;  // added rows whose key the server chose: not found again
+    int unseen = 0;  // added rows not found again by their key
     int errorNo = 0;
     std::string error;
 };
 
 namespace {
 
-// Reads the touched rows again and makes the page the grid shows from then
-// on: deleted rows gone, changed and added rows as the server stored them.
-// A row that cannot be read again keeps the values written.
-void RereadRows(MYSQL* handle, const ResultPage& old, const EditableRowSet& state, ResultEdits::Reread* out)
+// Reads the rows an Apply touched again (by the plan, the added rows whose
+// key the server numbered by their INSERT's id) and makes the page the grid
+// shows from then on: deleted rows gone, changed and added rows as the
+// server stored them, their expression columns as written. When reading
+// fails, the rows not read keep the values written.
+void RowsAsStored(MYSQL* handle, const ResultPage& old, const EditableRowSet& state, const RereadPlan& plan,
+                  const std::vector<unsigned long long>& insertIds, ResultEdits::Reread* out)
 {
     const EditTarget& target = state.eligibility.target;
     const PendingEdits& edits = state.edits;
+    RereadOutcome stored = RereadRows(handle, plan, insertIds, state.style);
+    out->sent = std::move(stored.sent);
+    out->errorNo = stored.errorNo;
+    out->error = std::move(stored.error);
+    std::map<int, std::size_t> planRowOf;
+    for (std::size_t i = 0; i < plan.rows.size(); ++i)
+        planRowOf[plan.rows[i].row] = i;
     std::vector<std::string> names;
     for (int c = 0; c < old.cols; ++c) {
         const CellBytes bytes = old.cells->Bytes(static_cast<std::size_t>(c));
         names.emplace_back(bytes.data ? std::string(bytes.data, bytes.size) : std::string());
     }
     StoreWriter writer(std::move(names));
-    // The values a row holds after the edits, read from the page and the edits.
-    auto written = [&](int row) {
-        std::vector<CellValue> values = row < edits.ReadRows() ? PageRow(old, row)
-                                                               : std::vector<CellValue>(old.cols, CellValue::Null());
-        for (int c = 0; c < old.cols; ++c)
-            if (const CellValue* value = edits.ValueOf(row, c))
-                values[static_cast<std::size_t>(c)] = *value;
-        return values;
-    };
-    // Replaces the table columns of values by what the server holds; false
-    // when the row is not there.
-    auto read = [&](std::vector<CellValue>& values) {
-        const std::string sql = RereadStatement(target, values, state.style);
-        out->sent.push_back(sql);
-        BatchPtr batch(RunBatch(handle, sql.c_str()));
-        const ResultNode* node = batch->head;
-        if (!node || node->kind != ResultRowSet) {
-            if (node && out->errorNo == 0) {
-                out->errorNo = node->errorNo;
-                out->error = node->text.value_or(std::string());
-            }
-            return true;
-        }
-        if (node->rows < 1)
-            return false;
-        int readCol = 0;
-        for (std::size_t c = 0; c < target.columns.size(); ++c) {
-            if (!target.columns[c].tableColumn)
-                continue;
-            const CellBytes bytes = node->cells->Bytes(static_cast<std::size_t>(node->cols) + readCol++);
-            values[c] = bytes.IsNull() ? CellValue::Null() : CellValue::Of(std::string(bytes.data, bytes.size));
-        }
-        return true;
-    };
-    // The last row added is the last INSERT sent: when the server numbered
-    // its key (an AUTO_INCREMENT column left out), LAST_INSERT_ID() says how.
-    int lastAdded = -1;
-    for (int row = edits.Rows() - 1; row >= edits.ReadRows() && lastAdded < 0; --row)
-        if (!edits.IsDeleted(row))
-            lastAdded = row;
-    int numbered = -1;
-    std::string insertId;
-    if (lastAdded >= 0) {
-        std::vector<int> missing;
-        for (int k : target.key)
-            if (!edits.ValueOf(lastAdded, k))
-                missing.push_back(k);
-        const auto& fields = old.fields;
-        if (missing.size() == 1 && static_cast<std::size_t>(missing[0]) < fields.size() &&
-            (fields[static_cast<std::size_t>(missing[0])].flags & AUTO_INCREMENT_FLAG) != 0) {
-            const std::string sql = "SELECT LAST_INSERT_ID()";
-            out->sent.push_back(sql);
-            BatchPtr batch(RunBatch(handle, sql.c_str()));
-            const ResultNode* node = batch->head;
-            if (node && node->kind == ResultRowSet && node->rows >= 1 && node->Cell(1)) {
-                insertId = node->Cell(1);
-                numbered = missing[0];
-            }
-        }
-    }
     for (int row = 0; row < edits.Rows(); ++row) {
         if (edits.IsDeleted(row))
             continue;
@@ -195,19 +126,26 @@ void RereadRows(MYSQL* handle, const ResultPage& old, const EditableRowSet& stat
             writer.Add(PageRow(old, row));
             continue;
         }
-        std::vector<CellValue> values = written(row);
-        if (row == lastAdded && numbered >= 0)
-            values[static_cast<std::size_t>(numbered)] = CellValue::Of(insertId);
-        bool keyKnown = true;
-        if (added && !(row == lastAdded && numbered >= 0))
-            for (int k : target.key)
-                keyKnown = keyKnown && edits.ValueOf(row, k) != nullptr;
-        if (!keyKnown) {
-            ++out->unseen;
+        // The values written: the row read with the edits over it.
+        std::vector<CellValue> values = added ? std::vector<CellValue>(static_cast<std::size_t>(old.cols), CellValue::Null())
+                                              : PageRow(old, row);
+        for (int c = 0; c < old.cols; ++c)
+            if (const CellValue* value = edits.ValueOf(row, c))
+                values[static_cast<std::size_t>(c)] = *value;
+        const auto at = planRowOf.find(row);
+        const bool found = at != planRowOf.end() && at->second < stored.rows.size() && stored.rows[at->second];
+        if (found) {
+            const std::vector<CellValue>& fresh = *stored.rows[at->second];
+            for (std::size_t c = 0; c < target.columns.size() && c < values.size(); ++c)
+                if (target.columns[c].tableColumn)
+                    values[c] = fresh[c];
+        } else if (stored.read) {
+            // No row under its key (now): gone, or an added row a trigger keyed otherwise.
+            if (added)
+                ++out->unseen;
             continue;
         }
-        if (read(values))
-            writer.Add(values);
+        writer.Add(values);
     }
     auto page = std::make_shared<ResultPage>(old);
     auto store = writer.Finish();
@@ -391,11 +329,14 @@ void ResultEdits::Apply(std::size_t index)
     const unsigned generation = link->generation;
     // The job reads a copy: the row set may be dropped meanwhile by a new run.
     auto snapshot = std::make_shared<const EditableRowSet>(*rowSet);
-    c->Post([c, link = link, generation, index, statements, snapshot](MYSQL* handle) {
+    const std::shared_ptr<const ResultPage> page = rowSet->page;
+    RereadPlan plan = PlanRowReread(rowSet->eligibility.target, statements, rowSet->edits, page->fields,
+                                    [&page](int row, int col) { return PageCellValue(*page, row, col); });
+    c->Post([c, link = link, generation, index, statements, snapshot, plan = std::move(plan)](MYSQL* handle) {
         ApplyOutcome outcome = ApplyEdits(handle, statements, snapshot->style);
         Reread reread;
         if (outcome.applied)
-            RereadRows(handle, *snapshot->page, *snapshot, &reread);
+            RowsAsStored(handle, *snapshot->page, *snapshot, plan, outcome.insertIds, &reread);
         c->Deliver([c, link, generation, index, outcome = std::move(outcome), statements,
                     reread = std::move(reread)]() {
             c->SetBusy(false);
@@ -428,8 +369,8 @@ void ResultEdits::ApplyEnded(std::size_t index, const ApplyOutcome& outcome,
                            ? wxString("Applied inside the open transaction: nothing is committed until it is.")
                            : wxString::Format("Applied %zu %s.", statements.size(), wxPLURAL("statement", "statements", statements.size()));
         if (reread.unseen > 0)
-            rowSet->note += wxString::Format(" %d new rows whose key the server chose are not shown: run the "
-                                             "statement again to see them.",
+            rowSet->note += wxString::Format(" %d new rows were not found again by their key: run the statement "
+                                             "again to see them.",
                                              reread.unseen);
         if (reread.errorNo != 0)
             rowSet->note += " The rows could not be read again: " + FromServerBytes(reread.error.c_str()) +

@@ -101,8 +101,3 @@ private:
     PageReplaced pageReplaced;
     std::shared_ptr<Link> link;
 };
-
-// The SELECT that reads one row of a result again by the key's values:
-// the result's table columns (expressions left out) from its table.
-std::string RereadStatement(const EditTarget& target, const std::vector<CellValue>& keyRowValues,
-                            const LiteralStyle& style);

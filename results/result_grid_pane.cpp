@@ -449,7 +449,8 @@ void ResultGridPane::ShowEdits()
     if (refused.empty() && editState->note.empty() && editState->inTransaction)
         note += " - a transaction is open on this connection: Apply runs inside it and does not commit";
     editNote->SetLabel(note);
-    editNote->SetForegroundColour(!refused.empty() || editState->noteIsError ? *wxRED : GetForegroundColour());
+    noteIsError = !refused.empty() || editState->noteIsError;
+    ColourNote(editNote, noteIsError);
     editNote->SetToolTip(note);
     const bool pending = !statements.empty();
     if (pendingPane->IsShown() != pending) {
@@ -467,6 +468,13 @@ void ResultGridPane::ShowEdits()
     grid->ForceRefresh();
     if (relayout)
         Layout();
+}
+
+void ResultGridPane::ApplyColours()
+{
+    ColourResultGrid(grid);
+    if (editNote)
+        ColourNote(editNote, noteIsError);
 }
 
 void ResultGridPane::ShowEditRow(int editRow)

@@ -87,6 +87,8 @@ public:
     wxStaticText* EditNote() const { return editNote; }
     wxTextCtrl* PendingPane() const { return pendingPane; }
     wxButton* ApplyButton() const { return applyButton; }
+    // The grid and the note in the palette in use (after the appearance changed).
+    void ApplyColours();
     void ApplyEdits();
     void DiscardEdits();
     void UndoEdit();
@@ -136,5 +138,6 @@ private:
     wxButton* discardButton = nullptr;
     wxTextCtrl* pendingPane = nullptr;
     wxString refused;  // a value not taken, until the next change
+    bool noteIsError = false;
     bool escapeHooked = false;
 };

@@ -10,9 +10,11 @@
 #include "editor/edit.h"
 #include "editor/notebook_colours.h"
 #include "editor/palette.h"
+#include "results/data_grid_table.h"
 #include "results/plan_view.h"
 #include "results/result_edits.h"
 #include "results/result_grid_pane.h"
+#include "results/table_data_view.h"
 
 void SetMessageColour(wxTextCtrl* messageCtrl, const wxColour& colour)
 {
@@ -79,8 +81,16 @@ void ResultNotebook::ApplyColours()
     const Palette& palette = CurrentPalette();
     gridStack->SetBackgroundColour(palette.gridBackground);
     gridStack->Refresh();
-    for (wxGrid* grid : gridStack->Grids())
-        ColourResultGrid(grid);
+    for (wxGrid* grid : gridStack->Grids()) {
+        if (auto* pane = dynamic_cast<ResultGridPane*>(grid->GetParent()))
+            pane->ApplyColours();
+        else
+            ColourResultGrid(grid);
+    }
+    // The tables' data pages.
+    for (size_t i = 0; i < GetPageCount(); ++i)
+        if (auto* view = dynamic_cast<TableDataView*>(GetPage(i)))
+            view->ApplyColours();
 
     // The text already there takes the new colours too: plain up to the first
     // error, red from there on.
@@ -153,9 +163,13 @@ void ColourResultGrid(wxGrid* grid)
     // The toolkit's own label drawing does not always take the label colour
     // under a dark theme (some runs write every label near-black): the
     // labels are written by renderers of ours.
-    if (wxGridTableBase* table = grid->GetTable())
+    if (wxGridTableBase* table = grid->GetTable()) {
         if (!dynamic_cast<LabelRenderers*>(table->GetAttrProvider()))
             table->SetAttrProvider(new LabelRenderers);
+        // An editable grid's marks.
+        if (auto* edits = dynamic_cast<DataGridTable*>(table))
+            edits->ApplyColours();
+    }
     grid->SetBackgroundColour(palette.gridBackground);
     grid->ForceRefresh();
 }

@@ -24,6 +24,7 @@
 #include "history/history_recorder.h"
 #include "results/data_grid_table.h"
 #include "results/grid_editing.h"
+#include "results/result_notebook.h"
 #include "results/statement_runner.h"
 
 namespace {
@@ -240,7 +241,15 @@ TableDataView::TableDataView(wxWindow* parent, Connection* connection, EditNoteb
     grid->Bind(wxEVT_GRID_CELL_CHANGING, &TableDataView::OnCellChanging, this);
     grid->Bind(wxEVT_GRID_CELL_CHANGED, &TableDataView::OnCellChanged, this);
     grid->Bind(wxEVT_GRID_LABEL_LEFT_CLICK, &TableDataView::OnLabelClick, this);
+    ApplyColours();
     EditsChanged();
+}
+
+void TableDataView::ApplyColours()
+{
+    ColourResultGrid(grid);
+    ColourNote(reasonLine, true);
+    ColourNote(paneNote, !failure.empty());
 }
 
 TableDataView::~TableDataView()
@@ -387,10 +396,10 @@ void TableDataView::RowSetBegins(FieldFactsList list, std::vector<std::string> n
         }
     });
     grid->SetTable(table, true, wxGrid::wxGridSelectCells);
+    ColourResultGrid(grid);
     reasonLine->SetLabel(eligibility.editable ? wxString()
                                               : wxString(eligibility.reason.data(), *page->conv,
                                                          eligibility.reason.size()));
-    reasonLine->SetForegroundColour(*wxRED);
     Layout();
 }
 
@@ -417,6 +426,7 @@ void TableDataView::LoadEnded(int errorNo, const std::string& error)
         edits.Reset(0);
         table = new DataGridTable;
         grid->SetTable(table, true, wxGrid::wxGridSelectCells);
+        ColourResultGrid(grid);
         reasonLine->SetLabel(wxString());
         EditsChanged();
         ShowNote(ErrorMessage(errorNo, FromServerBytes(error.c_str())).Trim().Trim(false), true);
@@ -459,7 +469,7 @@ void TableDataView::EditsChanged()
     if (!failure.empty())
         note = failure;
     paneNote->SetLabel(note);
-    paneNote->SetForegroundColour(failure.empty() ? GetForegroundColour() : *wxRED);
+    ColourNote(paneNote, !failure.empty());
     if (applyButton)
         applyButton->Enable(!statements.empty());
     if (table)
@@ -471,7 +481,7 @@ void TableDataView::ShowNote(const wxString& text, bool error)
 {
     failure = error ? text : wxString();
     paneNote->SetLabel(text);
-    paneNote->SetForegroundColour(error ? *wxRED : GetForegroundColour());
+    ColourNote(paneNote, error);
 }
 
 void TableDataView::Log(const std::vector<std::string>& statements)
@@ -554,36 +564,8 @@ void TableDataView::Apply()
 
 RereadPlan TableDataView::PlanReread(const std::vector<EditStatement>& statements) const
 {
-    RereadPlan plan;
-    plan.target = eligibility.target;
-    for (std::size_t i = 0; i < statements.size(); ++i) {
-        const EditStatement& statement = statements[i];
-        RowToReread row;
-        row.kind = statement.kind;
-        row.row = statement.row;
-        row.statement = static_cast<int>(i);
-        if (statement.kind != EditKind::Delete) {
-            row.values.resize(plan.target.columns.size());
-            row.keyAsRead = statement.kind == EditKind::Update;
-            for (int column : plan.target.key) {
-                const CellValue* typed = edits.ValueOf(statement.row, column);
-                if (statement.kind == EditKind::Update) {
-                    row.values[static_cast<std::size_t>(column)] =
-                        typed ? *typed : table->ReadValue(statement.row, column);
-                    row.keyAsRead = row.keyAsRead && !typed;
-                } else if (typed && !typed->null) {
-                    row.values[static_cast<std::size_t>(column)] = *typed;
-                } else if (row.generatedColumn < 0 && static_cast<std::size_t>(column) < fields.size() &&
-                           fields[static_cast<std::size_t>(column)].AutoIncrement()) {
-                    row.generatedColumn = column;
-                } else {
-                    plan.complete = false;
-                }
-            }
-        }
-        plan.rows.push_back(std::move(row));
-    }
-    return plan;
+    return PlanRowReread(eligibility.target, statements, edits, fields,
+                         [this](int row, int col) { return table->ReadValue(row, col); });
 }
 
 bool TableDataView::ShowRereadRows(const RereadPlan& plan, const RereadOutcome& reread)
@@ -684,38 +666,20 @@ void TableDataView::ApplyEnded(const ApplyOutcome& outcome, const std::vector<Ed
     }
     grid->EnableEditing(eligibility.editable);
     const wxMBConv& conv = page && page->conv ? *page->conv : ActiveConv();
-    if (outcome.styleChanged) {
+    // The statements are written again for the connection's literals as they are now.
+    if (outcome.styleChanged)
         style = outcome.style;
-        EditsChanged();
-        ShowNote("Nothing was applied: the connection reads text differently now. The statements were "
-                 "written again; check them and apply again.",
-                 true);
-        return;
-    }
-    wxString reason(outcome.reason.data(), conv, outcome.reason.size());
-    if (reason.empty())
-        reason = wxString::FromUTF8(outcome.reason.data(), outcome.reason.size());
-    wxString text = "Nothing was applied: ";
-    if (outcome.failed >= 0 && outcome.failed < static_cast<int>(statements.size())) {
-        const EditStatement& statement = statements[static_cast<std::size_t>(outcome.failed)];
-        const int row = statement.row;
-        if (statement.kind == EditKind::Insert)
-            text += "the new row ";
-        else
-            text += wxString::Format("row %d ", row + 1);
-        text += reason;
+    const wxString text = ApplyFailureText(outcome, statements, conv);
+    if (!outcome.styleChanged && outcome.failed >= 0 && outcome.failed < static_cast<int>(statements.size())) {
+        const int row = statements[static_cast<std::size_t>(outcome.failed)].row;
         if (row >= 0 && row < grid->GetNumberRows()) {
             grid->SetGridCursor(row, 0);
             grid->MakeCellVisible(row, 0);
             grid->SelectRow(row);
         }
-    } else {
-        text += reason;
     }
-    if (outcome.connectionLost)
-        text += ". The connection was lost; the server discards what was sent";
     EditsChanged();
-    ShowNote(text + ".", true);
+    ShowNote(text, true);
 }
 
 void TableDataView::Discard()

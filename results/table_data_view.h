@@ -57,6 +57,8 @@ public:
     // True when no change is pending or the user agrees to lose them.
     bool ConfirmDiscard(const wxString& caption);
 
+    // The grid and the notes in the palette in use (after the appearance changed).
+    void ApplyColours();
     void Apply();
     void Discard();
     void Undo();
@@ -81,6 +83,8 @@ public:
     wxTextCtrl* FilterBox() const { return filterBox; }
     wxTextCtrl* LimitBox() const { return limitBox; }
     wxTextCtrl* PendingPane() const { return pendingPane; }
+    wxStaticText* ReasonLabel() const { return reasonLine; }
+    wxStaticText* NoteLabel() const { return paneNote; }
     wxString ReadOnlyReason() const;
     wxString StatusText() const;
     wxString PaneNote() const;

@@ -1,39 +1,88 @@
-// A table's data page as the frame opens it from the tree, and Exit while it
-// holds changes.
+// A table's data page as the frame opens it from the tree: Exit while it
+// holds changes, Escape, and its colours in both appearances.
 #include <wx/grid.h>
+#include <wx/stattext.h>
 #include <wx/testing.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include "app/window_ids.h"
+#include "editor/palette.h"
 #include "results/result_notebook.h"
 #include "results/table_data_view.h"
+#include "tests/app/appearance_reset.h"
 #include "tests/app/frame_fixture.h"
 #include "tests/app/menu_picker.h"
+#include "tests/support/screen_sample.h"
 
 namespace {
 
-class FrameDataTest : public FrameTest {};
+class FrameDataTest : public FrameTest {
+protected:
+    void TearDown() override
+    {
+        FrameTest::TearDown();
+        if (otherHandle) {
+            ExecSql(otherHandle, "drop table if exists data_looks; drop table if exists data_looks_nokey");
+            CloseHandle(otherHandle);
+            otherHandle = nullptr;
+        }
+        RestoreSystemAppearance();
+    }
+
+    MYSQL* other()
+    {
+        if (!otherHandle)
+            otherHandle = ConnectTestHandle(TestServerParams().db);
+        return otherHandle;
+    }
+
+    // The table's data page, opened with "Open Data" (the sixth item of a
+    // table's menu in the tree), its rows read.
+    TableDataView* OpenData(const wxString& table)
+    {
+        const wxTreeItemId db = Child(ServerNode(), TestServerParams().db);
+        EXPECT_TRUE(db.IsOk());
+        if (!db.IsOk())
+            return nullptr;
+        wxTreeEvent activate(wxEVT_TREE_ITEM_ACTIVATED, frame->schemaTree, db);
+        frame->schemaTree->HandleWindowEvent(activate);
+        WaitForRuns();
+        const wxTreeItemId item = Child(db, table);
+        EXPECT_TRUE(item.IsOk()) << table;
+        if (!item.IsOk())
+            return nullptr;
+        MenuPicker picker(6);
+        wxTreeEvent menu(wxEVT_TREE_ITEM_MENU, frame->schemaTree, item);
+        frame->schemaTree->HandleWindowEvent(menu);
+        EXPECT_TRUE(picker.opened);
+        TableDataView* view = nullptr;
+        EXPECT_TRUE(WaitUntil([&] {
+            view = dynamic_cast<TableDataView*>(frame->resultNotebook->GetCurrentPage());
+            return view && view->TableName() == table && !view->Loading();
+        }));
+        WaitForRuns();
+        return view;
+    }
+
+    // Waits for the focus to be in window or one of its children.
+    static bool FocusIn(wxWindow* window)
+    {
+        return WaitUntil([window] {
+            for (wxWindow* w = wxWindow::FindFocus(); w; w = w->GetParent())
+                if (w == window)
+                    return true;
+            return false;
+        });
+    }
+
+    MYSQL* otherHandle = nullptr;
+};
 
 TEST_F(FrameDataTest, OpenDataShowsTheTableAndExitAsksAboutChangesNotApplied)
 {
-    const wxTreeItemId db = Child(ServerNode(), TestServerParams().db);
-    ASSERT_TRUE(db.IsOk());
-    wxTreeEvent activate(wxEVT_TREE_ITEM_ACTIVATED, frame->schemaTree, db);
-    frame->schemaTree->HandleWindowEvent(activate);
-    WaitForRuns();
-    const wxTreeItemId customers = Child(db, "customers");
-    ASSERT_TRUE(customers.IsOk());
-
-    // "Open Data" is the sixth item of a table's menu.
-    MenuPicker picker(6);
-    wxTreeEvent menu(wxEVT_TREE_ITEM_MENU, frame->schemaTree, customers);
-    frame->schemaTree->HandleWindowEvent(menu);
-    ASSERT_TRUE(picker.opened);
-    TableDataView* view = nullptr;
-    ASSERT_TRUE(WaitUntil([&] {
-        view = dynamic_cast<TableDataView*>(frame->resultNotebook->GetCurrentPage());
-        return view && !view->Loading();
-    }));
-    WaitForRuns();
+    TableDataView* view = OpenData("customers");
+    ASSERT_NE(view, nullptr);
     const int rows = std::stoi(QueryValue(PageHandle(), "select count(*) from " + TestServerParams().db + ".customers"));
     EXPECT_EQ(view->Grid()->GetNumberRows(), rows);
     EXPECT_EQ(view->StatusText(), wxString::Format("%d rows shown of %d", rows, rows));
@@ -68,6 +117,132 @@ TEST_F(FrameDataTest, OpenDataShowsTheTableAndExitAsksAboutChangesNotApplied)
     EXPECT_TRUE(WaitUntil([&] { return !toolBar->GetToolEnabled(ID_TOOL_APPLY_DATA); }));
     SaveScreenshot("frame-apply-tool");
     ExecSql(PageHandle(), "update " + table + " set name = unhex('" + nameHex + "') where id = 1");
+}
+
+// Escape is Exit on a data page too, except while a cell is being edited:
+// then it only cancels the cell.
+TEST_F(FrameDataTest, EscapeCancelsTheCellBeingEditedAndIsExitOtherwise)
+{
+    TableDataView* view = OpenData("customers");
+    ASSERT_NE(view, nullptr);
+    wxGrid* grid = view->Grid();
+    const wxString before = grid->GetCellValue(0, 1);
+    // Clicked, as a person gives it the focus.
+    const wxRect cell = grid->CellToRect(0, 1);
+    wxUIActionSimulator pointer;
+    pointer.MouseMove(grid->GetGridWindow()->ClientToScreen(cell.GetPosition() + wxPoint(5, 5)));
+    RunPendingEvents(50);
+    pointer.MouseClick();
+    ASSERT_TRUE(FocusIn(grid));
+    wxUIActionSimulator keys;
+    keys.Char(WXK_F2);
+    ASSERT_TRUE(WaitUntil([grid] { return grid->IsCellEditControlShown(); }));
+    wxGridCellEditor* editor = grid->GetCellEditor(0, 1);
+    wxWindow* control = editor->GetControl();
+    editor->DecRef();
+    if (!WaitUntil([control] { return wxWindow::FindFocus() == control; }, 1000))
+        control->SetFocus();
+    ASSERT_TRUE(WaitUntil([control] { return wxWindow::FindFocus() == control; }));
+    keys.Text("typed");
+    keys.Char(WXK_ESCAPE);
+    ASSERT_TRUE(WaitUntil([grid] { return !grid->IsCellEditControlShown(); }));
+    RunPendingEvents(200);
+    ASSERT_TRUE(frame);
+    EXPECT_FALSE(frame->IsBeingDeleted());
+    EXPECT_EQ(grid->GetCellValue(0, 1), before);
+    EXPECT_FALSE(view->HasPendingEdits());
+
+    // No cell being edited: Escape is Exit (nothing pending, nothing asked).
+    ASSERT_TRUE(FocusIn(grid));
+    keys.Char(WXK_ESCAPE);
+    EXPECT_TRUE(WaitUntil([this] { return !frame; }));
+}
+
+// The data page in Dark and Light, switched while it is open: the grid, its
+// marks and the notes read on what the screen shows.
+TEST_F(FrameDataTest, TheDataPageFollowsTheAppearance)
+{
+    ExecSql(other(), "drop table if exists data_looks; drop table if exists data_looks_nokey");
+    ExecSql(other(), "create table data_looks (id int primary key, name varchar(20), note varchar(20))");
+    ExecSql(other(), "insert into data_looks values (1, 'one', 'plain'), (2, 'two', NULL), (3, 'three', 'c'), "
+                     "(4, 'four', 'd')");
+    ExecSql(other(), "create table data_looks_nokey (a int, b varchar(20))");
+    ExecSql(other(), "insert into data_looks_nokey values (1, 'same'), (1, 'same')");
+    TableDataView* readOnly = OpenData("data_looks_nokey");
+    ASSERT_NE(readOnly, nullptr);
+    ASSERT_FALSE(readOnly->ReadOnlyReason().empty());
+    TableDataView* view = OpenData("data_looks");
+    ASSERT_NE(view, nullptr);
+    wxGrid* grid = view->Grid();
+    ASSERT_EQ(grid->GetNumberRows(), 4);
+    grid->SetCellValue(0, 1, "changed");
+    grid->ClearSelection();
+    grid->SetGridCursor(2, 0);
+    view->DeleteSelectedRows();
+    view->AddRow();
+    // A failure note, and the cursor away from the cells looked at.
+    view->LimitBox()->ChangeValue("many");
+    EXPECT_FALSE(view->Reload());
+    ASSERT_EQ(view->PaneNote(), "The row limit is a number of rows, or \"all\".");
+    grid->ClearSelection();
+    grid->SetGridCursor(3, 0);
+
+    struct Step {
+        int item;
+        bool dark;
+        const char* screenshot;
+    };
+    const Step steps[] = {
+        {ID_MENU_APPEARANCE_DARK, true, "data-page-dark"},
+        {ID_MENU_APPEARANCE_LIGHT, false, "data-page-light"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.screenshot);
+        Menu(step.item);
+        const Palette& palette = PaletteFor(step.dark);
+        auto inside = [&](int row, int col) { return grid->CellToRect(row, col).Deflate(2); };
+        wxWindow* cells = grid->GetGridWindow();
+        EXPECT_EQ(grid->GetDefaultCellBackgroundColour(), palette.gridBackground);
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                const double luminance = ScreenLuminance(cells, inside(3, 2));
+                return step.dark ? luminance >= 0 && luminance < 0.1 : luminance > 0.7;
+            },
+            5000))
+            << ScreenLuminance(cells, inside(3, 2));
+        // Each kind of cell: the palette's fill, and its text reads on it.
+        struct Look {
+            const char* what;
+            int row;
+            int col;
+            wxColour fill;
+        };
+        const Look looks[] = {
+            {"plain", 0, 2, palette.gridBackground},
+            {"changed", 0, 1, palette.gridChangedBackground},
+            {"NULL", 1, 2, palette.gridBackground},
+            {"to be deleted", 2, 1, palette.gridDeletedBackground},
+            {"added", 4, 1, palette.gridAddedBackground},
+        };
+        for (const Look& look : looks) {
+            SCOPED_TRACE(look.what);
+            wxColour shown;
+            EXPECT_GE(ScreenTextContrast(cells, inside(look.row, look.col), &shown), minimumContrast);
+            EXPECT_EQ(shown, look.fill) << shown.GetAsString(wxC2S_HTML_SYNTAX);
+        }
+        wxStaticText* note = view->NoteLabel();
+        EXPECT_GE(ScreenTextContrast(note, wxRect(note->GetClientSize())), minimumContrast) << "the note";
+        SaveScreenshot(step.screenshot);
+
+        // The read-only page's reason, on its own page.
+        frame->resultNotebook->SetSelection(frame->resultNotebook->GetPageIndex(readOnly));
+        RunPendingEvents(50);
+        wxStaticText* reason = readOnly->ReasonLabel();
+        EXPECT_GE(ScreenTextContrast(reason, wxRect(reason->GetClientSize())), minimumContrast) << "the reason";
+        SaveScreenshot(std::string(step.screenshot) + "-read-only");
+        frame->resultNotebook->SetSelection(frame->resultNotebook->GetPageIndex(view));
+        RunPendingEvents(50);
+    }
 }
 
 }  // namespace

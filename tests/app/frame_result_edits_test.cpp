@@ -1,22 +1,34 @@
 // The Result page's rows edited in the frame: another run or Exit asks
-// before changes not applied are dropped.
+// before changes not applied are dropped; the marks and the note in both
+// appearances.
 #include <wx/grid.h>
+#include <wx/stattext.h>
 #include <wx/testing.h>
 
 #include "app/window_ids.h"
 #include "db/connect_server.h"
 #include "editor/edit.h"
 #include "editor/edit_notebook.h"
+#include "editor/palette.h"
+#include "results/data_grid_table.h"
 #include "results/grid_stack.h"
 #include "results/result_edits.h"
 #include "results/result_grid_pane.h"
 #include "results/result_notebook.h"
+#include "tests/app/appearance_reset.h"
 #include "tests/app/frame_fixture.h"
+#include "tests/support/screen_sample.h"
 
 namespace {
 
 class FrameResultEditsTest : public FrameTest {
 protected:
+    void TearDown() override
+    {
+        FrameTest::TearDown();
+        RestoreSystemAppearance();
+    }
+
     ResultGridPane* RunAndWaitForKeys(const wxString& sql)
     {
         frame->RunOnCurrentPage(sql, false);
@@ -101,6 +113,37 @@ TEST_F(FrameResultEditsTest, TheEditorsRunCommandsMakeRowsEditableAndAsk)
     WaitForRuns();
     EXPECT_TRUE(edits->AnyPending());
     EXPECT_EQ(pane->Grid()->GetCellValue(0, 1), "changed, not applied");
+}
+
+TEST_F(FrameResultEditsTest, TheMarksAndTheNoteReadInBothAppearances)
+{
+    ResultGridPane* pane = RunAndWaitForKeys("select id, name from customers order by id");
+    ASSERT_NE(pane, nullptr);
+    wxGrid* grid = pane->Grid();
+    ASSERT_GE(grid->GetNumberRows(), 2);
+    // The first row takes the second one's key: nothing is applied, and the
+    // note says why.
+    grid->SetCellValue(0, 0, grid->GetCellValue(1, 0));
+    pane->ApplyEdits();
+    ASSERT_TRUE(WaitUntil([&] { return pane->EditNote()->GetLabel().StartsWith("Nothing was applied: row 1 "); },
+                          30000))
+        << pane->EditNote()->GetLabel();
+    grid->ClearSelection();
+    grid->SetGridCursor(1, 1);
+
+    for (int item : {ID_MENU_APPEARANCE_DARK, ID_MENU_APPEARANCE_LIGHT}) {
+        const bool dark = item == ID_MENU_APPEARANCE_DARK;
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Menu(item);
+        const Palette& palette = PaletteFor(dark);
+        wxColour shown;
+        EXPECT_GE(ScreenTextContrast(grid->GetGridWindow(), grid->CellToRect(0, 0).Deflate(2), &shown),
+                  minimumContrast);
+        EXPECT_EQ(shown, palette.gridChangedBackground) << shown.GetAsString(wxC2S_HTML_SYNTAX);
+        EXPECT_GE(ScreenTextContrast(pane->EditNote(), wxRect(pane->EditNote()->GetClientSize())), minimumContrast);
+        SaveScreenshot(dark ? "result-edits-dark" : "result-edits-light");
+    }
+    pane->DiscardEdits();
 }
 
 }  // namespace

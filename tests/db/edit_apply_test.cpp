@@ -177,6 +177,7 @@ TEST_F(EditApplyTest, ResultsWithoutAKeyOfOneTableAreReadOnlyWithTheReason)
     Make("edit_nullunique", "(a int null unique, v varchar(10))", "(1, 'x')");
     Make("edit_keyed", "(id int primary key, v varchar(10))", "(1, 'x')");
     ExecSql(other, "create or replace view edit_view as select * from edit_keyed");
+    const char* const catalogue = "Read-only: the result comes from the server's catalogue";
     const ReadOnlyCase cases[] = {
         {"no key, duplicate rows", "select * from edit_nokey", "Read-only: table `edit_nokey` has no primary key and "
                                                                "no unique key of NOT NULL columns"},
@@ -188,6 +189,15 @@ TEST_F(EditApplyTest, ResultsWithoutAKeyOfOneTableAreReadOnlyWithTheReason)
          "Read-only: the result's columns come from more than one table"},
         {"no table", "select 1 as one", "Read-only: the result's columns come from no table"},
         {"view", "select * from edit_view", "Read-only: `edit_view` is a view"},
+        {"SHOW DATABASES", "show databases", catalogue},
+        {"SHOW TABLES", "show tables", catalogue},
+        {"SHOW PROCESSLIST", "show processlist", "Read-only: the result's columns come from no table"},
+        {"SHOW VARIABLES", "show variables like 'version'", catalogue},
+        {"SHOW COLUMNS", "show columns from edit_keyed", catalogue},
+        {"SHOW CREATE TABLE", "show create table edit_keyed", "Read-only: the result's columns come from no table"},
+        {"a catalogue view", "select schema_name from information_schema.schemata", catalogue},
+        {"a catalogue table in any case", "select * from INFORMATION_SCHEMA.COLLATIONS", catalogue},
+        {"performance_schema", "select * from performance_schema.setup_consumers", catalogue},
     };
     for (const ReadOnlyCase& c : cases) {
         SCOPED_TRACE(c.title);

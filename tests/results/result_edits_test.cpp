@@ -192,6 +192,7 @@ TEST_F(ResultEditsTest, ResultsThatAreNoTableRowsAreReadOnlyAndSayWhy)
         {"select id + 0 as id, name from edit_rows", "Read-only: the result has no primary key of table `edit_rows`"},
         {"select * from edit_view", "Read-only: `edit_view` is a view"},
         {"select upper(name) from edit_rows", "Read-only: the result's columns come from no table"},
+        {"show databases", "Read-only: the result comes from the server's catalogue"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sql);
@@ -254,30 +255,45 @@ TEST_F(ResultEditsTest, EditsOutliveTheGridTheStackDropsAndMakesAgain)
     EXPECT_TRUE(Pane(1)->PendingPane()->GetValue().empty());
 }
 
-TEST_F(ResultEditsTest, ANewRowWhoseKeyTheServerNumbersIsReadBackByThatNumber)
+TEST_F(ResultEditsTest, NewRowsWhoseKeyTheServerNumbersAreReadBackByTheirNumbers)
 {
     ExecSql(other, "drop table if exists edit_numbered; create table edit_numbered (id int auto_increment primary "
-                   "key, name varchar(20)) auto_increment = 41; insert into edit_numbered (name) values ('first')");
-    Run("select id, name from edit_numbered");
+                   "key, name varchar(20), note varchar(20) not null default 'fresh') auto_increment = 41; "
+                   "insert into edit_numbered (name) values ('first')");
+    // An expression beside the table's columns is shown, never read from the table.
+    Run("select id, name, concat('#', name) as tag, note from edit_numbered");
     ResultGridPane* pane = Pane();
     ASSERT_NE(pane, nullptr);
     ASSERT_TRUE(pane->Editable());
-    // Two rows with the key left out: only the last one's number is known after.
-    pane->AddRow();
-    pane->Grid()->SetCellValue(1, 1, "second");
-    pane->AddRow();
-    pane->Grid()->SetCellValue(2, 1, "third");
+    // Three rows with the key left out, the middle one deleted again before
+    // Apply; and a row changed.
+    for (const char* name : {"second", "dropped", "third"}) {
+        pane->AddRow();
+        pane->Grid()->SetCellValue(pane->Grid()->GetNumberRows() - 1, 1, name);
+    }
+    pane->Grid()->ClearSelection();
+    pane->Grid()->SetGridCursor(2, 0);
+    pane->DeleteSelectedRows();
+    pane->Grid()->SetCellValue(0, 1, "first, changed");
     pane->ApplyEdits();
     ASSERT_TRUE(WaitUntil([&] { return !w.connection->Busy() && !Pending(); }, 30000));
     RunPendingEvents(50);
     EXPECT_EQ(QueryValue(other, "select group_concat(id, name order by id) from edit_numbered"),
-              "41first,42second,43third");
-    ASSERT_EQ(pane->Grid()->GetNumberRows(), 2);
-    EXPECT_EQ(pane->Grid()->GetCellValue(1, 0), "43");
-    EXPECT_EQ(pane->Grid()->GetCellValue(1, 1), "third");
-    EXPECT_EQ(pane->EditNote()->GetLabel(),
-              "Applied 2 statements. 1 new rows whose key the server chose are not shown: run the statement again "
-              "to see them.");
+              "41first, changed,42second,43third");
+    wxGrid* grid = pane->Grid();
+    ASSERT_EQ(grid->GetNumberRows(), 3);
+    const struct {
+        int row;
+        const char* id;
+        const char* name;
+    } shown[] = {{0, "41", "first, changed"}, {1, "42", "second"}, {2, "43", "third"}};
+    for (const auto& row : shown) {
+        EXPECT_EQ(grid->GetCellValue(row.row, 0), row.id);
+        EXPECT_EQ(grid->GetCellValue(row.row, 1), row.name);
+        // The table's default, as stored.
+        EXPECT_EQ(grid->GetCellValue(row.row, 3), "fresh");
+    }
+    EXPECT_EQ(pane->EditNote()->GetLabel(), "Applied 3 statements.");
     ExecSql(other, "drop table edit_numbered");
 }
 
