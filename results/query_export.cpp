@@ -17,6 +17,7 @@
 #include "db/column_facts.h"
 #include "db/connection.h"
 #include "db/query_batch.h"
+#include "editor/palette.h"
 #include "editor/safe_file_writer.h"
 #include "editor/text_file.h"
 #include "results/export_progress.h"
@@ -168,9 +169,12 @@ long MillisSince(const wxLongLong& start)
 
 void AppendMessage(ResultNotebook* resultNotebook, const wxString& text, bool red)
 {
-    wxTextCtrl* messageCtrl = resultNotebook->GetMessageCtrl();
-    SetMessageColour(messageCtrl, red ? *wxRED : wxColour("Black"));
-    messageCtrl->AppendText(text);
+    // The Message page's own colours, so the line reads in either appearance.
+    if (red)
+        resultNotebook->BeginErrorText();
+    else
+        SetMessageColour(resultNotebook->GetMessageCtrl(), CurrentPalette().messageText);
+    resultNotebook->GetMessageCtrl()->AppendText(text);
     resultNotebook->SetSelection(1);
 }
 
