@@ -339,10 +339,10 @@ TEST_F(HistoryFile, TwoProgramsWritingAtOnceKeepEveryEntry)
 // One of the two programs above; skipped when run on its own.
 TEST(HistoryWriterProcess, WritesTwoHundredEntries)
 {
-    const char* spec = std::getenv("ORRERY_HISTORY_WRITER");
-    if (!spec)
+    const char* request = std::getenv("ORRERY_HISTORY_WRITER");
+    if (!request)
         GTEST_SKIP() << "run by TwoProgramsWritingAtOnceKeepEveryEntry";
-    std::string text = spec;
+    std::string text = request;
     const std::string path = text.substr(0, text.find('\n'));
     text.erase(0, path.size() + 1);
     const std::string name = text.substr(0, text.find('\n'));
