@@ -14,6 +14,7 @@
 #include "editor/edit_notebook.h"
 #include "editor/notebook_colours.h"
 #include "editor/palette.h"
+#include "history/history_pane.h"
 #include "resources/tree_pictures.h"
 #include "results/result_notebook.h"
 
@@ -76,6 +77,8 @@ void Orrery::ApplyAppearance()
         editor->ApplyColours();
     queryLog->ApplyColours();
     resultNotebook->ApplyColours();
+    if (historyPane)
+        historyPane->ApplyColours();
     // The tree is drawn by the toolkit's generic control, which keeps the
     // colours it was made with.
     const Palette& palette = CurrentPalette();

@@ -7,6 +7,7 @@
 
 #include "app/window_ids.h"
 #include "history/history_rows.h"
+#include "results/grid_editing.h"
 
 namespace {
 
@@ -43,7 +44,6 @@ HistoryPane::HistoryPane(wxWindow* parent, wxWindowID id, std::string path)
     scope->SetSelection(0);
     list = new EntryList(this, ID_HISTORY_LIST);
     problem = new wxStaticText(this, wxID_ANY, wxString());
-    problem->SetForegroundColour(*wxRED);
     problem->Hide();
 
     auto* top = new wxBoxSizer(wxHORIZONTAL);
@@ -85,6 +85,13 @@ void HistoryPane::ShowProblem(const wxString& text)
     problem->SetLabel(text);
     problem->Show();
     Layout();
+    ApplyColours();
+}
+
+void HistoryPane::ApplyColours()
+{
+    // The Message page's red, made to read on the pane's background.
+    ColourNote(problem, true);
 }
 
 wxString HistoryPane::ProblemText() const

@@ -31,12 +31,15 @@ public:
     void Reload();
     // Shows why the history is not kept.
     void ShowProblem(const wxString& text);
+    // The problem line takes the appearance's colours.
+    void ApplyColours();
 
     wxSearchCtrl* SearchBox() const { return search; }
     wxChoice* ScopeChoice() const { return scope; }
     wxListCtrl* List() const { return list; }
     const std::vector<HistoryEntry>& Entries() const { return entries; }
     wxString ProblemText() const;
+    wxStaticText* ProblemLine() const { return problem; }
 
 private:
     class EntryList : public wxListCtrl {

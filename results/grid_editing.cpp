@@ -104,8 +104,15 @@ namespace {
 wxColour PaintedBackground(wxWindow* window)
 {
     for (wxWindow* at = window; at; at = at->GetParent()) {
-        if (at->UseBackgroundColour() || at->IsTopLevel())
+        if (at->UseBackgroundColour())
             return at->GetBackgroundColour();
+        if (at->IsTopLevel()) {
+            // A pane docked in the window shows the docking art's background.
+            if (wxAuiManager* manager = wxAuiManager::GetManager(at))
+                if (wxAuiDockArt* art = manager->GetArtProvider())
+                    return art->GetColour(wxAUI_DOCKART_BACKGROUND_COLOUR);
+            return at->GetBackgroundColour();
+        }
         if (auto* book = wxDynamicCast(at, wxAuiNotebook))
             if (wxAuiDockArt* art = book->GetAuiManager().GetArtProvider())
                 return art->GetColour(wxAUI_DOCKART_BACKGROUND_COLOUR);

@@ -2,6 +2,7 @@
 // double-click puts a text into the editor and Enter runs it.
 #include <gtest/gtest.h>
 #include <wx/srchctrl.h>
+#include <wx/stattext.h>
 #include <wx/uiaction.h>
 
 #include "app/window_ids.h"
@@ -9,7 +10,10 @@
 #include "history/history_pane.h"
 #include "history/history_recorder.h"
 #include "history/history_rows.h"
+#include "editor/palette.h"
+#include "tests/app/appearance_reset.h"
 #include "tests/app/frame_fixture.h"
+#include "tests/support/screen_sample.h"
 
 namespace {
 
@@ -122,6 +126,22 @@ TEST_F(HistoryPaneTest, RunsAreListedSearchedOpenedAndRunAgain)
     Search("select 1 as " + marker);
     EXPECT_EQ(Shown().size(), 2u);
     EXPECT_EQ(Editor()->GetText(), "-- before\nselect 1 as " + marker);
+}
+
+// Why the history is not kept reads in either appearance, also after a switch.
+TEST_F(HistoryPaneTest, TheProblemLineReadsInBothAppearances)
+{
+    Menu(ID_MENU_HISTORY);
+    frame->historyPane->ShowProblem("The history is not kept: the file cannot be written.");
+    wxStaticText* line = frame->historyPane->ProblemLine();
+    for (int item : {ID_MENU_APPEARANCE_DARK, ID_MENU_APPEARANCE_LIGHT}) {
+        SCOPED_TRACE(item == ID_MENU_APPEARANCE_DARK ? "dark" : "light");
+        Menu(item);
+        wxColour shown;
+        EXPECT_GE(ScreenTextContrast(line, wxRect(line->GetClientSize()), &shown), minimumContrast)
+            << "on " << shown.GetAsString(wxC2S_HTML_SYNTAX);
+    }
+    RestoreSystemAppearance();
 }
 
 }  // namespace
