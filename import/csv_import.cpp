@@ -172,6 +172,16 @@ void RollBack(MYSQL* handle)
             break;
 }
 
+// The chosen file for reading; null, with the reason in summary, when it
+// cannot be opened.
+FilePtr OpenImportFile(const CsvImportOptions& options, CsvImportSummary& summary)
+{
+    FilePtr file(std::fopen(options.path.c_str(), "rb"));
+    if (!file)
+        summary.readError = std::strerror(errno);
+    return file;
+}
+
 // The whole file as one LOAD DATA LOCAL INFILE statement whose data are the
 // mapped fields, tab-separated and escaped, read from our own records. Only
 // a load the server took without a single warning is kept: with LOCAL the
@@ -181,11 +191,9 @@ void RollBack(MYSQL* handle)
 Ending ImportByLoadData(MYSQL* handle, const CsvImportOptions& options, CsvImportProgress& progress,
                         const std::function<bool()>& stopRequested, CsvImportSummary& summary)
 {
-    FilePtr file(std::fopen(options.path.c_str(), "rb"));
-    if (!file) {
-        summary.readError = std::strerror(errno);
+    FilePtr file = OpenImportFile(options, summary);
+    if (!file)
         return Ending::Failed;
-    }
     const bool noBackslash = NoBackslashEscapes(handle);
     // Tab and line feed are written as themselves, so the statement reads the
     // same with and without NO_BACKSLASH_ESCAPES; the escape character is a
@@ -276,11 +284,9 @@ Ending ImportByLoadData(MYSQL* handle, const CsvImportOptions& options, CsvImpor
 Ending ImportByInserts(MYSQL* handle, const CsvImportOptions& options, CsvImportProgress& progress,
                        const std::function<bool()>& stopRequested, CsvImportSummary& summary)
 {
-    FilePtr file(std::fopen(options.path.c_str(), "rb"));
-    if (!file) {
-        summary.readError = std::strerror(errno);
+    FilePtr file = OpenImportFile(options, summary);
+    if (!file)
         return Ending::Failed;
-    }
     const bool noBackslash = NoBackslashEscapes(handle);
     const std::string prefix = CsvInsertPrefix(options);
     RecordStream stream(file.get(), options, progress);

@@ -8,6 +8,7 @@
 #include "results/pending_edits.h"
 #include "results/table_data_view.h"
 #include "tests/results/result_windows.h"
+#include "tests/support/grid_keys.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wx_print.h"
 
@@ -98,24 +99,8 @@ protected:
         return view;
     }
 
-    // F2 opens the cell's editor, which takes the keys from then on (without
-    // a window manager the focus is moved to it here).
-    void StartEditing(wxGrid* grid)
-    {
-        Key(WXK_F2, wxMOD_NONE, [&] { return grid->IsCellEditControlShown(); });
-        wxGridCellEditor* editor = grid->GetCellEditor(grid->GetGridCursorRow(), grid->GetGridCursorCol());
-        wxWindow* control = editor->GetControl();
-        editor->DecRef();
-        if (!WaitUntil([&] { return wxWindow::FindFocus() == control; }, 1000))
-            control->SetFocus();
-        EXPECT_TRUE(WaitUntil([&] { return wxWindow::FindFocus() == control; }));
-    }
-
-    void Key(int key, int modifiers, const std::function<bool()>& done)
-    {
-        wxUIActionSimulator().Char(key, modifiers);
-        EXPECT_TRUE(WaitUntil(done)) << "key " << key;
-    }
+    void StartEditing(wxGrid* grid) { StartCellEditing(grid); }
+    void Key(int key, int modifiers, const std::function<bool()>& done) { PressGridKey(key, modifiers, done); }
 
     std::string Rows()
     {
