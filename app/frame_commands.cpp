@@ -2,13 +2,13 @@
 #include <memory>
 
 #include <wx/choice.h>
-#include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
 #include <wx/statusbr.h>
 
 #include "app/about_box.h"
 #include "app/orrery_frame.h"
+#include "app/status_fields.h"
 #include "app/task_bar_icon.h"
 #include "app/window_ids.h"
 #include "connect/new_connection.h"
@@ -17,7 +17,7 @@
 #include "db/sql_quote.h"
 #include "editor/edit.h"
 #include "editor/edit_notebook.h"
-#include "editor/text_file.h"
+#include "editor/file_dialogs.h"
 #include "results/query_export.h"
 #include "results/result_edits.h"
 #include "results/result_export.h"
@@ -99,6 +99,12 @@ void Orrery::RunOnCurrentPage(const wxString& sql, bool asText)
         return;
     }
     RunStatements(connection, sql, resultNotebook, statusBar, dbChoice, queryLog, asText);
+}
+
+void Orrery::OnRunRequest(RunRequestEvent& event)
+{
+    event.SetStarted(RunStatements(event.GetConnection(), event.GetSql(), resultNotebook, statusBar, dbChoice,
+                                   queryLog, event.AsText(), event.EndHandler()));
 }
 
 wxString Orrery::QueryToExport()
@@ -266,12 +272,11 @@ void Orrery::OpenText()
         wxMessageBox("Text is not saved, replace it with another file?", "Open",
                      wxYES_NO | wxICON_QUESTION, nullptr) != wxYES)
         return;
-    wxFileDialog dialog(this, "Open file", wxString(), wxString(), "Any file (*)|*",
-                        wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_CHANGE_DIR, wxDefaultPosition,
-                        wxDefaultSize, "filedlg");
-    if (dialog.ShowModal() != wxID_OK)
+    // The opened file's folder becomes the working folder.
+    const FileChoice choice = AskFileToOpen(this, "Open file", "Any file (*)|*", wxString(), wxString(), true);
+    if (!choice.Chosen())
         return;
-    const wxString path = ChosenPath(dialog);
+    const wxString path = choice.path;
     wxString whyNot;
     if (!editor->LoadFile(path, &whyNot)) {
         wxMessageBox(wxString::Format("\"%s\" could not be opened: %s.", path, whyNot), "Open",
@@ -466,6 +471,6 @@ void Orrery::OnEditorPageChanged(wxAuiNotebookEvent& event)
     if (Connection* connection = editNotebook->PageConnection(event.GetSelection())) {
         const ConnectParams params = connection->Params();
         ShowHostStatus(connection, statusBar, ActiveConv());
-        statusBar->SetStatusText(FromServerBytes(params.user.c_str()), 2);
+        ShowStatusUser(statusBar, FromServerBytes(params.user.c_str()));
     }
 }

@@ -1,20 +1,19 @@
 #include "app/frame_csv_import.h"
 
-#include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 
 #include "app/orrery_frame.h"
 #include "app/window_ids.h"
 #include "db/active_conv.h"
 #include "db/connection.h"
+#include "db/connection_busy.h"
 #include "db/query_batch.h"
 #include "db/sql_quote.h"
 #include "editor/edit_notebook.h"
-#include "editor/text_file.h"
+#include "editor/file_dialogs.h"
 #include "import/csv_import.h"
 #include "import/csv_import_dlg.h"
 #include "import/csv_import_run.h"
-#include "results/statement_runner.h"
 #include "schema/schema_tree.h"
 
 namespace {
@@ -73,14 +72,17 @@ void ImportCsvCommand(Orrery* frame)
     const wxString db = frame->schemaTree->GetItemText(AncestorOf(item, frame->schemaTree, 1));
     Connection* connection =
         PageConnectionOf(AncestorOf(item, frame->schemaTree, 2), frame->schemaTree, frame->editNotebook);
-    if (!connection || !ConnectionIsFree(connection))
+    if (!connection)
         return;
-    wxFileDialog files(frame, "Import CSV", wxString(), wxString(),
-                       "CSV files (*.csv)|*.csv|Text files (*.txt)|*.txt|Any file (*)|*",
-                       wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    if (files.ShowModal() != wxID_OK)
+    if (!ConnectionIsFree(connection)) {
+        TellConnectionBusy();
         return;
-    const wxString path = ChosenPath(files);
+    }
+    const FileChoice choice =
+        AskFileToOpen(frame, "Import CSV", "CSV files (*.csv)|*.csv|Text files (*.txt)|*.txt|Any file (*)|*");
+    if (!choice.Chosen())
+        return;
+    const wxString path = choice.path;
     // The columns are read on the connection's thread; the dialog follows.
     const std::string sql = "SHOW COLUMNS FROM " + QuoteNameBytes(ToServerBytes(db)) + "." +
                             QuoteNameBytes(ToServerBytes(table));

@@ -1,17 +1,16 @@
 #include "app/frame_sql_file.h"
 
-#include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/strconv.h>
 
 #include "app/orrery_frame.h"
 #include "app/window_ids.h"
 #include "db/active_conv.h"
+#include "db/connection_busy.h"
 #include "editor/edit_notebook.h"
-#include "editor/text_file.h"
+#include "editor/file_dialogs.h"
 #include "import/sql_file_dlg.h"
 #include "import/sql_file_run.h"
-#include "results/statement_runner.h"
 
 namespace {
 
@@ -22,13 +21,14 @@ void RunSqlFileCommand(Orrery* frame)
         wxMessageBox("No connection is open.", "Message", wxOK, nullptr);
         return;
     }
-    if (!ConnectionIsFree(connection))
+    if (!ConnectionIsFree(connection)) {
+        TellConnectionBusy();
         return;
-    wxFileDialog files(frame, "Run SQL File", wxString(), wxString(), "SQL files (*.sql)|*.sql|Any file (*)|*",
-                       wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    if (files.ShowModal() != wxID_OK)
+    }
+    const FileChoice choice = AskFileToOpen(frame, "Run SQL File", "SQL files (*.sql)|*.sql|Any file (*)|*");
+    if (!choice.Chosen())
         return;
-    const wxString path = ChosenPath(files);
+    const wxString path = choice.path;
     const std::string bytesPath(path.fn_str());
     const long long badLine = FirstNonUtf8Line(bytesPath);
     if (badLine < 0) {

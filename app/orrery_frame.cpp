@@ -9,6 +9,7 @@
 #include "app/frame_history.h"
 #include "app/frame_pictures.h"
 #include "app/frame_sql_file.h"
+#include "app/status_fields.h"
 #include "app/task_bar_icon.h"
 #include "app/window_ids.h"
 #include "connect/link_notice.h"
@@ -31,6 +32,7 @@ Orrery::Orrery(wxWindow* parent, DbSession* dbSession, wxWindowID id, const wxSt
     Bind(wxEVT_CHAR_HOOK, &Orrery::OnEditorEscape, this);
     Bind(wxEVT_MENU_OPEN, &Orrery::OnMenuShown, this);
     Bind(wxEVT_MENU_CLOSE, &Orrery::OnMenuShown, this);
+    Bind(EVT_RUN_REQUEST, &Orrery::OnRunRequest, this);
     auiManager.SetManagedWindow(this);
 
     BuildMenuBar();
@@ -81,9 +83,7 @@ Orrery::Orrery(wxWindow* parent, DbSession* dbSession, wxWindowID id, const wxSt
     // 0x0200 is no status-bar style in this toolkit version; the bar behaves as
     // with the size grip alone.
     statusBar = new wxStatusBar(this, ID_STATUS_BAR, wxSTB_SIZEGRIP | 0x0200, "statusBar");
-    // Field 4 is wide enough for a run's progress ("123456 rows, 12.3 sec").
-    const int widths[] = {-1, 100, 100, 100, 160};
-    statusBar->SetFieldsCount(5, widths);
+    SetUpStatusFields(statusBar);
     SetStatusBar(statusBar);
     ShowConnectionStatus(editNotebook->PageConnection(0), statusBar);
     ApplyAppearance();

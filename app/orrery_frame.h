@@ -7,6 +7,7 @@
 #include <wx/frame.h>
 #include <wx/treectrl.h>
 
+#include "editor/run_request.h"
 #include "editor/run_targets.h"
 
 struct DbSession;
@@ -38,12 +39,8 @@ public:
     // with analyze it runs it (asking first for anything but a SELECT).
     void ExplainCurrentStatement(bool analyze);
 
-    // RunTargets, for the editor pages' run keys.
+    // RunTargets, for the editor pages.
     EditNotebook* GetEditNotebook() override { return editNotebook; }
-    ResultNotebook* GetResultNotebook() override { return resultNotebook; }
-    wxStatusBar* GetRunStatusBar() override { return statusBar; }
-    wxChoice* GetDbChoice() override { return dbChoice; }
-    Edit* GetQueryLog() override { return queryLog; }
     bool IsAutoCompOn() const override { return autoComp; }
 
     // True when no editor page holds unsaved text, or the user agrees to lose it.
@@ -76,6 +73,9 @@ public:
     std::unique_ptr<HistoryRecorder> historyRecorder;
 
 private:
+    // An editor's request for a run (RunRequestEvent).
+    void OnRunRequest(RunRequestEvent& event);
+
     int openMenus = 0;
     int encodingSelection = 0;
 

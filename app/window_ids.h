@@ -1,6 +1,8 @@
 #pragma once
 
-// Window and command ids. Other code relies on these values.
+// Window and command ids, each used once: FindWindowById and the event
+// tables find the one window or command an id names. Other code relies on
+// these values.
 enum WindowId {
     // Main frame and its controls.
     ID_MAIN_FRAME = 10000,
@@ -18,8 +20,6 @@ enum WindowId {
     ID_ENCODING_CHOICE = 10109,
     ID_DB_CHOICE = 10110,
     ID_TOOL_STOP = 10111,
-    ID_TOOL_FIRST = 10100,
-    ID_TOOL_LAST = 10111,
     // Outside the range above: the data page's Apply, bound on its own.
     ID_TOOL_APPLY_DATA = 10112,
 
@@ -30,7 +30,7 @@ enum WindowId {
     ID_HISTORY_LIST = 10503,
 
     // Connection dialog.
-    ID_CONN_SAVE_AS = 10000,
+    ID_CONN_SAVE_AS = 10017,
     ID_CONN_HOST = 10011,
     ID_CONN_USER = 10012,
     ID_CONN_PWD = 10013,
@@ -58,9 +58,9 @@ enum WindowId {
     ID_DATA_PENDING = 10211,
 
     // TLS dialog.
-    ID_TLS_MODE = 10025,
-    ID_TLS_CA_FILE = 10026,
-    ID_TLS_BROWSE = 10027,
+    ID_TLS_MODE = 10030,
+    ID_TLS_CA_FILE = 10031,
+    ID_TLS_BROWSE = 10032,
 
     // SSH: the connection dialog's button, the SSH dialog, ssh's questions.
     ID_CONN_SSH = 10300,
@@ -96,8 +96,6 @@ enum WindowId {
     ID_MENU_DATA_APPLY = 12100,
     ID_MENU_DATA_DISCARD = 12101,
     ID_MENU_DATA_SET_NULL = 12102,
-    ID_MENU_DATA_FIRST = 12100,
-    ID_MENU_DATA_LAST = 12102,
     ID_MENU_APPEARANCE = 12250,
     ID_MENU_APPEARANCE_SYSTEM = 12251,
     ID_MENU_APPEARANCE_LIGHT = 12252,
@@ -121,7 +119,6 @@ enum WindowId {
     ID_GRID_COPY_MARKDOWN = 12164,
 
     // Schema tree context menu.
-    ID_SCHEMA_FIRST = 14000,
     ID_SCHEMA_DB_DELETE = 14001,
     ID_SCHEMA_DB_REFRESH = 14002,
     ID_SCHEMA_DB_PROPERTY = 14003,
@@ -133,7 +130,6 @@ enum WindowId {
     ID_SCHEMA_SERVER_RECONNECT = 14009,
     ID_SCHEMA_SERVER_CLOSE = 14011,
     ID_SCHEMA_SERVER_REFRESH = 14012,
-    ID_SCHEMA_LAST = 14013,
     // Outside the range above: bound on its own.
     ID_SCHEMA_TABLE_OPEN_DATA = 14020,
     ID_SCHEMA_TABLE_IMPORT_CSV = 14030,
@@ -143,6 +139,17 @@ enum WindowId {
     ID_TRAY_SHOW = 15001,
     ID_TRAY_ABOUT = 15002,
     ID_TRAY_CLOSE = 15003,
+};
+
+// Ranges of ids the frame's event table takes as a block (the bounds name no
+// window of their own).
+enum WindowIdRange {
+    ID_TOOL_FIRST = 10100,
+    ID_TOOL_LAST = ID_TOOL_STOP,
+    ID_MENU_DATA_FIRST = ID_MENU_DATA_APPLY,
+    ID_MENU_DATA_LAST = ID_MENU_DATA_SET_NULL,
+    ID_SCHEMA_FIRST = 14000,
+    ID_SCHEMA_LAST = 14013,
 };
 
 // The program's name and version as every title shows it (trailing blank included).

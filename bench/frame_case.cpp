@@ -38,6 +38,16 @@
 namespace bench {
 namespace {
 
+// The Message page's text, the page found by its tab.
+wxString MessageText(ResultNotebook* notebook)
+{
+    for (size_t i = 0; i < notebook->GetPageCount(); ++i)
+        if (notebook->GetPageText(i) == "Message")
+            if (auto* page = dynamic_cast<wxTextCtrl*>(notebook->GetPage(i)))
+                return page->GetValue();
+    return wxString();
+}
+
 // The toolkit set up as the program's own application object does it; every
 // paint goes past onPaint first.
 class BenchApp : public wxApp {
@@ -338,9 +348,9 @@ private:
             std::printf("export_bytes %lld\n", stat(plan.exportPath.c_str(), &written) == 0
                                                    ? static_cast<long long>(written.st_size)
                                                    : -1LL);
-            if (frame->resultNotebook->GetMessageCtrl()->GetValue().Find("\nExported ") == wxNOT_FOUND) {
+            if (MessageText(frame->resultNotebook).Find("\nExported ") == wxNOT_FOUND) {
                 std::fprintf(stderr, "the export did not end well: %s\n",
-                             frame->resultNotebook->GetMessageCtrl()->GetValue().utf8_string().c_str());
+                             MessageText(frame->resultNotebook).utf8_string().c_str());
                 Finish(3);
             }
         } else {
@@ -355,7 +365,7 @@ private:
         if (plan.kind == FrameCase::Stop) {
             std::printf("stop_seconds %.4f\n", doneAt - stopAt);
             std::printf("stopped_1317 %d\n",
-                        frame->resultNotebook->GetMessageCtrl()->GetValue().Find("Error 1317") != wxNOT_FOUND);
+                        MessageText(frame->resultNotebook).Find("Error 1317") != wxNOT_FOUND);
         }
         if (plan.kind == FrameCase::Gap)
             std::printf("max_gap_ms %.1f\nmax_gap_end %.4f\n", gap.maxGap * 1000, gap.maxGapEnd - keyAt);

@@ -54,9 +54,7 @@ void AskWithDialog(const SshPrompt& prompt, const SshReply& reply)
 void Ask(const SshPrompt& prompt, const SshReply& reply)
 {
     if (prompt.kind == SshPrompt::Notice) {
-        // Beside the connection dialog's "Connecting..." (touch the key...).
-        if (wxWindow* status = wxWindow::FindWindowById(ID_CONN_STATUS))
-            status->SetLabel(wxString::FromUTF8(prompt.text));
+        ShowSshNotice(prompt.text);
         return;
     }
     if (prompt.kind != SshPrompt::Secret || IsYesNoQuestion(prompt) || prompt.repeat > 0) {
@@ -86,6 +84,12 @@ void Ask(const SshPrompt& prompt, const SshReply& reply)
 }
 
 }  // namespace
+
+void ShowSshNotice(const std::string& text)
+{
+    if (wxWindow* status = wxWindow::FindWindowById(ID_CONN_STATUS))
+        status->SetLabel(wxString::FromUTF8(text));
+}
 
 bool IsYesNoQuestion(const SshPrompt& prompt)
 {

@@ -37,6 +37,10 @@ private:
     wxDECLARE_CLASS(SshPromptDlg);
 };
 
+// Shows one of ssh's notices (touch the hardware key...) in the connection
+// dialog's status line, beside its "Connecting...".
+void ShowSshNotice(const std::string& text);
+
 // Whether ssh's question wants "yes" or "no" typed (a host key's first contact).
 bool IsYesNoQuestion(const SshPrompt& prompt);
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include <wx/button.h>
-#include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/radiobox.h>
 #include <wx/sizer.h>
@@ -11,6 +10,7 @@
 #include <wx/textctrl.h>
 
 #include "app/window_ids.h"
+#include "editor/file_dialogs.h"
 
 wxIMPLEMENT_CLASS(TlsDlg, wxDialog);
 
@@ -88,16 +88,10 @@ void TlsDlg::OnModeChosen(wxCommandEvent&)
 bool BrowseForFile(wxWindow* parent, wxTextCtrl* field, const wxString& title, const wxString& wildcard)
 {
     const wxFileName current(field->GetValue());
-    wxFileDialog dialog(parent, title, current.GetPath(), current.GetFullName(), wildcard,
-                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    if (dialog.ShowModal() != wxID_OK)
+    const FileChoice choice = AskFileToOpen(parent, title, wildcard, current.GetPath(), current.GetFullName());
+    if (!choice.Chosen())
         return false;
-    // GetPath is empty when a test answers the dialog; the chooser's folder and
-    // name stand in for it then.
-    wxString path = dialog.GetPath();
-    if (path.empty())
-        path = wxFileName(dialog.GetDirectory(), dialog.GetFilename()).GetFullPath();
-    field->ChangeValue(path);
+    field->ChangeValue(choice.path);
     return true;
 }
 

@@ -2,12 +2,12 @@
 
 #include "editor/completion_names.h"
 
-#include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
 
 #include "editor/editor_defaults.h"
+#include "editor/file_dialogs.h"
 #include "editor/language_lookup.h"
 #include "editor/language_table.h"
 #include "editor/palette.h"
@@ -259,12 +259,10 @@ bool Edit::SaveFile()
     if (!Modified())
         return true;
     if (fileName.empty()) {
-        wxFileDialog dialog(this, "Save file", wxString(), wxString(), "Any file (*)|*",
-                            wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize,
-                            "filedlg");
-        if (dialog.ShowModal() != wxID_OK)
+        const FileChoice choice = AskFileToSave(this, "Save file", "Any file (*)|*");
+        if (!choice.Chosen())
             return false;
-        fileName = ChosenPath(dialog);
+        fileName = choice.path;
         // A page without a file holds new text: it goes out in the system's encoding.
         fileEncoding = wxFONTENCODING_SYSTEM;
     }

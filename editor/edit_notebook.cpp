@@ -8,6 +8,7 @@
 #include <wx/tokenzr.h>
 
 #include "db/connection.h"
+#include "app/status_fields.h"
 #include "db/active_conv.h"
 #include "editor/edit.h"
 
@@ -174,25 +175,12 @@ void SwitchPageDatabases(int oldPage, int newPage, EditNotebook* notebook, wxCho
                                : -1;
     dbChoice->SetSelection(remembered < static_cast<int>(dbChoice->GetCount()) ? remembered
                                                                                 : wxNOT_FOUND);
-    statusBar->SetStatusText(dbChoice->GetStringSelection(), 3);
+    ShowStatusDatabase(statusBar, dbChoice->GetStringSelection());
 }
 
 void ShowHostStatus(const Connection* connection, wxStatusBar* statusBar, const wxMBConv& conv)
 {
-    // The host field's width in the frame's layout.
-    constexpr int hostFieldWidth = 100;
-    const wxString host = FromServerBytes(connection->HostShown().c_str(), conv);
-    // Room for the field's borders and the text's margins.
-    const int wanted = std::max(hostFieldWidth, statusBar->GetTextExtent(host).x + 16);
-    const int fields = statusBar->GetFieldsCount();
-    if (fields > 1 && statusBar->GetStatusWidth(1) != wanted) {
-        std::vector<int> widths(static_cast<std::size_t>(fields));
-        for (int i = 0; i < fields; ++i)
-            widths[static_cast<std::size_t>(i)] = statusBar->GetStatusWidth(i);
-        widths[1] = wanted;
-        statusBar->SetStatusWidths(fields, widths.data());
-    }
-    statusBar->SetStatusText(host, 1);
+    ShowStatusHost(statusBar, FromServerBytes(connection->HostShown().c_str(), conv));
 }
 
 void ShowConnectionStatus(const Connection* connection, wxStatusBar* statusBar)
@@ -200,6 +188,6 @@ void ShowConnectionStatus(const Connection* connection, wxStatusBar* statusBar)
     if (!connection)
         return;
     ShowHostStatus(connection, statusBar, ActiveConv());
-    statusBar->SetStatusText(FromServerBytes(connection->UserBytes().c_str()), 2);
-    statusBar->SetStatusText(FromServerBytes(connection->CurrentDatabase().c_str()), 3);
+    ShowStatusUser(statusBar, FromServerBytes(connection->UserBytes().c_str()));
+    ShowStatusDatabase(statusBar, FromServerBytes(connection->CurrentDatabase().c_str()));
 }

@@ -70,9 +70,8 @@ private:
 // selection for the page left and fills the choice for the new page.
 void SwitchPageDatabases(int oldPage, int newPage, EditNotebook* notebook, wxChoice* dbChoice,
                          wxStatusBar* statusBar);
-// Writes the handle's host, user and current database into status fields 1 to 3.
+// Writes the connection's host, user and current database into the status bar.
 void ShowConnectionStatus(const Connection* connection, wxStatusBar* statusBar);
-// Writes the connection's host (HostShown) into status field 1, widening the
-// field for a text longer than its usual width ("127.0.0.1 via myhost") and
-// narrowing it back for a short one.
+// Writes the connection's host (HostShown) into the status bar's host field,
+// which fits a text longer than its usual width ("127.0.0.1 via myhost").
 void ShowHostStatus(const Connection* connection, wxStatusBar* statusBar, const wxMBConv& conv);

@@ -4,9 +4,9 @@
 #include "editor/completion_names.h"
 #include "editor/edit_notebook.h"
 #include "editor/keyword_lists.h"
+#include "editor/run_request.h"
 #include "editor/run_targets.h"
 #include "editor/statement_split.h"
-#include "results/statement_runner.h"
 
 RunTargets* FindRunTargets(wxWindow* window)
 {
@@ -91,16 +91,17 @@ bool Edit::RunText(const wxString& sql, bool asText, int sentOffset)
     // The run ends after this returns. The page owns its connection, so a run
     // whose page is gone never reports back here.
     Edit* editor = this;
-    const bool started = RunStatements(
-        connection, sql, targets->GetResultNotebook(), targets->GetRunStatusBar(), targets->GetDbChoice(),
-        targets->GetQueryLog(), asText, [editor, sql, sentOffset](const RunOutcome& outcome) {
-            if (outcome.errorNo == 0 || outcome.stopped || sentOffset < 0)
-                return;
-            const FailedStatement failed =
-                LocateFailedStatement(sql, sentOffset, outcome.resultsBeforeError, outcome.errorText);
-            if (failed.span.IsValid())
-                editor->MarkFailedStatement(failed.span.start, failed.span.end, failed.line);
-        });
+    RunRequestEvent request(connection, sql, asText, [editor, sql, sentOffset](const RunOutcome& outcome) {
+        if (outcome.errorNo == 0 || outcome.stopped || sentOffset < 0)
+            return;
+        const FailedStatement failed =
+            LocateFailedStatement(sql, sentOffset, outcome.resultsBeforeError, outcome.errorText);
+        if (failed.span.IsValid())
+            editor->MarkFailedStatement(failed.span.start, failed.span.end, failed.line);
+    });
+    request.SetEventObject(this);
+    ProcessWindowEvent(request);
+    const bool started = request.Started();
     if (started)
         ClearFailureMark();
     return started;

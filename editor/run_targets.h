@@ -1,22 +1,15 @@
 #pragma once
 
-class ResultNotebook;
-class wxStatusBar;
-class wxChoice;
-class Edit;
 class EditNotebook;
 class wxWindow;
 
-// What an editor's run keys need from the window that holds it: the main frame
-// implements this; tests give an editor a small frame of their own.
+// What an editor needs from the window that holds it (its page's connection,
+// whether completion is on): the main frame implements this; tests give an
+// editor a small frame of their own. Runs are asked for with a RunRequestEvent.
 class RunTargets {
 public:
     virtual ~RunTargets() = default;
     virtual EditNotebook* GetEditNotebook() = 0;
-    virtual ResultNotebook* GetResultNotebook() = 0;
-    virtual wxStatusBar* GetRunStatusBar() = 0;
-    virtual wxChoice* GetDbChoice() = 0;
-    virtual Edit* GetQueryLog() = 0;
     virtual bool IsAutoCompOn() const = 0;
 };
 

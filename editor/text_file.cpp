@@ -7,8 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <wx/filedlg.h>
-#include <wx/filename.h>
 #include <wx/strconv.h>
 
 bool ReadTextFile(const wxString& path, std::string& bytes, wxString& reason)
@@ -112,12 +110,4 @@ wxString EncodingName(wxFontEncoding encoding)
     default:
         return "the system's encoding";
     }
-}
-
-wxString ChosenPath(const wxFileDialog& dialog)
-{
-    const wxString path = dialog.GetPath();
-    if (!path.empty())
-        return path;
-    return wxFileName(dialog.GetDirectory(), dialog.GetFilename()).GetFullPath();
 }

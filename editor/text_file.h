@@ -8,8 +8,6 @@
 #include <wx/fontenc.h>
 #include <wx/string.h>
 
-class wxFileDialog;
-
 // The whole file at path. False, with the reason, when it cannot be read or is
 // not a regular file (a pipe or a device would hold the window).
 bool ReadTextFile(const wxString& path, std::string& bytes, wxString& reason);
@@ -27,7 +25,3 @@ bool EncodeText(const wxString& text, wxFontEncoding encoding, std::string& byte
 // How an encoding is named to the user.
 wxString EncodingName(wxFontEncoding encoding);
 
-// The path a file dialog was answered with: the path typed or chosen
-// (GetPath), or folder and name when GetPath is empty, as it is on GTK when
-// the dialog was answered without being shown.
-wxString ChosenPath(const wxFileDialog& dialog);

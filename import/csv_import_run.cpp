@@ -6,17 +6,17 @@
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 
+#include "app/status_fields.h"
 #include "db/active_conv.h"
 #include "db/connection.h"
+#include "db/connection_busy.h"
 #include "history/history_connection.h"
 #include "history/history_recorder.h"
 #include "results/result_notebook.h"
-#include "results/statement_runner.h"
 
 namespace {
 
 constexpr int progressMilliseconds = 250;
-enum StatusField { TimeField = 4 };
 
 }  // namespace
 
@@ -72,8 +72,12 @@ bool StartCsvImport(Connection* connection, CsvImportOptions options, const wxSt
                     ResultNotebook* resultNotebook, wxStatusBar* statusBar,
                     std::function<void(const CsvImportSummary&)> onEnd)
 {
-    if (!connection || !ConnectionIsFree(connection))
+    if (!connection)
         return false;
+    if (!ConnectionIsFree(connection)) {
+        TellConnectionBusy();
+        return false;
+    }
     auto progress = std::make_shared<CsvImportProgress>();
     if (std::FILE* file = std::fopen(options.path.c_str(), "rb")) {
         std::fseek(file, 0, SEEK_END);
@@ -83,12 +87,10 @@ bool StartCsvImport(Connection* connection, CsvImportOptions options, const wxSt
     HistoryEntry history = NewHistoryEntry(*connection, wxString());
     connection->SetBusy(true);
     resultNotebook->ClearMessage();
-    resultNotebook->GetMessageCtrl()->AppendText("Importing " + wxString::FromUTF8(options.path) + " into " +
-                                                 table + "\n");
-    resultNotebook->SetSelection(1);
+    resultNotebook->AppendMessage("Importing " + wxString::FromUTF8(options.path) + " into " + table + "\n");
+    resultNotebook->ShowPage(ResultPageName::Message);
     connection->StartTicker(progressMilliseconds, [progress, statusBar] {
-        statusBar->SetStatusText(CsvImportProgressText(progress->rows, progress->bytesRead, progress->fileSize),
-                                 TimeField);
+        ShowStatusTime(statusBar, CsvImportProgressText(progress->rows, progress->bytesRead, progress->fileSize));
     });
     connection->Post([connection, options = std::move(options), progress, resultNotebook, statusBar, table,
                       history = std::move(history), onEnd = std::move(onEnd)](MYSQL* handle) {
@@ -98,13 +100,14 @@ bool StartCsvImport(Connection* connection, CsvImportOptions options, const wxSt
                              path = wxString::FromUTF8(options.path), history, onEnd]() mutable {
             RecordHistory(CsvImportHistoryEntry(std::move(history), summary, path, table));
             connection->StopTicker();
-            wxTextCtrl* messages = resultNotebook->GetMessageCtrl();
-            if (!summary.committed)
-                SetMessageColour(messages, wxColour("Red"));
-            for (const wxString& line : CsvImportSummaryLines(summary, table))
-                messages->AppendText(line + "\n");
-            resultNotebook->SetSelection(1);
-            statusBar->SetStatusText(wxString::Format("%lld rows", summary.rows), TimeField);
+            for (const wxString& line : CsvImportSummaryLines(summary, table)) {
+                if (summary.committed)
+                    resultNotebook->AppendMessage(line + "\n");
+                else
+                    resultNotebook->AppendError(line + "\n");
+            }
+            resultNotebook->ShowPage(ResultPageName::Message);
+            ShowStatusTime(statusBar, wxString::Format("%lld rows", summary.rows));
             connection->SetBusy(false);
             if (onEnd)
                 onEnd(summary);

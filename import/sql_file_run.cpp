@@ -9,21 +9,21 @@
 #include <wx/strconv.h>
 #include <wx/textctrl.h>
 
+#include "app/status_fields.h"
 #include "db/active_conv.h"
 #include "db/connection.h"
+#include "db/connection_busy.h"
 #include "db/counted_statement.h"
 #include "history/history_connection.h"
 #include "history/history_recorder.h"
 #include "history/password_redaction.h"
 #include "import/sql_file_splitter.h"
 #include "results/result_notebook.h"
-#include "results/statement_runner.h"
 
 namespace {
 
 constexpr std::size_t readBytes = 1 << 20;
 constexpr int progressMilliseconds = 250;
-enum StatusField { TimeField = 4 };
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -225,8 +225,12 @@ wxString SqlFileProgressText(long long bytesRead, long long fileSize, long long 
 bool StartSqlFileRun(Connection* connection, SqlFileOptions options, ResultNotebook* resultNotebook,
                      wxStatusBar* statusBar, std::function<void(const SqlFileSummary&)> onEnd)
 {
-    if (!connection || !ConnectionIsFree(connection))
+    if (!connection)
         return false;
+    if (!ConnectionIsFree(connection)) {
+        TellConnectionBusy();
+        return false;
+    }
     auto progress = std::make_shared<SqlFileProgress>();
     if (FilePtr file{std::fopen(options.path.c_str(), "rb")}) {
         std::fseek(file.get(), 0, SEEK_END);
@@ -236,11 +240,10 @@ bool StartSqlFileRun(Connection* connection, SqlFileOptions options, ResultNoteb
     HistoryEntry history = NewHistoryEntry(*connection, wxString());
     connection->SetBusy(true);
     resultNotebook->ClearMessage();
-    resultNotebook->GetMessageCtrl()->AppendText("Running " + path + "\n");
-    resultNotebook->SetSelection(1);
+    resultNotebook->AppendMessage("Running " + path + "\n");
+    resultNotebook->ShowPage(ResultPageName::Message);
     connection->StartTicker(progressMilliseconds, [progress, statusBar] {
-        statusBar->SetStatusText(
-            SqlFileProgressText(progress->bytesRead, progress->fileSize, progress->statements), TimeField);
+        ShowStatusTime(statusBar, SqlFileProgressText(progress->bytesRead, progress->fileSize, progress->statements));
     });
     connection->Post([connection, options = std::move(options), progress, resultNotebook, statusBar, path,
                       history = std::move(history), onEnd = std::move(onEnd)](MYSQL* handle) {
@@ -250,20 +253,16 @@ bool StartSqlFileRun(Connection* connection, SqlFileOptions options, ResultNoteb
                              onEnd]() mutable {
             RecordHistory(SqlFileHistoryEntry(std::move(history), summary, path));
             connection->StopTicker();
-            wxTextCtrl* messages = resultNotebook->GetMessageCtrl();
             const std::vector<wxString> lines = SqlFileSummaryLines(summary, path);
             for (std::size_t i = 0; i < lines.size(); ++i) {
                 // The errors in red.
-                if (i == 0 || !lines[i].StartsWith("Line ")) {
-                    messages->AppendText(lines[i] + "\n");
-                } else {
-                    SetMessageColour(messages, wxColour("Red"));
-                    messages->AppendText(lines[i] + "\n");
-                }
+                if (i == 0 || !lines[i].StartsWith("Line "))
+                    resultNotebook->AppendMessage(lines[i] + "\n");
+                else
+                    resultNotebook->AppendError(lines[i] + "\n");
             }
-            resultNotebook->SetSelection(1);
-            statusBar->SetStatusText(SqlFileProgressText(summary.bytesRead, summary.bytesRead, summary.statements),
-                                     TimeField);
+            resultNotebook->ShowPage(ResultPageName::Message);
+            ShowStatusTime(statusBar, SqlFileProgressText(summary.bytesRead, summary.bytesRead, summary.statements));
             connection->SetBusy(false);
             if (onEnd)
                 onEnd(summary);

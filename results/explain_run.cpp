@@ -98,16 +98,14 @@ bool ExplainStatement(Connection* connection, const wxString& statement, bool an
                 queryLog->LineScrollDown();
             }
             resultNotebook->ClearMessage();
-            wxTextCtrl* message = resultNotebook->GetMessageCtrl();
             const ResultNode* node = batches.empty() || !batches[0] ? nullptr : batches[0]->head;
             if (!node || node->kind == ResultError || node->kind != ResultRowSet || node->rows < 1) {
-                resultNotebook->BeginErrorText();
                 if (node && node->kind == ResultError)
-                    message->AppendText(ErrorMessage(node->errorNo, FromServerBytes(
-                                                                        node->text ? node->text->c_str() : "")));
+                    resultNotebook->AppendError(
+                        ErrorMessage(node->errorNo, FromServerBytes(node->text ? node->text->c_str() : "")));
                 else
-                    message->AppendText("The server gave no plan.\n");
-                resultNotebook->SetSelection(1);
+                    resultNotebook->AppendError("The server gave no plan.\n");
+                resultNotebook->ShowPage(ResultPageName::Message);
                 return;
             }
             // One row, one column: the plan.
@@ -122,14 +120,13 @@ bool ExplainStatement(Connection* connection, const wxString& statement, bool an
 
             PlanParse parse = ParsePlan(json);
             if (!parse.root) {
-                resultNotebook->BeginErrorText();
-                message->AppendText(wxString::FromUTF8(parse.error) + "\n");
-                resultNotebook->SetSelection(2);
+                resultNotebook->AppendError(wxString::FromUTF8(parse.error) + "\n");
+                resultNotebook->ShowPage(ResultPageName::Text);
                 return;
             }
-            message->AppendText(PlanSummary(*parse.root));
+            resultNotebook->AppendMessage(PlanSummary(*parse.root));
             resultNotebook->GetPlanPage()->View()->SetPlan(std::move(parse.root));
-            resultNotebook->SetSelection(3);
+            resultNotebook->ShowPage(ResultPageName::Plan);
         },
         // Explain Analyze runs the user's statement itself.
         true);

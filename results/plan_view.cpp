@@ -8,7 +8,6 @@
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/dcsvg.h>
-#include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/msgdlg.h>
@@ -16,9 +15,9 @@
 #include <wx/sizer.h>
 
 #include "app/window_ids.h"
+#include "editor/file_dialogs.h"
 #include "editor/palette.h"
 #include "editor/safe_file_writer.h"
-#include "editor/text_file.h"
 
 PlanView::PlanView(wxWindow* parent, wxWindowID id)
     : wxScrolledCanvas(parent, id, wxDefaultPosition, wxDefaultSize, wxHSCROLL | wxVSCROLL)
@@ -158,12 +157,12 @@ void PlanPage::SaveWithDialog(bool png)
         wxMessageBox("There is no plan to save.", "Save picture", wxOK | wxICON_EXCLAMATION, nullptr);
         return;
     }
-    wxFileDialog dialog(this, "Save picture", wxString(), png ? "plan.png" : "plan.svg",
-                        png ? "PNG picture (*.png)|*.png" : "SVG picture (*.svg)|*.svg",
-                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize, "filedlg");
-    if (dialog.ShowModal() != wxID_OK)
+    const FileChoice choice = AskFileToSave(this, "Save picture",
+                                            png ? "PNG picture (*.png)|*.png" : "SVG picture (*.svg)|*.svg",
+                                            png ? "plan.png" : "plan.svg");
+    if (!choice.Chosen())
         return;
-    const wxString path = ChosenPath(dialog);
+    const wxString path = choice.path;
     const wxString failure = png ? view->SavePng(path) : view->SaveSvg(path);
     if (!failure.empty())
         wxMessageBox(wxString::Format("\"%s\" could not be saved: %s.", path, failure), "Save picture",

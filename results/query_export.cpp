@@ -6,20 +6,20 @@
 #include <mutex>
 #include <vector>
 
-#include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/time.h>
 #include <wx/weakref.h>
 
+#include "app/status_fields.h"
 #include "db/active_conv.h"
 #include "db/column_facts.h"
 #include "db/connection.h"
+#include "db/connection_busy.h"
 #include "db/query_batch.h"
-#include "editor/palette.h"
+#include "editor/file_dialogs.h"
 #include "editor/safe_file_writer.h"
-#include "editor/text_file.h"
 #include "results/export_progress.h"
 #include "results/grid_copy.h"
 #include "results/result_notebook.h"
@@ -29,8 +29,6 @@ namespace {
 
 constexpr int progressMilliseconds = 250;
 constexpr std::size_t flushBytes = 1 << 20;
-constexpr int messageField = 0;
-constexpr int timeField = 4;
 
 // What the connection's thread and the window's thread share while an export runs.
 struct ExportState {
@@ -169,13 +167,11 @@ long MillisSince(const wxLongLong& start)
 
 void AppendMessage(ResultNotebook* resultNotebook, const wxString& text, bool red)
 {
-    // The Message page's own colours, so the line reads in either appearance.
     if (red)
-        resultNotebook->BeginErrorText();
+        resultNotebook->AppendError(text);
     else
-        SetMessageColour(resultNotebook->GetMessageCtrl(), CurrentPalette().messageText);
-    resultNotebook->GetMessageCtrl()->AppendText(text);
-    resultNotebook->SetSelection(1);
+        resultNotebook->AppendMessage(text);
+    resultNotebook->ShowPage(ResultPageName::Message);
 }
 
 ExportProgress* ProgressWindow(int id)
@@ -187,10 +183,9 @@ ExportProgress* ProgressWindow(int id)
 // it goes to the wide field 0, and the time field shows what a run shows.
 void ShowExportProgress(wxStatusBar* statusBar, long long rows, unsigned long long bytes, long milliseconds)
 {
-    statusBar->SetStatusText(
-        wxString::Format("Exporting: %lld rows, %s, %.1f sec", rows, ByteCountText(bytes), milliseconds * 0.001),
-        messageField);
-    statusBar->SetStatusText(ProgressText(rows, milliseconds), timeField);
+    ShowStatusNotice(statusBar, wxString::Format("Exporting: %lld rows, %s, %.1f sec", rows, ByteCountText(bytes),
+                                                 milliseconds * 0.001));
+    ShowStatusTime(statusBar, ProgressText(rows, milliseconds));
 }
 
 // Reports the end of one export on the window's thread, once: the end the
@@ -245,8 +240,8 @@ public:
         if (auto* progress = ProgressWindow(progressId); progress && !closing)
             progress->Destroy();
         if (statusBar && !closing) {
-            statusBar->SetStatusText(wxString(), messageField);
-            statusBar->SetStatusText(ElapsedText(end.milliseconds), timeField);
+            ShowStatusNotice(statusBar, wxString());
+            ShowStatusTime(statusBar, ElapsedText(end.milliseconds));
         }
         if (resultNotebook && !closing)
             AppendMessage(resultNotebook.get(), QueryExportMessage(end, path), !end.written);
@@ -393,14 +388,15 @@ void ExportQueryWithDialog(wxWindow* parent, Connection* connection, const wxStr
                      "Export Query", wxOK | wxICON_INFORMATION, nullptr);
         return;
     }
-    if (!ConnectionIsFree(connection))
+    if (!ConnectionIsFree(connection)) {
+        TellConnectionBusy();
         return;
-    wxFileDialog dialog(parent, "Export Query", wxString(), wxString(),
-                        "Tab-separated text (*.tsv)|*.tsv|CSV, comma-separated values (*.csv)|*.csv|"
-                        "JSON Lines (*.jsonl)|*.jsonl|SQL INSERT statements (*.sql)|*.sql",
-                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize, "filedlg");
-    if (dialog.ShowModal() != wxID_OK)
+    }
+    const FileChoice choice =
+        AskFileToSave(parent, "Export Query",
+                      "Tab-separated text (*.tsv)|*.tsv|CSV, comma-separated values (*.csv)|*.csv|"
+                      "JSON Lines (*.jsonl)|*.jsonl|SQL INSERT statements (*.sql)|*.sql");
+    if (!choice.Chosen())
         return;
-    ExportQuery(connection, sql, ChosenPath(dialog), QueryExportFormatAt(dialog.GetFilterIndex()),
-                resultNotebook, statusBar);
+    ExportQuery(connection, sql, choice.path, QueryExportFormatAt(choice.type), resultNotebook, statusBar);
 }

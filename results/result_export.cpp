@@ -1,12 +1,11 @@
 #include "results/result_export.h"
 
-#include <wx/filedlg.h>
 #include <wx/grid.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 
+#include "editor/file_dialogs.h"
 #include "editor/safe_file_writer.h"
-#include "editor/text_file.h"
 #include "results/result_grid_pane.h"
 #include "results/result_grid_table.h"
 #include "results/result_notebook.h"
@@ -135,11 +134,9 @@ void ExportResultWithDialog(wxWindow* parent, ResultNotebook* resultNotebook)
                      nullptr);
         return;
     }
-    wxFileDialog dialog(parent, "Save file", wxString(), wxString(),
-                        "Tab-separated text (*)|*|CSV, comma-separated values (*.csv)|*.csv",
-                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize, "filedlg");
-    if (dialog.ShowModal() != wxID_OK)
+    const FileChoice choice = AskFileToSave(parent, "Save file",
+                                            "Tab-separated text (*)|*|CSV, comma-separated values (*.csv)|*.csv");
+    if (!choice.Chosen())
         return;
-    WriteResultFile(resultNotebook, ChosenPath(dialog),
-                    dialog.GetFilterIndex() == 1 ? ExportFormat::Csv : ExportFormat::TabSeparated);
+    WriteResultFile(resultNotebook, choice.path, choice.type == 1 ? ExportFormat::Csv : ExportFormat::TabSeparated);
 }

@@ -16,11 +16,6 @@
 #include "results/result_grid_pane.h"
 #include "results/table_data_view.h"
 
-void SetMessageColour(wxTextCtrl* messageCtrl, const wxColour& colour)
-{
-    messageCtrl->SetDefaultStyle(wxTextAttr(colour));
-}
-
 ResultNotebook::ResultNotebook(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size)
     : wxAuiNotebook(parent, id, position, size, wxAUI_NB_TAB_SPLIT)
 {
@@ -62,18 +57,53 @@ int ResultNotebook::SetSelection(size_t page)
     return old;
 }
 
+void ResultNotebook::ShowPage(ResultPageName page)
+{
+    wxWindow* window = gridStack;
+    switch (page) {
+    case ResultPageName::Result: window = gridStack; break;
+    case ResultPageName::Message: window = messageCtrl; break;
+    case ResultPageName::Text: window = textCtrl; break;
+    case ResultPageName::Plan: window = planPage; break;
+    }
+    const int index = GetPageIndex(window);
+    if (index != wxNOT_FOUND)
+        SetSelection(static_cast<size_t>(index));
+}
+
+void ResultNotebook::SetMessageStyle(bool error)
+{
+    const Palette& palette = CurrentPalette();
+    messageCtrl->SetDefaultStyle(wxTextAttr(error ? palette.messageError : palette.messageText));
+    errorStyle = error;
+}
+
 void ResultNotebook::ClearMessage()
 {
     messageCtrl->Clear();
-    errorStart = -1;
-    SetMessageColour(messageCtrl, CurrentPalette().messageText);
+    errorSpans.clear();
+    runHadError = false;
+    SetMessageStyle(false);
 }
 
-void ResultNotebook::BeginErrorText()
+void ResultNotebook::AppendMessage(const wxString& text)
 {
-    if (errorStart < 0)
-        errorStart = messageCtrl->GetLastPosition();
-    SetMessageColour(messageCtrl, CurrentPalette().messageError);
+    if (errorStyle)
+        SetMessageStyle(false);
+    messageCtrl->AppendText(text);
+}
+
+void ResultNotebook::AppendError(const wxString& text)
+{
+    if (!errorStyle)
+        SetMessageStyle(true);
+    const long start = messageCtrl->GetLastPosition();
+    messageCtrl->AppendText(text);
+    const long end = messageCtrl->GetLastPosition();
+    if (!errorSpans.empty() && errorSpans.back().second == start)
+        errorSpans.back().second = end;
+    else if (end > start)
+        errorSpans.emplace_back(start, end);
 }
 
 void ResultNotebook::ApplyColours()
@@ -92,17 +122,18 @@ void ResultNotebook::ApplyColours()
         if (auto* view = dynamic_cast<TableDataView*>(GetPage(i)))
             view->ApplyColours();
 
-    // The text already there takes the new colours too: plain up to the first
-    // error, red from there on.
+    // The text already there takes the new colours too: the messages in the
+    // text colour, each error in red.
     messageCtrl->SetBackgroundColour(palette.messageBackground);
     messageCtrl->SetForegroundColour(palette.messageText);
     const long end = messageCtrl->GetLastPosition();
-    const long plainEnd = errorStart < 0 ? end : std::min<long>(errorStart, end);
-    if (plainEnd > 0)
-        messageCtrl->SetStyle(0, plainEnd, wxTextAttr(palette.messageText, palette.messageBackground));
-    if (plainEnd < end)
-        messageCtrl->SetStyle(plainEnd, end, wxTextAttr(palette.messageError, palette.messageBackground));
-    SetMessageColour(messageCtrl, errorStart < 0 ? palette.messageText : palette.messageError);
+    if (end > 0)
+        messageCtrl->SetStyle(0, end, wxTextAttr(palette.messageText, palette.messageBackground));
+    for (const auto& [spanStart, spanEnd] : errorSpans)
+        if (spanStart < std::min(spanEnd, end))
+            messageCtrl->SetStyle(spanStart, std::min(spanEnd, end),
+                                  wxTextAttr(palette.messageError, palette.messageBackground));
+    SetMessageStyle(errorStyle);
     messageCtrl->Refresh();
 
     textCtrl->ApplyColours();
@@ -179,9 +210,7 @@ void ResultNotebook::BeginGridRun()
     pages.clear();
     gridStack->Clear();
     resultEdits->Clear();
-    messageCtrl->SetValue(wxString());
-    errorStart = -1;
-    SetMessageColour(messageCtrl, CurrentPalette().messageText);
+    ClearMessage();
 }
 
 void ResultNotebook::BeginTextRun()
@@ -193,12 +222,12 @@ void ResultNotebook::BeginTextRun()
 void ResultNotebook::AddRowSet(const std::shared_ptr<const ResultPage>& page, bool asText)
 {
     if (asText) {
-        SetSelection(2);
+        ShowPage(ResultPageName::Text);
         return;
     }
     pages.push_back(page);
     gridStack->Add(page);
-    SetSelection(0);
+    ShowPage(ResultPageName::Result);
 }
 
 void ResultNotebook::RowsArrived(const ResultPage* page)
@@ -223,19 +252,22 @@ void ResultNotebook::AddStatus(const std::shared_ptr<const ResultPage>& page, bo
 void ResultNotebook::ShowMessage(const ResultPage& page, bool asText)
 {
     if (page.kind == ResultRowSet)
-        SetSelection(asText ? 2 : 0);
+        ShowPage(asText ? ResultPageName::Text : ResultPageName::Result);
     if (page.kind == ResultError) {
-        // Stays red for every message after the first error.
-        BeginErrorText();
-        SetSelection(1);
+        runHadError = true;
+        ShowPage(ResultPageName::Message);
     }
-    messageCtrl->AppendText(page.message);
+    // A run's messages after its error page are red too.
+    if (runHadError)
+        AppendError(page.message);
+    else
+        AppendMessage(page.message);
 }
 
 void ResultNotebook::EndRun(int rowSetCount)
 {
     if (rowSetCount == 0)
-        SetSelection(1);
+        ShowPage(ResultPageName::Message);
 }
 
 void ResultNotebook::ShowResults(const ResultPageArray& runPages, int rowSetCount)

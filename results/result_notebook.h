@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <wx/aui/auibook.h>
@@ -13,6 +14,9 @@ class PlanPage;
 class ResultEdits;
 class wxGrid;
 class wxTextCtrl;
+
+// The notebook's own pages, by what they show.
+enum class ResultPageName { Result, Message, Text, Plan };
 
 // The "output" pane: page 0 "Result" (a scrolled stack of the last grid run's
 // grids, made as they come into view), page 1 "Message", page 2 "Text",
@@ -41,13 +45,18 @@ public:
     void AddStatus(const std::shared_ptr<const ResultPage>& page, bool asText);
     void EndRun(int rowSetCount);
 
-    wxTextCtrl* GetMessageCtrl() const { return messageCtrl; }
     Edit* GetTextCtrl() const { return textCtrl; }
     PlanPage* GetPlanPage() const { return planPage; }
+
+    // Selects one of the notebook's own pages, wherever the data pages put it.
+    void ShowPage(ResultPageName page);
+
+    // The Message page: the only writers of its text. A message is in the
+    // page's text colour, an error in the palette's red; each keeps its
+    // colour through appearance changes, and an error colours only itself.
     void ClearMessage();
-    // What the Message page gets from now on is red (an error), up to the
-    // next ClearMessage or run.
-    void BeginErrorText();
+    void AppendMessage(const wxString& text);
+    void AppendError(const wxString& text);
     // Takes the palette in use (CurrentPalette) for the grids, the Message
     // page with its text so far, and the Text page.
     void ApplyColours();
@@ -65,6 +74,7 @@ public:
 
 private:
     void ShowMessage(const ResultPage& page, bool asText);
+    void SetMessageStyle(bool error);
 
     ResultPageArray pages;
     GridStack* gridStack = nullptr;
@@ -72,11 +82,11 @@ private:
     wxTextCtrl* messageCtrl = nullptr;
     Edit* textCtrl = nullptr;
     PlanPage* planPage = nullptr;
-    long errorStart = -1;  // where the Message page's red text begins; -1: none
+    // The Message page's error texts, as [start, end) positions in order.
+    std::vector<std::pair<long, long>> errorSpans;
+    bool errorStyle = false;     // the page's default style is the error colour
+    bool runHadError = false;    // a run's messages after its error page are red too
 };
 
 // A result grid in the palette in use.
 void ColourResultGrid(wxGrid* grid);
-
-// Default styles of the Message page.
-void SetMessageColour(wxTextCtrl* messageCtrl, const wxColour& colour);

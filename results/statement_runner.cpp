@@ -7,9 +7,11 @@
 #include <wx/time.h>
 #include <wx/tokenzr.h>
 
+#include "app/status_fields.h"
 #include "db/active_conv.h"
 #include "db/check_batch.h"
 #include "db/connection.h"
+#include "db/connection_busy.h"
 #include "db/handle_info.h"
 #include "db/query_batch.h"
 #include "editor/edit.h"
@@ -23,8 +25,6 @@
 #include "results/text_transcript.h"
 
 namespace {
-
-enum StatusField { HostField = 1, UserField = 2, DatabaseField = 3, TimeField = 4 };
 
 // How often status field 4 shows the progress of a run in flight.
 constexpr int progressMilliseconds = 250;
@@ -58,14 +58,13 @@ void AppendToLog(Edit* queryLog, const wxString& sql)
 
 void AppendRed(ResultNotebook* resultNotebook, const wxString& text)
 {
-    resultNotebook->BeginErrorText();
-    resultNotebook->GetMessageCtrl()->AppendText(text);
-    resultNotebook->SetSelection(1);
+    resultNotebook->AppendError(text);
+    resultNotebook->ShowPage(ResultPageName::Message);
 }
 
 void ShowCurrentDb(const wxString& name, wxStatusBar* statusBar, wxChoice* dbChoice)
 {
-    statusBar->SetStatusText(name, DatabaseField);
+    ShowStatusDatabase(statusBar, name);
     // Database names differ by case on most servers: "Test" is not "test".
     dbChoice->SetSelection(dbChoice->FindString(name, true));
 }
@@ -100,7 +99,7 @@ public:
 
     void ShowProgress()
     {
-        statusBar->SetStatusText(ProgressText(rowsRead, ElapsedMillis()), TimeField);
+        ShowStatusTime(statusBar, ProgressText(rowsRead, ElapsedMillis()));
     }
 
     void RowSetBegins(std::vector<std::string> names, std::vector<ColumnFacts> columns, FieldFactsList fields)
@@ -209,9 +208,9 @@ public:
         }
         AppendToLog(queryLog, sql);
 
-        statusBar->SetStatusText(ElapsedText(ElapsedMillis()), TimeField);
+        ShowStatusTime(statusBar, ElapsedText(ElapsedMillis()));
         ShowHostStatus(connection, statusBar, *conv);
-        statusBar->SetStatusText(FromServerBytes(end.user.c_str(), *conv), UserField);
+        ShowStatusUser(statusBar, FromServerBytes(end.user.c_str(), *conv));
 
         connection->SetBusy(false);
         outcome.results = results;
@@ -372,19 +371,14 @@ wxString ProgressText(long long rows, long milliseconds)
     return wxString::Format("%lld rows, %.1f sec", rows, milliseconds * 0.001);
 }
 
-bool ConnectionIsFree(const Connection* connection)
-{
-    if (connection && connection->Busy()) {
-        wxMessageBox("A statement is still running on this connection.", "Message", wxOK | wxCENTRE);
-        return false;
-    }
-    return true;
-}
-
 bool StatementsCanBeSent(const Connection* connection, const wxString& sql)
 {
-    if (!connection || !ConnectionIsFree(connection))
+    if (!connection)
         return false;
+    if (!ConnectionIsFree(connection)) {
+        TellConnectionBusy();
+        return false;
+    }
     // Text the chosen encoding cannot hold would reach the server empty.
     const wxString unwritable = UnwritableCharacter(sql, ActiveConv());
     if (!unwritable.empty()) {

@@ -6,22 +6,13 @@
 #include <wx/string.h>
 
 #include "db/mysql_fwd.h"
+#include "editor/run_request.h"
 
 class Connection;
 class ResultNotebook;
 class wxStatusBar;
 class wxChoice;
 class Edit;
-
-// How a run ended, for whoever started it.
-struct RunOutcome {
-    int results = 0;           // results that came back (pages), errors included
-    int errorNo = 0;           // the failing statement's error, 0 when none failed
-    wxString errorText;        // the server's text of that error
-    int resultsBeforeError = 0;  // results of the statements before the failing one
-    bool stopped = false;      // Stop was asked for during the run
-};
-using RunEndHandler = std::function<void(const RunOutcome&)>;
 
 // Sends one SQL text on the connection and shows every result as it arrives:
 // grids (asText false) or the record transcript (asText true), messages, a
@@ -34,10 +25,7 @@ bool RunStatements(Connection* connection, wxString sql, ResultNotebook* resultN
                    wxStatusBar* statusBar, wxChoice* dbChoice, Edit* queryLog, bool asText,
                    RunEndHandler onEnd = {});
 
-// Says that a statement is still running on the connection when it is; true
-// when the connection is free for a command.
-bool ConnectionIsFree(const Connection* connection);
-// ConnectionIsFree, and the active encoding can write every character of
+// The connection is free (else the user is told), and the active encoding can write every character of
 // sql (the user is told which one it cannot); false for no connection.
 bool StatementsCanBeSent(const Connection* connection, const wxString& sql);
 

@@ -16,6 +16,7 @@
 #include "app/window_ids.h"
 #include "db/active_conv.h"
 #include "db/connection.h"
+#include "db/connection_busy.h"
 #include "db/query_batch.h"
 #include "db/sql_quote.h"
 #include "editor/edit.h"
@@ -327,8 +328,10 @@ bool TableDataView::Start(const wxString& sql)
         ShowNote("The connection of this page is closed.", true);
         return false;
     }
-    if (!ConnectionIsFree(connection))
+    if (!ConnectionIsFree(connection)) {
+        TellConnectionBusy();
         return false;
+    }
     const wxString unwritable = UnwritableCharacter(sql, ActiveConv());
     if (!unwritable.empty()) {
         ShowNote(wxString::Format("The filter is not sent: the character %s cannot be written in the encoding %s.",
@@ -502,8 +505,10 @@ void TableDataView::Apply()
         ShowNote("The connection of this page is closed.", true);
         return;
     }
-    if (!ConnectionIsFree(connection))
+    if (!ConnectionIsFree(connection)) {
+        TellConnectionBusy();
         return;
+    }
     applying = true;
     failure.clear();
     grid->EnableEditing(false);

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int textPageIndex = 2;
 constexpr int errorNoSuchTable = 1146;
 
 wxString CellText(const ResultNode* node, int row, int col)
@@ -52,7 +51,7 @@ void ShowDefinition(Connection* connection, const wxString& db, const wxString& 
                                static_cast<std::size_t>(cell) < static_cast<std::size_t>(node->cols) * 2;
             const wxString definition = taken ? FromServerBytes(node->Cell(cell)) : wxString();
             WriteDefinition(resultNotebook->GetTextCtrl(), taken ? &definition : nullptr);
-            resultNotebook->SetSelection(textPageIndex);
+            resultNotebook->ShowPage(ResultPageName::Text);
         });
 }
 

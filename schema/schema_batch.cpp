@@ -5,7 +5,7 @@
 #include "db/active_conv.h"
 #include "db/check_batch.h"
 #include "db/connection.h"
-#include "results/statement_runner.h"
+#include "db/connection_busy.h"
 
 BatchPtr RunSchemaStatement(MYSQL* handle, const wxString& sql)
 {
@@ -23,8 +23,12 @@ bool CheckOwnedBatch(BatchPtr& batch)
 bool QueryOnConnection(Connection* connection, std::function<void(MYSQL*, SchemaBatches&)> work,
                        std::function<void(SchemaBatches&)> done, bool byUser)
 {
-    if (!connection || !ConnectionIsFree(connection))
+    if (!connection)
         return false;
+    if (!ConnectionIsFree(connection)) {
+        TellConnectionBusy();
+        return false;
+    }
     connection->SetBusy(true, byUser);
     connection->Post([connection, work = std::move(work), done = std::move(done)](MYSQL* handle) {
         auto batches = std::make_shared<SchemaBatches>();

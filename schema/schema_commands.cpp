@@ -7,6 +7,7 @@
 #include "db/active_conv.h"
 #include "db/connect_server.h"
 #include "db/connection.h"
+#include "db/connection_busy.h"
 #include "db/handle_info.h"
 #include "db/query_batch.h"
 #include "db/ssh_tunnel.h"
@@ -129,8 +130,12 @@ void ActivateSchemaItem(EditNotebook* editNotebook, wxTreeItemId item, wxTreeCtr
     if (kind == KindServer)
         return;
     Connection* connection = ConnectionObjectOf(item, kind, schemaTree, editNotebook);
-    if (!connection || !ConnectionIsFree(connection))
+    if (!connection)
         return;
+    if (!ConnectionIsFree(connection)) {
+        TellConnectionBusy();
+        return;
+    }
     const wxString db = DatabaseOf(item, kind, schemaTree);
     const wxString label = schemaTree->GetItemText(item);
 
@@ -192,11 +197,15 @@ void RunSchemaCommand(int id, EditNotebook* editNotebook, wxTreeItemId item, wxT
             wxMessageBox(wxGetTranslation("aa"), "Message", wxOK | wxCENTRE);
         return;
     case ID_SCHEMA_DB_REFRESH:
-        if (kind != KindDatabase ||
-            !ConnectionIsFree(ConnectionObjectOf(item, kind, schemaTree, editNotebook)))
+        if (kind != KindDatabase)
             return;
-        if (Connection* connection = ConnectionObjectOf(item, kind, schemaTree, editNotebook))
+        if (Connection* connection = ConnectionObjectOf(item, kind, schemaTree, editNotebook)) {
+            if (!ConnectionIsFree(connection)) {
+                TellConnectionBusy();
+                return;
+            }
             connection->NoteSchemaChanged();
+        }
         schemaTree->DeleteChildren(item);
         ActivateSchemaItem(editNotebook, item, schemaTree, statusBar, dbChoice, queryLog,
                            resultNotebook);
@@ -209,8 +218,12 @@ void RunSchemaCommand(int id, EditNotebook* editNotebook, wxTreeItemId item, wxT
         if (kind != KindTable)
             return;
         Connection* connection = ConnectionObjectOf(item, kind, schemaTree, editNotebook);
-        if (!connection || !ConnectionIsFree(connection))
+        if (!connection)
             return;
+        if (!ConnectionIsFree(connection)) {
+            TellConnectionBusy();
+            return;
+        }
         bool asText = false;
         const wxString sql = TableCommandStatement(connection->Handle(), id, DatabaseOf(item, kind, schemaTree),
                                                    schemaTree->GetItemText(item), &asText);
@@ -221,8 +234,12 @@ void RunSchemaCommand(int id, EditNotebook* editNotebook, wxTreeItemId item, wxT
         if (kind != KindTable)
             return;
         Connection* connection = ConnectionObjectOf(item, kind, schemaTree, editNotebook);
-        if (!connection || !ConnectionIsFree(connection))
+        if (!connection)
             return;
+        if (!ConnectionIsFree(connection)) {
+            TellConnectionBusy();
+            return;
+        }
         const wxString db = DatabaseOf(item, kind, schemaTree);
         const wxString table = schemaTree->GetItemText(item);
         auto* view = new TableDataView(resultNotebook, connection, editNotebook, queryLog, db, table);
@@ -231,15 +248,19 @@ void RunSchemaCommand(int id, EditNotebook* editNotebook, wxTreeItemId item, wxT
         return;
     }
     case ID_SCHEMA_SERVER_RECONNECT:
-        if (kind == KindServer && ConnectionIsFree(PageConnectionOf(item, schemaTree, editNotebook)))
-            Reconnect(item, schemaTree, editNotebook, queryLog);
-        return;
     case ID_SCHEMA_SERVER_CLOSE:
-        if (kind == KindServer && ConnectionIsFree(PageConnectionOf(item, schemaTree, editNotebook)))
-            CloseConnection(item, schemaTree, editNotebook);
-        return;
     case ID_SCHEMA_SERVER_REFRESH:
-        if (kind == KindServer && ConnectionIsFree(PageConnectionOf(item, schemaTree, editNotebook)))
+        if (kind != KindServer)
+            return;
+        if (!ConnectionIsFree(PageConnectionOf(item, schemaTree, editNotebook))) {
+            TellConnectionBusy();
+            return;
+        }
+        if (id == ID_SCHEMA_SERVER_RECONNECT)
+            Reconnect(item, schemaTree, editNotebook, queryLog);
+        else if (id == ID_SCHEMA_SERVER_CLOSE)
+            CloseConnection(item, schemaTree, editNotebook);
+        else
             RefreshServer(item, schemaTree, editNotebook, dbChoice);
         return;
     default:

@@ -24,6 +24,7 @@
 #include "editor/palette.h"
 #include "resources/tree_pictures.h"
 #include "tests/app/frame_fixture.h"
+#include "tests/support/message_page.h"
 #include "tests/support/screen_sample.h"
 
 namespace {
@@ -126,9 +127,7 @@ protected:
     }
     wxColour MessageColourAt(long position)
     {
-        wxTextAttr style;
-        frame->resultNotebook->GetMessageCtrl()->GetStyle(position, style);
-        return style.GetTextColour();
+        return ::MessageColourAt(frame->resultNotebook, position);
     }
     bool Checked(int id) { return frame->GetMenuBar()->IsChecked(id); }
 };
@@ -140,7 +139,7 @@ TEST_F(FrameAppearanceTest, ViewMenuSwitchesEditorsGridsMessagesAndLogAndKeepsTh
     frame->RunOnCurrentPage("select 'Telescope' as product, 249 as price; select * from nowhere_at_all", false);
     WaitForRuns();
     ASSERT_EQ(frame->resultNotebook->GetGrids().size(), 1u);
-    const wxString messages = frame->resultNotebook->GetMessageCtrl()->GetValue();
+    const wxString messages = MessageText(frame->resultNotebook);
     const long error = messages.Find("Error");
     ASSERT_NE(error, wxNOT_FOUND) << messages;
     Editor()->SetText("select * from customers;\n");

@@ -10,6 +10,7 @@
 #include "results/explain_run.h"
 #include "results/plan_view.h"
 #include "tests/app/frame_fixture.h"
+#include "tests/support/message_page.h"
 
 namespace {
 
@@ -138,7 +139,7 @@ TEST_F(FrameExplainTest, ServerPlansAreDrawnWithABoxForEveryTableAndNoUnknownNod
         SCOPED_TRACE(c.what);
         Explain(c.statement, false);
         const PlanNode* plan = View()->Plan();
-        ASSERT_NE(plan, nullptr) << frame->resultNotebook->GetMessageCtrl()->GetValue();
+        ASSERT_NE(plan, nullptr) << MessageText(frame->resultNotebook);
         EXPECT_EQ(frame->resultNotebook->GetSelection(), 3);
         EXPECT_EQ(frame->resultNotebook->GetPageText(3), "Plan");
 
@@ -233,7 +234,7 @@ TEST_F(FrameExplainTest, ServerErrorsAreRedOnTheMessagePage)
 {
     Explain("select * from no_such_table_here", false);
     EXPECT_EQ(frame->resultNotebook->GetSelection(), 1);
-    const wxString messages = frame->resultNotebook->GetMessageCtrl()->GetValue();
+    const wxString messages = MessageText(frame->resultNotebook);
     EXPECT_NE(messages.Find("Error 1146"), wxNOT_FOUND) << messages;
 }
 

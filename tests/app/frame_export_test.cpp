@@ -8,6 +8,7 @@
 #include "app/window_ids.h"
 #include "results/export_progress.h"
 #include "tests/app/frame_fixture.h"
+#include "tests/support/message_page.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -62,7 +63,7 @@ TEST_F(FrameExportTest, EndsWithItsPageAndShowsItsProgressWhole)
     frame->editNotebook->DeleteEditPage(0);
     RunPendingEvents(50);
     EXPECT_EQ(wxWindow::FindWindowByName(ExportProgress::windowName), nullptr);
-    const wxString messages = frame->resultNotebook->GetMessageCtrl()->GetValue();
+    const wxString messages = MessageText(frame->resultNotebook);
     EXPECT_TRUE(messages.Contains("Export not written (the connection was closed) after ")) << messages;
     EXPECT_EQ(Status(0), "");
     EXPECT_TRUE(Status(4).Matches("*.????? sec")) << Status(4);

@@ -9,6 +9,7 @@
 #include "schema/schema_batch.h"
 #include "tests/app/frame_fixture.h"
 #include "tests/support/conn_dlg_expect.h"
+#include "tests/support/message_page.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ TEST_F(FrameRunTest, StopIsEnabledOnlyWhileThePagesRunIsInFlightAndEndsIt)
     frame->ProcessCommand(ID_MENU_STOP);
     WaitForRuns();
     EXPECT_TRUE(StopDisabled());
-    const wxString messages = frame->resultNotebook->GetMessageCtrl()->GetValue();
+    const wxString messages = MessageText(frame->resultNotebook);
     EXPECT_TRUE(messages.Contains("Error 1317: ")) << messages;
     EXPECT_GT(GridRows(), 5000);
     EXPECT_TRUE(Status(4).EndsWith(" sec"));
@@ -63,7 +64,7 @@ TEST_F(FrameRunTest, StopIsEnabledOnlyWhileThePagesRunIsInFlightAndEndsIt)
     // The page's connection answers the next run.
     Editor()->SetText("select 'next' as after_stop");
     Menu(ID_MENU_RUN_ALL);
-    EXPECT_EQ(frame->resultNotebook->GetMessageCtrl()->GetValue(), "\n1 rows in set\n");
+    EXPECT_EQ(MessageText(frame->resultNotebook), "\n1 rows in set\n");
 }
 
 TEST_F(FrameRunTest, CommandsOnABusyConnectionSayItAndDoNothing)
@@ -208,7 +209,7 @@ TEST_F(FrameRunTest, NewMidRunAsksThenStopsTheRunFirst)
                   ExpectBox("A statement is still running on this connection. Stop it?", "New", wxID_YES));
     EXPECT_EQ(Editor()->GetText(), "");
     WaitForRuns();
-    EXPECT_TRUE(frame->resultNotebook->GetMessageCtrl()->GetValue().Contains("Error 1317: "));
+    EXPECT_TRUE(MessageText(frame->resultNotebook).Contains("Error 1317: "));
 }
 
 }  // namespace

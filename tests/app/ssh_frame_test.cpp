@@ -20,6 +20,7 @@
 #include "results/result_notebook.h"
 #include "schema/schema_commands.h"
 #include "tests/support/conn_dlg_expect.h"
+#include "tests/support/message_page.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/ssh_test_env.h"
 #include "tests/support/test_server.h"
@@ -68,7 +69,7 @@ protected:
         RunPendingEvents(20);
     }
 
-    wxString Messages() const { return frame->resultNotebook->GetMessageCtrl()->GetValue(); }
+    wxString Messages() const { return MessageText(frame->resultNotebook); }
 
     wxTreeItemId ServerNode() const
     {

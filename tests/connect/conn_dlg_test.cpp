@@ -22,6 +22,8 @@
 #include "app/window_ids.h"
 #include "connect/conn_dlg.h"
 #include "connect/profile_file.h"
+#include "connect/ssh_prompt_dlg.h"
+#include "connect/tls_dlg.h"
 #include "db/connect_server.h"
 #include "db/db_session.h"
 #include "db/window_thread.h"
@@ -692,6 +694,46 @@ TEST_F(ConnDlgTest, AServerThatNeverGreetsFailsAfterTheConnectTimeout)
     EXPECT_TRUE(dlg->IsShown());
     EXPECT_TRUE(dlg->FindWindow(ID_CONN_CONNECT)->IsEnabled());
     EXPECT_LT(gap, longestTickGapMs);
+}
+
+// ssh's notices (touch the key...) reach the status line of the dialog that
+// is connecting, whatever other dialog is open: not a field of the TLS dialog.
+TEST_F(ConnDlgTest, SshNoticesReachTheConnectingDialogsStatusLine)
+{
+    // A listener whose connections the system accepts and nobody answers:
+    // the connect lasts until it is cancelled.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+
+    // Made first, so searched first.
+    auto tls = std::make_unique<TlsDlg>(nullptr, TlsMode::Verified, "/etc/orrery/ca.pem");
+    tls->Show();
+    auto dlg = NewDialog(NewSession());
+    dlg->Show();
+    RunPendingEvents(50);
+    TypeTestServer(dlg.get(), ntohs(address.sin_port));
+    wxCommandEvent click(wxEVT_BUTTON, ID_CONN_CONNECT);
+    click.SetEventObject(dlg->FindWindow(ID_CONN_CONNECT));
+    dlg->FindWindow(ID_CONN_CONNECT)->GetEventHandler()->ProcessEvent(click);
+    RunPendingEvents(50);
+    ASSERT_TRUE(dlg->Connecting());
+
+    const std::string notice = "Confirm user presence for key ED25519-SK SHA256:q4DqYv2o";
+    ShowSshNotice(notice);
+    EXPECT_EQ(dlg->FindWindow(ID_CONN_STATUS)->GetLabel(), Utf8(notice));
+    EXPECT_EQ(tls->caText->GetValue(), "/etc/orrery/ca.pem");
+    EXPECT_EQ(tls->modeBox->GetLabel(), "Encryption");
+
+    Click(dlg.get(), ID_CONN_CANCEL);
+    ::close(listener);
+    tls->Hide();
 }
 
 }  // namespace

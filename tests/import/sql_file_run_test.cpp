@@ -15,12 +15,15 @@
 #include "app/window_ids.h"
 #include "db/connection.h"
 #include "db/window_thread.h"
+#include "editor/palette.h"
 #include "history/history_pane.h"
 #include "history/history_recorder.h"
 #include "history/history_store.h"
 #include "import/sql_file_dlg.h"
 #include "import/sql_file_run.h"
+#include "tests/app/appearance_reset.h"
 #include "tests/app/frame_fixture.h"
+#include "tests/support/message_page.h"
 
 using namespace std::string_literals;
 
@@ -198,6 +201,44 @@ TEST_F(SqlFileRunTest, StopEndsTheRunBeforeTheNextStatement)
 // Message page, and Stop from the frame while a statement of the file runs.
 class SqlFileFrameTest : public FrameTest {};
 
+// The report's error lines are in the palette's red, and stay so, in the
+// new palette, through changes of appearance; the lines around them keep
+// the page's text colour.
+TEST_F(SqlFileFrameTest, ReportErrorsAreRedInEitherAppearanceAndOnlyThey)
+{
+    // The appearance menu keeps its setting: gone again afterwards.
+    struct Reset {
+        ~Reset() { RestoreSystemAppearance(); }
+    } reset;
+    const std::string path =
+        WriteFile("orrery-red.sql", "SELECT 1;\nINSERT INTO nowhere_red VALUES (1);\nSELECT 2;\n");
+    wxTEST_DIALOG(frame->ProcessCommand(ID_MENU_RUN_SQL_FILE), wxExpectModal<wxFileDialog>(wxString::FromUTF8(path)),
+                  wxExpectModal<SqlFileDlg>(1));
+    WaitForRuns();
+    const wxString messages = MessageText(frame->resultNotebook);
+    const long error = messages.Find("Line 2: Error 1146");
+    const long finished = messages.Find("Finished: ");
+    const long counts = messages.Find("3 statements run");
+    ASSERT_NE(error, wxNOT_FOUND) << messages;
+    ASSERT_NE(finished, wxNOT_FOUND) << messages;
+    ASSERT_NE(counts, wxNOT_FOUND) << messages;
+    for (int item : {ID_MENU_APPEARANCE_LIGHT, ID_MENU_APPEARANCE_DARK, ID_MENU_APPEARANCE_LIGHT}) {
+        Menu(item);
+        const Palette& palette = PaletteFor(item == ID_MENU_APPEARANCE_DARK);
+        SCOPED_TRACE(item);
+        EXPECT_EQ(MessageColourAt(frame->resultNotebook, error + 2), palette.messageError);
+        EXPECT_EQ(MessageColourAt(frame->resultNotebook, finished + 2), palette.messageText);
+        EXPECT_EQ(MessageColourAt(frame->resultNotebook, counts + 2), palette.messageText);
+        if (item == ID_MENU_APPEARANCE_DARK)
+            SaveScreenshot("run-sql-file-report-dark");
+    }
+    // What the page gets next is not red.
+    frame->RunOnCurrentPage("select 'after'", false);
+    WaitForRuns();
+    EXPECT_EQ(MessageColourAt(frame->resultNotebook, 2), LightPalette().messageText);
+    std::remove(path.c_str());
+}
+
 TEST_F(SqlFileFrameTest, RunFromTheMenuAndStop)
 {
     const std::string path = WriteFile("orrery-menu.sql",
@@ -210,7 +251,7 @@ TEST_F(SqlFileFrameTest, RunFromTheMenuAndStop)
                   wxExpectModal<SqlFileDlg>(1, 0, &offered));
     WaitForRuns();
     EXPECT_EQ(offered, 0);
-    const wxString messages = frame->resultNotebook->GetMessageCtrl()->GetValue();
+    const wxString messages = MessageText(frame->resultNotebook);
     EXPECT_TRUE(messages.Contains("5 statements run")) << messages;
     EXPECT_TRUE(messages.Contains("Line 4: Error 1146")) << messages;
     SaveScreenshot("run-sql-file-report");
@@ -239,7 +280,7 @@ TEST_F(SqlFileFrameTest, RunFromTheMenuAndStop)
     RunPendingEvents(300);
     frame->ProcessCommand(ID_MENU_STOP);
     WaitForRuns();
-    EXPECT_TRUE(frame->resultNotebook->GetMessageCtrl()->GetValue().Contains("Stopped: "));
+    EXPECT_TRUE(MessageText(frame->resultNotebook).Contains("Stopped: "));
     MYSQL* check = ConnectTestHandle(TestServerParams().db);
     EXPECT_EQ(QueryValue(check, "SELECT GROUP_CONCAT(id ORDER BY id) FROM sf_e"), "1,2");
     ExecSql(check, "DROP TABLE sf_e");

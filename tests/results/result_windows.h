@@ -15,6 +15,7 @@
 #include "editor/edit.h"
 #include "results/result_notebook.h"
 #include "results/statement_runner.h"
+#include "tests/support/message_page.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/test_server.h"
 #include "tests/support/work_frame.h"
@@ -66,13 +67,11 @@ struct ResultWindows {
         return outcome;
     }
 
-    wxString Messages() const { return notebook->GetMessageCtrl()->GetValue(); }
+    wxString Messages() const { return MessageText(notebook); }
 
     // The text colour the Message page shows at a character position.
     wxColour MessageColourAt(long position) const
     {
-        wxTextAttr style;
-        notebook->GetMessageCtrl()->GetStyle(position, style);
-        return style.GetTextColour();
+        return ::MessageColourAt(notebook, position);
     }
 };

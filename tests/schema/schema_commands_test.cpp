@@ -13,6 +13,7 @@
 #include "results/result_page.h"
 #include "schema/schema_statements.h"
 #include "tests/schema/schema_window.h"
+#include "tests/support/message_page.h"
 
 namespace {
 
@@ -111,8 +112,8 @@ TEST_F(SchemaCommands, TableActivationAndTableCommands)
             window.Command(c.id, table);
 
         EXPECT_TRUE(window.queryLog->GetText().EndsWith(c.statement + "\n"));
-        EXPECT_EQ(window.resultNotebook->GetMessageCtrl()->GetValue().Find("Error"), wxNOT_FOUND)
-            << window.resultNotebook->GetMessageCtrl()->GetValue().utf8_string();
+        EXPECT_EQ(MessageText(window.resultNotebook).Find("Error"), wxNOT_FOUND)
+            << MessageText(window.resultNotebook).utf8_string();
         if (c.asText) {
             EXPECT_EQ(window.resultNotebook->GetSelection(), 2);
             EXPECT_NE(TextPage(window).Find("1. row"), wxNOT_FOUND);

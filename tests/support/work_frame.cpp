@@ -10,6 +10,7 @@
 #include "editor/edit.h"
 #include "editor/edit_notebook.h"
 #include "results/result_notebook.h"
+#include "results/statement_runner.h"
 #include "tests/support/screenshot.h"
 
 WorkFrame::WorkFrame(const wxString& title, const wxSize& size)
@@ -35,6 +36,7 @@ WorkFrame::WorkFrame(const wxString& title, const wxSize& size)
     columns->Add(right, 1, wxEXPAND);
     SetSizer(columns);
     Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &WorkFrame::OnEditorPageChanged, this, ID_EDIT_NOTEBOOK);
+    Bind(EVT_RUN_REQUEST, &WorkFrame::OnRunRequest, this);
     Show();
     Layout();
     RunPendingEvents(50);
@@ -44,4 +46,10 @@ void WorkFrame::OnEditorPageChanged(wxAuiNotebookEvent& event)
 {
     SwitchPageDatabases(event.GetOldSelection(), event.GetSelection(), editNotebook, dbChoice,
                         statusBar);
+}
+
+void WorkFrame::OnRunRequest(RunRequestEvent& event)
+{
+    event.SetStarted(RunStatements(event.GetConnection(), event.GetSql(), resultNotebook, statusBar, dbChoice,
+                                   queryLog, event.AsText(), event.EndHandler()));
 }

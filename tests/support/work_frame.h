@@ -7,9 +7,14 @@
 // frame wires it.
 #include <wx/frame.h>
 
+#include "editor/run_request.h"
 #include "editor/run_targets.h"
 
+class Edit;
+class ResultNotebook;
 class wxAuiNotebookEvent;
+class wxChoice;
+class wxStatusBar;
 class wxTreeCtrl;
 
 class WorkFrame : public wxFrame, public RunTargets {
@@ -17,10 +22,6 @@ public:
     explicit WorkFrame(const wxString& title = "test", const wxSize& size = wxSize(1200, 760));
 
     EditNotebook* GetEditNotebook() override { return editNotebook; }
-    ResultNotebook* GetResultNotebook() override { return resultNotebook; }
-    wxStatusBar* GetRunStatusBar() override { return statusBar; }
-    wxChoice* GetDbChoice() override { return dbChoice; }
-    Edit* GetQueryLog() override { return queryLog; }
     bool IsAutoCompOn() const override { return autoComp; }
 
     wxTreeCtrl* tree = nullptr;
@@ -33,4 +34,5 @@ public:
 
 private:
     void OnEditorPageChanged(wxAuiNotebookEvent& event);
+    void OnRunRequest(RunRequestEvent& event);
 };
