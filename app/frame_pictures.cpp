@@ -78,18 +78,3 @@ wxIcon IconFromName(const wxString& name)
     return wxNullIcon;
 }
 
-wxBitmap NewConnectionBitmap()
-{
-    return CurrentBitmap(ToolPicture(ID_TOOL_NEW_CONNECTION));
-}
-
-wxBitmap RunInTextBitmap()
-{
-    return CurrentBitmap(ToolPicture(ID_TOOL_RUN_IN_TEXT));
-}
-
-wxBitmap StopBitmap()
-{
-    return CurrentBitmap(ToolPicture(ID_TOOL_STOP));
-}
-

@@ -25,8 +25,3 @@ wxBitmap BitmapFromName(const wxString& name);
 
 // "Icon/mysql.xpm", the 16 by 16 program icon; any other name gives a null icon.
 wxIcon IconFromName(const wxString& name);
-
-// The toolbar pictures that have no name.
-wxBitmap NewConnectionBitmap();
-wxBitmap RunInTextBitmap();
-wxBitmap StopBitmap();

@@ -5,24 +5,6 @@
 #include "db/active_conv.h"
 #include "db/window_thread.h"
 
-wxString HandleHost(MYSQL* handle)
-{
-    CheckNotWindowThread("HandleHost");
-    return handle ? FromServerBytes(handle->host) : wxString();
-}
-
-wxString HandleUser(MYSQL* handle)
-{
-    CheckNotWindowThread("HandleUser");
-    return handle ? FromServerBytes(handle->user) : wxString();
-}
-
-wxString HandleDb(MYSQL* handle)
-{
-    CheckNotWindowThread("HandleDb");
-    return handle ? FromServerBytes(handle->db) : wxString();
-}
-
 wxString HandleServerVersionText(MYSQL* handle)
 {
     CheckNotWindowThread("HandleServerVersionText");

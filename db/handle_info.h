@@ -6,14 +6,11 @@
 
 #include "db/mysql_fwd.h"
 
-// The handle's connection data as wide text through ActiveConv; a null member
-// gives "".
-wxString HandleHost(MYSQL* handle);
-wxString HandleUser(MYSQL* handle);
-wxString HandleDb(MYSQL* handle);
+// The server's version as wide text through ActiveConv; "" for a null handle.
 wxString HandleServerVersionText(MYSQL* handle);
 
-// The same as the server's bytes, for a thread that converts them elsewhere.
+// The handle's connection data as the server's bytes, for a thread that
+// converts them elsewhere; a null member gives "".
 std::string HandleHostBytes(MYSQL* handle);
 std::string HandleUserBytes(MYSQL* handle);
 std::string HandleDbBytes(MYSQL* handle);

@@ -507,13 +507,6 @@ void SshTunnel::ReadErrors()
         errors.erase(0, errors.size() - keptErrors);
 }
 
-std::string SshTunnel::Errors()
-{
-    std::lock_guard<std::mutex> lock(mutex);
-    ReadErrors();
-    return errors;
-}
-
 bool SshTunnel::Alive()
 {
     std::lock_guard<std::mutex> lock(mutex);

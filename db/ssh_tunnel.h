@@ -111,8 +111,6 @@ public:
     // "The SSH tunnel to X ended: <ssh's last message>" once ssh has ended,
     // "" while it runs.
     std::string EndedText();
-    // What ssh wrote to its standard error so far (at most the last few KB).
-    std::string Errors();
 
     // Starts ssh again at the same socket when it has ended (a Reconnect), as
     // Open does. True when the tunnel runs.

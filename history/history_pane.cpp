@@ -94,11 +94,6 @@ void HistoryPane::ApplyColours()
     ColourNote(problem, true);
 }
 
-wxString HistoryPane::ProblemText() const
-{
-    return problem->IsShown() ? problem->GetLabel() : wxString();
-}
-
 const HistoryEntry* HistoryPane::Selected() const
 {
     const long item = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);

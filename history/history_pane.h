@@ -38,7 +38,6 @@ public:
     wxChoice* ScopeChoice() const { return scope; }
     wxListCtrl* List() const { return list; }
     const std::vector<HistoryEntry>& Entries() const { return entries; }
-    wxString ProblemText() const;
     wxStaticText* ProblemLine() const { return problem; }
 
 private:

@@ -33,7 +33,6 @@ public:
     wxCheckBox* HeaderBox() const { return header; }
     wxChoice* EmptyChoice() const { return empty; }
     wxListCtrl* Preview() const { return preview; }
-    const std::vector<wxChoice*>& ColumnChoices() const { return columnChoices; }
     // Reads the preview again with the choices made (the controls call it).
     void Reparse();
 

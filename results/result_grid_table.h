@@ -23,7 +23,6 @@ public:
     // while a row order is shown: it names the rows it holds).
     void SyncRows();
     const ResultPage* Page() const { return page.get(); }
-    std::shared_ptr<const ResultPage> SharedPage() const { return page; }
 
     // Shows the rows of order (null: every row of the page, in its order).
     void SetOrder(std::shared_ptr<const RowOrder> order);

@@ -270,16 +270,3 @@ void ResultNotebook::EndRun(int rowSetCount)
         ShowPage(ResultPageName::Message);
 }
 
-void ResultNotebook::ShowResults(const ResultPageArray& runPages, int rowSetCount)
-{
-    BeginGridRun();
-    for (const auto& page : runPages) {
-        if (page->kind == ResultRowSet) {
-            AddRowSet(page, false);
-            EndRowSet(*page, false);
-        } else {
-            AddStatus(page, false);
-        }
-    }
-    EndRun(rowSetCount);
-}

@@ -27,8 +27,6 @@ public:
                    const wxSize& size = wxDefaultSize);
     ~ResultNotebook() override;
 
-    // All of a run's pages at once.
-    void ShowResults(const ResultPageArray& runPages, int rowSetCount);
     // Selecting a page does not take the focus from a window outside the
     // notebook: results arrive while the user types on.
     int SetSelection(size_t page) override;

@@ -2,11 +2,6 @@
 
 #include "db/active_conv.h"
 
-std::size_t ResultPage::CellCount() const
-{
-    return cells ? cells->SlotCount() : 0;
-}
-
 ValueKind ResultPage::KindOf(int col) const
 {
     if (col < 0 || static_cast<std::size_t>(col) >= columns.size())
@@ -101,33 +96,3 @@ wxString StatusMessage(const ResultNode& node, const wxMBConv& conv)
     return wxString::Format("\nQuery OK, %d rows affected\n", static_cast<int>(node.affected));
 }
 
-RunPages BuildResultPages(const QueryBatch& batch, std::shared_ptr<const wxMBConv> conv)
-{
-    RunPages run;
-    for (const ResultNode* node = batch.head; node; node = node->next) {
-        auto page = std::make_shared<ResultPage>();
-        page->conv = conv;
-        switch (node->kind) {
-        case ResultRowSet:
-            page->kind = ResultRowSet;
-            page->rows = node->rows;
-            page->cols = node->cols;
-            page->cells = node->cells;
-            page->message = RowSetMessage(static_cast<int>(node->affected));
-            ++run.rowSetCount;
-            break;
-        case ResultError:
-            page->kind = ResultError;
-            page->message =
-                ErrorMessage(node->errorNo, FromServerBytes(node->text ? node->text->c_str() : nullptr, *conv));
-            run.errorNo = node->errorNo;
-            break;
-        default:
-            page->kind = ResultStatus;
-            page->message = StatusMessage(*node, *conv);
-            break;
-        }
-        run.pages.push_back(std::move(page));
-    }
-    return run;
-}

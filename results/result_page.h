@@ -29,9 +29,8 @@ struct ResultPage {
     // The kind of column col, text when not known.
     ValueKind KindOf(int col) const;
 
-    // Slot index = row x cols + column, row 0 holding the column names.
-    std::size_t CellCount() const;
-    // A value that does not convert reads as "0x" and its bytes in hexadecimal.
+    // Slot index = row x cols + column, row 0 holding the column names. A
+    // value that does not convert reads as "0x" and its bytes in hexadecimal.
     wxString Cell(std::size_t slot) const;
     bool CellConverts(std::size_t slot) const;
     // At most the first maxBytes of the value, followed by an ellipsis when cut:
@@ -47,11 +46,3 @@ using ResultPageArray = std::vector<std::shared_ptr<const ResultPage>>;
 wxString RowSetMessage(int rows);
 wxString ErrorMessage(int errorNo, const wxString& text);
 wxString StatusMessage(const ResultNode& node, const wxMBConv& conv);
-
-// One page per node of the batch, converting with `conv` (kept by the pages).
-struct RunPages {
-    ResultPageArray pages;
-    int rowSetCount = 0;
-    int errorNo = 0;  // the last error page's number, 0 when no page is an error
-};
-RunPages BuildResultPages(const QueryBatch& batch, std::shared_ptr<const wxMBConv> conv);

@@ -566,11 +566,6 @@ TextFold FoldOf(const wxMBConv& conv)
     return TextFold::Ascii;
 }
 
-int CompareIntegerText(const char* a, std::size_t aSize, const char* b, std::size_t bSize)
-{
-    return CompareDecimalText(a, aSize, b, bSize);
-}
-
 int CompareDecimalText(const char* a, std::size_t aSize, const char* b, std::size_t bSize)
 {
     DecimalParts first;

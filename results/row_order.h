@@ -26,7 +26,6 @@ TextFold FoldOf(const wxMBConv& conv);
 int CompareCells(const CellBytes& a, const CellBytes& b, const ColumnFacts& column, TextFold fold);
 
 // Pieces of that order, for tests.
-int CompareIntegerText(const char* a, std::size_t aSize, const char* b, std::size_t bSize);
 int CompareDecimalText(const char* a, std::size_t aSize, const char* b, std::size_t bSize);
 // A TIME text ("-838:59:59.000000" to "838:59:59.000000") in microseconds.
 long long TimeMicroseconds(const char* text, std::size_t size);

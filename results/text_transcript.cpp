@@ -519,24 +519,3 @@ void TranscriptWriter::Write(const std::string& bytes)
     written += bytes.size();
 }
 
-void ShowResultsAsText(ResultNotebook* resultNotebook, const ResultPageArray& pages, int rowSetCount)
-{
-    ClearTranscript(resultNotebook->GetTextCtrl());
-    resultNotebook->BeginTextRun();
-    TranscriptWriter writer(resultNotebook->GetTextCtrl());
-    for (const auto& page : pages) {
-        if (page->kind == ResultRowSet) {
-            resultNotebook->AddRowSet(page, true);
-            writer.BeginRowSet(*page);
-            if (page->cells)
-                for (const auto& chunk : page->cells->Chunks())
-                    writer.RowsArrive(chunk);
-            writer.EndRowSet(page->rows);
-            writer.Flush();
-            resultNotebook->EndRowSet(*page, true);
-        } else {
-            resultNotebook->AddStatus(page, true);
-        }
-    }
-    resultNotebook->EndRun(rowSetCount);
-}

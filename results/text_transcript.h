@@ -137,7 +137,3 @@ wxString TranscriptCutLine(long long written, long long rows);
 
 // Empties the Text page without keeping the old text for undo.
 void ClearTranscript(Edit* textCtrl);
-
-// All of a run's pages at once: the transcript on the Text page, messages on
-// the Message page.
-void ShowResultsAsText(ResultNotebook* resultNotebook, const ResultPageArray& pages, int rowSetCount);

@@ -63,7 +63,8 @@ TEST_F(FrameCommandsTest, EveryRunCommandAndToolTakesItsTextAndMode)
         if (run.selectLastLine)
             editor->SetSelection(editor->PositionFromLine(2), editor->GetLength());
         // A run that shows no row set leaves nothing from the case before.
-        frame->resultNotebook->ShowResults(ResultPageArray(), 0);
+        frame->RunOnCurrentPage("do 0", false);
+        WaitForRuns();
         frame->resultNotebook->GetTextCtrl()->ClearAll();
 
         if (run.isTool)

@@ -221,8 +221,6 @@ TEST(FramePictures, KnownNamesOnlyExactlyAsWritten)
     }
     EXPECT_FALSE(BitmapFromName("icon/new.xpm").IsOk());
     EXPECT_FALSE(BitmapFromName("Icon/mysql.xpm").IsOk());
-    EXPECT_EQ(NewConnectionBitmap().GetSize(), wxSize(32, 32));
-    EXPECT_EQ(RunInTextBitmap().GetSize(), wxSize(32, 32));
 
     const wxIcon icon = IconFromName("Icon/mysql.xpm");
     ASSERT_TRUE(icon.IsOk());

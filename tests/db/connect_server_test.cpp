@@ -22,15 +22,15 @@ TEST(ConnectServer, ConnectsWithMultiStatementsAndKeepsConnectionData)
     ASSERT_EQ(ConnectServer(handle, Wide(server.host), Wide(server.user), Wide(server.password),
                             Wide(server.db), wxString::Format("%u", server.port)),
               handle);
-    EXPECT_EQ(HandleHost(handle), Wide(server.host));
-    EXPECT_EQ(HandleUser(handle), Wide(server.user));
-    EXPECT_EQ(HandleDb(handle), Wide(server.db));
+    EXPECT_EQ(HandleHostBytes(handle), server.host);
+    EXPECT_EQ(HandleUserBytes(handle), server.user);
+    EXPECT_EQ(HandleDbBytes(handle), server.db);
     EXPECT_FALSE(HandleServerVersionText(handle).empty());
     BatchPtr batch(RunBatch(handle, "select 1; select 2"));
     EXPECT_EQ(batch->count, 2);
     // The handle's database follows USE.
     BatchPtr use(RunBatch(handle, "use mysql"));
-    EXPECT_EQ(HandleDb(handle), "mysql");
+    EXPECT_EQ(HandleDbBytes(handle), "mysql");
     CloseHandle(handle);
 }
 
