@@ -580,6 +580,32 @@ TEST_F(ConnDlgTest, ClosingGivesCancelAndLeavesTheHandleUnconnected)
 // window waiting on the server stops for the whole wait.
 constexpr long long longestTickGapMs = 100;
 
+// A loopback listener whose connections the system accepts and nobody
+// answers, as a server that never greets; port 0 when it could not be made.
+struct SilentListener {
+    SilentListener()
+    {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0 && ::listen(fd, 4) == 0)
+            port = ntohs(address.sin_port);
+    }
+    ~SilentListener()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
+
+    int fd = -1;
+    unsigned int port = 0;
+};
+
 TEST_F(ConnDlgTest, ConnectingToAServerThatDoesNotAnswerCanBeLeftAtOnce)
 {
     struct Case {
@@ -661,21 +687,13 @@ TEST_F(ConnDlgTest, ConnectingToAServerThatDoesNotAnswerCanBeLeftAtOnce)
 
 TEST_F(ConnDlgTest, AServerThatNeverGreetsFailsAfterTheConnectTimeout)
 {
-    // A listener whose connections the system accepts and nobody answers.
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    ASSERT_EQ(::listen(listener, 4), 0);
+    const SilentListener listener;
+    ASSERT_NE(listener.port, 0u);
 
     DbSession* session = NewSession();
     auto dlg = NewDialog(session);
     dlg->Show();
-    TypeTestServer(dlg.get(), ntohs(address.sin_port));
+    TypeTestServer(dlg.get(), listener.port);
     ShownMessage box;
     long long gap = 0;
     wxStopWatch watch;
@@ -685,7 +703,6 @@ TEST_F(ConnDlgTest, AServerThatNeverGreetsFailsAfterTheConnectTimeout)
         wxTEST_DIALOG(Click(dlg.get(), ID_CONN_CONNECT), CaptureMessage(&box));
         gap = ticks.LongestGapMs();
     }
-    ::close(listener);
     EXPECT_GE(watch.Time(), (connectTimeoutSeconds - 1) * 1000L);
     EXPECT_EQ(box.times, 1);
     EXPECT_EQ(box.caption, "Message");
@@ -700,17 +717,9 @@ TEST_F(ConnDlgTest, AServerThatNeverGreetsFailsAfterTheConnectTimeout)
 // is connecting, whatever other dialog is open: not a field of the TLS dialog.
 TEST_F(ConnDlgTest, SshNoticesReachTheConnectingDialogsStatusLine)
 {
-    // A listener whose connections the system accepts and nobody answers:
-    // the connect lasts until it is cancelled.
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    ASSERT_EQ(::listen(listener, 4), 0);
+    // The connect lasts until it is cancelled.
+    const SilentListener listener;
+    ASSERT_NE(listener.port, 0u);
 
     // Made first, so searched first.
     auto tls = std::make_unique<TlsDlg>(nullptr, TlsMode::Verified, "/etc/orrery/ca.pem");
@@ -718,7 +727,7 @@ TEST_F(ConnDlgTest, SshNoticesReachTheConnectingDialogsStatusLine)
     auto dlg = NewDialog(NewSession());
     dlg->Show();
     RunPendingEvents(50);
-    TypeTestServer(dlg.get(), ntohs(address.sin_port));
+    TypeTestServer(dlg.get(), listener.port);
     wxCommandEvent click(wxEVT_BUTTON, ID_CONN_CONNECT);
     click.SetEventObject(dlg->FindWindow(ID_CONN_CONNECT));
     dlg->FindWindow(ID_CONN_CONNECT)->GetEventHandler()->ProcessEvent(click);
@@ -732,7 +741,6 @@ TEST_F(ConnDlgTest, SshNoticesReachTheConnectingDialogsStatusLine)
     EXPECT_EQ(tls->modeBox->GetLabel(), "Encryption");
 
     Click(dlg.get(), ID_CONN_CANCEL);
-    ::close(listener);
     tls->Hide();
 }
 
