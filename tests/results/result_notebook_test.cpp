@@ -42,6 +42,7 @@ TEST(ResultNotebookMessages, EachErrorIsRedAloneAndFollowsTheAppearance)
             notebook->AppendMessage(piece.text);
     }
     ASSERT_EQ(MessageText(notebook).length(), static_cast<size_t>(at));
+    notebook->ShowPage(ResultPageName::Message);
 
     for (bool dark : {false, true, false}) {
         SCOPED_TRACE(dark ? "dark" : "light");
