@@ -24,6 +24,7 @@
 #include "tests/app/appearance_reset.h"
 #include "tests/app/frame_fixture.h"
 #include "tests/support/message_page.h"
+#include "tests/support/wx_print.h"
 
 using namespace std::string_literals;
 
