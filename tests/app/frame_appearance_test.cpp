@@ -143,7 +143,7 @@ TEST_F(FrameAppearanceTest, ViewMenuSwitchesEditorsGridsMessagesAndLogAndKeepsTh
     const long error = messages.Find("Error");
     ASSERT_NE(error, wxNOT_FOUND) << messages;
     Editor()->SetText("select * from customers;\n");
-    frame->resultNotebook->SetSelection(0);
+    frame->resultNotebook->ShowPage(ResultPageName::Result);
 
     struct Step {
         int item;

@@ -160,7 +160,7 @@ TEST_F(FrameExplainTest, HoverShowsEveryFieldAndThePictureSavesAsPngAndSvg)
 {
     Explain("select * from plan_a a join plan_b b on b.a_id = a.id where a.b = 5 order by b.v", false);
     ASSERT_NE(View()->Plan(), nullptr);
-    frame->resultNotebook->SetSelection(3);
+    frame->resultNotebook->ShowPage(ResultPageName::Plan);
     RunPendingEvents(100);
     SaveScreenshot("plan");
 

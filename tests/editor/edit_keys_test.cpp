@@ -117,7 +117,7 @@ TEST_F(EditKeysTest, RunKeyWithoutAConnectionDoesNothing)
     frame->editNotebook->DeleteEditPage(1);
     frame->editNotebook->DeleteEditPage(0);
     Edit* textPage = frame->resultNotebook->GetTextCtrl();
-    frame->resultNotebook->SetSelection(2);
+    frame->resultNotebook->ShowPage(ResultPageName::Text);
     Focus(textPage);
     textPage->SetText("set @from_text_page := 1;");
     PressKey(WXK_F5);

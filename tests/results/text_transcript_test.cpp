@@ -156,7 +156,7 @@ TEST_F(TranscriptLimit, TextRunOutputIsNotUndoneAndStopsAtTheLimitWithARedLine)
     EXPECT_FALSE(text->CanUndo());
     text->Undo();
     EXPECT_EQ(text->GetText().Left(twoRows), whole.Left(twoRows));
-    w.notebook->SetSelection(2);
+    w.notebook->ShowPage(ResultPageName::Text);
     SaveScreenshot("results_transcript_cut");
 
     // The next run starts the page afresh and undo does not bring the old text back.
@@ -247,7 +247,7 @@ TEST(TranscriptAndGrid, ShowTheSameValuesUnderEachEncoding)
         const wxCharBuffer raw = w.notebook->GetTextCtrl()->GetTextRaw();
         EXPECT_EQ(std::string(raw.data(), raw.length()), fromGrid.utf8_string());
     }
-    w.notebook->SetSelection(2);
+    w.notebook->ShowPage(ResultPageName::Text);
     SaveScreenshot("results_transcript_hex_gbk");
     SetActiveConv(std::make_unique<wxCSConv>(wxFONTENCODING_SYSTEM));
 }

@@ -105,7 +105,7 @@ TEST_F(SchemaCommands, TableActivationAndTableCommands)
         if (!window.tree->ItemHasChildren(db))
             window.Activate(db);
         const wxTreeItemId table = window.Child(db, c.table);
-        window.resultNotebook->SetSelection(1);
+        window.resultNotebook->ShowPage(ResultPageName::Message);
         if (c.id == 0)
             window.Activate(table);
         else
@@ -165,7 +165,7 @@ TEST_F(SchemaCommands, RoutinesShowTheirParametersOrTheirDefinition)
         ASSERT_FALSE(definition.empty());
         const wxTreeItemId routine = window.Child(Folder(window, c.db, c.folder), c.routine);
         window.resultNotebook->GetTextCtrl()->SetText("what was there before");
-        window.resultNotebook->SetSelection(0);
+        window.resultNotebook->ShowPage(ResultPageName::Result);
 
         // Twice: the children are replaced, not added to.
         window.Activate(routine);
@@ -213,7 +213,7 @@ TEST_F(SchemaCommands, ViewsShowTheirDefinition)
         const std::vector<wxTreeItemId> items = window.Children(Folder(window, db, "View"));
         ASSERT_EQ(items.size(), 1u);
         window.resultNotebook->GetTextCtrl()->SetText("old");
-        window.resultNotebook->SetSelection(0);
+        window.resultNotebook->ShowPage(ResultPageName::Result);
         window.Activate(items[0]);
         EXPECT_EQ(TextPage(window), CreateText(db.utf8_string(), showCreate, "Create View") + " ");
         EXPECT_EQ(window.resultNotebook->GetSelection(), 2);
