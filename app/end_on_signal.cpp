@@ -1,11 +1,17 @@
 #include "app/end_on_signal.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <wx/app.h>
 #include <wx/dialog.h>
+#include <wx/evtloop.h>
+#include <wx/evtloopsrc.h>
 #include <wx/modalhook.h>
 #include <wx/timer.h>
 #include <wx/toplevel.h>
@@ -67,10 +73,49 @@ void EndTimer::Notify()
     EndNow();
 }
 
+// The signal's handler only writes a byte into this pipe (all it may do in
+// the signal's context); the event loop watches the other end, so it wakes
+// at once whatever it was waiting for, and the end starts there.
+int wakeRead = -1;
+int wakeWrite = -1;
+wxEventLoopSource* wakeSource = nullptr;
+
 void OnEndSignal(int)
 {
-    EndNow();
+    const int saved = errno;
+    const char byte = 1;
+    // A full pipe already holds a wake-up.
+    [[maybe_unused]] const ssize_t written = ::write(wakeWrite, &byte, 1);
+    errno = saved;
 }
+
+class WakeHandler : public wxEventLoopSourceHandler {
+public:
+    void OnReadWaiting() override
+    {
+        char bytes[64];
+        while (::read(wakeRead, bytes, sizeof bytes) > 0) {
+        }
+        EndNow();
+        // The windows destroyed go at the next idle time: let it come.
+        wxWakeUpIdle();
+    }
+    void OnWriteWaiting() override {}
+    void OnExceptionWaiting() override {}
+};
+
+WakeHandler* wakeHandler = nullptr;
+
+void SetAction(int signal, void (*handler)(int))
+{
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(signal, &action, nullptr);
+}
+
+const int endingSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 }  // namespace
 
@@ -78,11 +123,26 @@ void EndOnSignals()
 {
     if (modalDialogs)
         return;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    wakeRead = fds[0];
+    wakeWrite = fds[1];
+    wakeHandler = new WakeHandler;
+    wakeSource = wxEventLoopBase::AddSourceForFD(wakeRead, wakeHandler, wxEVENT_SOURCE_INPUT);
+    if (!wakeSource) {
+        delete wakeHandler;
+        wakeHandler = nullptr;
+        ::close(wakeRead);
+        ::close(wakeWrite);
+        wakeRead = wakeWrite = -1;
+        return;
+    }
     modalDialogs = new ModalDialogs;
     modalDialogs->Register();
     endTimer = new EndTimer;
-    for (int signal : {SIGTERM, SIGINT, SIGHUP})
-        wxTheApp->SetSignalHandler(signal, OnEndSignal);
+    for (int signal : endingSignals)
+        SetAction(signal, OnEndSignal);
 }
 
 void FinishEndOnSignals()
@@ -90,8 +150,15 @@ void FinishEndOnSignals()
     if (!modalDialogs)
         return;
     // The end is under way: a further signal must not cut it short.
-    for (int signal : {SIGTERM, SIGINT, SIGHUP})
-        wxTheApp->SetSignalHandler(signal, SIG_IGN);
+    for (int signal : endingSignals)
+        SetAction(signal, SIG_IGN);
+    delete wakeSource;
+    wakeSource = nullptr;
+    delete wakeHandler;
+    wakeHandler = nullptr;
+    ::close(wakeRead);
+    ::close(wakeWrite);
+    wakeRead = wakeWrite = -1;
     delete endTimer;
     endTimer = nullptr;
     delete modalDialogs;

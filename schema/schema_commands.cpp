@@ -74,7 +74,8 @@ void Reconnect(wxTreeItemId item, wxTreeCtrl* tree, EditNotebook* editNotebook, 
             } else if (ReconnectHandle(handle)) {
                 connection->NoteReconnected();
                 node->kind = ResultStatus;
-                node->text = HandleHostBytes(handle);
+                // As the status bar says it: the host typed, and the tunnel.
+                node->text = connection->HostShown();
             } else {
                 MakeStatusNode(handle, node);
                 if (node->kind != ResultError) {
