@@ -293,21 +293,36 @@ TEST_F(HistoryFile, EarlierFilesKeepTheirRunsSearchable)
 // Two programs (this binary run twice, as HistoryWriterProcess below) start
 // on a history file that does not exist yet and write through their
 // recorders at the same moment.
+// The environment of a child run of this test program: the request first,
+// then this one's without the GTEST_ settings (each child runs once, whatever
+// repeat or filter this run was given).
+std::vector<std::string> ChildEnvironment(const std::string& request)
+{
+    std::vector<std::string> environment{request};
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "GTEST_", 6) != 0)
+            environment.push_back(*e);
+    return environment;
+}
+
+// The strings as an exec call takes them, ended by a null.
+std::vector<char*> Pointers(std::vector<std::string>& strings)
+{
+    std::vector<char*> pointers;
+    for (std::string& s : strings)
+        pointers.push_back(s.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 TEST_F(HistoryFile, TwoProgramsWritingAtOnceKeepEveryEntry)
 {
     const std::string go = folder + "/go";
     std::vector<pid_t> children;
     for (const char* name : {"alpha", "beta"}) {
-        const std::string spec = "ORRERY_HISTORY_WRITER=" + path + "\n" + name + "\n" + go;
-        std::vector<std::string> environment{spec};
-        // Each writes once, whatever repeat or filter this run was given.
-        for (char** e = environ; *e; ++e)
-            if (std::strncmp(*e, "GTEST_", 6) != 0)
-                environment.push_back(*e);
-        std::vector<char*> envp;
-        for (std::string& e : environment)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
+        std::vector<std::string> environment =
+            ChildEnvironment("ORRERY_HISTORY_WRITER=" + path + "\n" + name + "\n" + go);
+        std::vector<char*> envp = Pointers(environment);
         std::string program = "/proc/self/exe";
         std::string filter = "--gtest_filter=HistoryWriterProcess.*";
         char* argv[] = {program.data(), filter.data(), nullptr};
@@ -460,22 +475,13 @@ TEST_F(HistoryFile, AFullDiskIsSaidPlainly)
     const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
     ASSERT_GT(length, 0);
     self[length] = '\0';
-    std::vector<std::string> environment{"ORRERY_HISTORY_FULL=" + disk + "\n" + result};
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "GTEST_", 6) != 0)
-            environment.push_back(*e);
-    std::vector<char*> envp;
-    for (std::string& e : environment)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
+    std::vector<std::string> environment = ChildEnvironment("ORRERY_HISTORY_FULL=" + disk + "\n" + result);
+    std::vector<char*> envp = Pointers(environment);
     std::vector<std::string> args = {
         "unshare", "--mount", "--propagation", "private", "--", "sh", "-c",
         "mount -t tmpfs -o size=256k orrery-full \"$1\" && exec \"$2\" --gtest_filter=HistoryFullDiskProcess.*",
         "sh", disk, self};
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = Pointers(args);
     pid_t pid = 0;
     ASSERT_EQ(posix_spawnp(&pid, "unshare", nullptr, nullptr, argv.data(), envp.data()), 0);
     int status = -1;
