@@ -138,6 +138,12 @@ TEST(SshMessages, FailuresNameTheStep)
         EXPECT_EQ(text.substr(0, std::string(c.start).size()), c.start) << text;
     }
 
+    // A jump host of the ssh config (ProxyJump): named as ssh names it.
+    EXPECT_EQ(SshFailureText("db-inner", "me@10.0.0.1: Permission denied (publickey).\n"
+                                         "Connection closed by UNKNOWN port 65535\n"),
+              "SSH authentication to the jump host me@10.0.0.1 on the way to db-inner failed: me@10.0.0.1: "
+              "Permission denied (publickey).");
+
     EXPECT_EQ(ForwardFailureText("h", "127.0.0.1", 3306,
                                  "channel 1: open failed: administratively prohibited: open failed\n"),
               "The SSH host h refused to forward to 127.0.0.1:3306: channel 1: open failed: administratively "
