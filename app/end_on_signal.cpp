@@ -1,6 +1,7 @@
 #include "app/end_on_signal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <vector>
@@ -77,7 +78,8 @@ void EndTimer::Notify()
 // the signal's context); the event loop watches the other end, so it wakes
 // at once whatever it was waiting for, and the end starts there.
 int wakeRead = -1;
-int wakeWrite = -1;
+// Read in the signal's context: lock-free, so safe there.
+std::atomic<int> wakeWrite{-1};
 wxEventLoopSource* wakeSource = nullptr;
 
 void OnEndSignal(int)
@@ -85,7 +87,7 @@ void OnEndSignal(int)
     const int saved = errno;
     const char byte = 1;
     // A full pipe already holds a wake-up.
-    [[maybe_unused]] const ssize_t written = ::write(wakeWrite, &byte, 1);
+    [[maybe_unused]] const ssize_t written = ::write(wakeWrite.load(), &byte, 1);
     errno = saved;
 }
 
@@ -117,32 +119,48 @@ void SetAction(int signal, void (*handler)(int))
 
 const int endingSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
+// Where no pipe could be watched: the toolkit's own handling, which acts at
+// the loop's next event.
+void OnSignalThroughToolkit(int)
+{
+    EndNow();
+}
+
+bool WatchWakePipe()
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
+        return false;
+    wakeRead = fds[0];
+    wakeWrite = fds[1];
+    wakeHandler = new WakeHandler;
+    wakeSource = wxEventLoopBase::AddSourceForFD(wakeRead, wakeHandler, wxEVENT_SOURCE_INPUT);
+    if (wakeSource)
+        return true;
+    delete wakeHandler;
+    wakeHandler = nullptr;
+    ::close(wakeRead);
+    ::close(wakeWrite.exchange(-1));
+    wakeRead = -1;
+    return false;
+}
+
 }  // namespace
 
 void EndOnSignals()
 {
     if (modalDialogs)
         return;
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
-        return;
-    wakeRead = fds[0];
-    wakeWrite = fds[1];
-    wakeHandler = new WakeHandler;
-    wakeSource = wxEventLoopBase::AddSourceForFD(wakeRead, wakeHandler, wxEVENT_SOURCE_INPUT);
-    if (!wakeSource) {
-        delete wakeHandler;
-        wakeHandler = nullptr;
-        ::close(wakeRead);
-        ::close(wakeWrite);
-        wakeRead = wakeWrite = -1;
-        return;
-    }
     modalDialogs = new ModalDialogs;
     modalDialogs->Register();
     endTimer = new EndTimer;
-    for (int signal : endingSignals)
-        SetAction(signal, OnEndSignal);
+    const bool watched = WatchWakePipe();
+    for (int signal : endingSignals) {
+        if (watched)
+            SetAction(signal, OnEndSignal);
+        else
+            wxTheApp->SetSignalHandler(signal, OnSignalThroughToolkit);
+    }
 }
 
 void FinishEndOnSignals()
@@ -152,13 +170,15 @@ void FinishEndOnSignals()
     // The end is under way: a further signal must not cut it short.
     for (int signal : endingSignals)
         SetAction(signal, SIG_IGN);
-    delete wakeSource;
-    wakeSource = nullptr;
-    delete wakeHandler;
-    wakeHandler = nullptr;
-    ::close(wakeRead);
-    ::close(wakeWrite);
-    wakeRead = wakeWrite = -1;
+    if (wakeSource) {
+        delete wakeSource;
+        wakeSource = nullptr;
+        delete wakeHandler;
+        wakeHandler = nullptr;
+        ::close(wakeWrite.exchange(-1));
+        ::close(wakeRead);
+        wakeRead = -1;
+    }
     delete endTimer;
     endTimer = nullptr;
     delete modalDialogs;
