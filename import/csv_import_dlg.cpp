@@ -1,7 +1,10 @@
 #include "import/csv_import_dlg.h"
 
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -23,6 +26,29 @@ constexpr std::size_t headBytes = 256 * 1024;
 const char separators[] = {',', ';', '\t', '|'};
 
 const wxString notImported = "(not imported)";
+
+// The file's first bytes, as many as the preview reads. Never waits: a pipe
+// with no writer (or nothing written yet) gives what is there.
+std::string ReadHead(const std::string& path)
+{
+    std::string head;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return head;
+    head.resize(headBytes);
+    std::size_t got = 0;
+    while (got < headBytes) {
+        const ssize_t n = ::read(fd, &head[got], headBytes - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    head.resize(got);
+    return head;
+}
 
 }  // namespace
 
@@ -165,12 +191,7 @@ CsvImportDlg::CsvImportDlg(wxWindow* parent, const wxString& path, const wxStrin
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       tableColumns(tableColumns), mapping(tableColumns.size(), -1)
 {
-    {
-        std::ifstream file(std::string(path.fn_str()), std::ios::binary);
-        head.resize(headBytes);
-        file.read(&head[0], static_cast<std::streamsize>(headBytes));
-        head.resize(static_cast<std::size_t>(file.gcount()));
-    }
+    head = ReadHead(std::string(path.fn_str()));
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(new wxStaticText(this, wxID_ANY, "Import " + path + " into " + table), 0, wxALL, FromDIP(8));
 

@@ -2,6 +2,8 @@
 // preview and mapping, and the import's report.
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -183,6 +185,21 @@ TEST(CsvImportDlg, ByteOrderMarkAndLineBreaksInFields)
     dialog->ColumnPicker()->Pick(0);
     EXPECT_EQ(dialog->Mapping(), (std::vector<int>{0, -1}));
     EXPECT_EQ(dialog->MappingList()->GetItemText(1, 1), "(not imported)");
+    dialog->Destroy();
+    RunPendingEvents(50);
+    std::remove(path.c_str());
+}
+
+// A named pipe nobody writes to: the dialog comes up with an empty preview
+// instead of waiting for a writer with the window held.
+TEST(CsvImportDlg, APipeWithoutAWriterDoesNotHoldTheWindow)
+{
+    const std::string path = (wxFileName::GetTempDir() + "/orrery-pipe.csv").utf8_string();
+    std::remove(path.c_str());
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    auto* dialog = new CsvImportDlg(nullptr, wxString::FromUTF8(path), "`db`.`t`", {"id"});
+    EXPECT_EQ(dialog->Preview()->GetItemCount(), 0);
+    EXPECT_EQ(dialog->Mapping(), (std::vector<int>{-1}));
     dialog->Destroy();
     RunPendingEvents(50);
     std::remove(path.c_str());
