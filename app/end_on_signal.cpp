@@ -1,11 +1,18 @@
 #include "app/end_on_signal.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <wx/app.h>
 #include <wx/dialog.h>
+#include <wx/evtloop.h>
+#include <wx/evtloopsrc.h>
 #include <wx/modalhook.h>
 #include <wx/timer.h>
 #include <wx/toplevel.h>
@@ -67,9 +74,75 @@ void EndTimer::Notify()
     EndNow();
 }
 
+// The signal's handler only writes a byte into this pipe (all it may do in
+// the signal's context); the event loop watches the other end, so it wakes
+// at once whatever it was waiting for, and the end starts there.
+int wakeRead = -1;
+// Read in the signal's context: lock-free, so safe there.
+std::atomic<int> wakeWrite{-1};
+wxEventLoopSource* wakeSource = nullptr;
+
 void OnEndSignal(int)
 {
+    const int saved = errno;
+    const char byte = 1;
+    // A full pipe already holds a wake-up.
+    [[maybe_unused]] const ssize_t written = ::write(wakeWrite.load(), &byte, 1);
+    errno = saved;
+}
+
+class WakeHandler : public wxEventLoopSourceHandler {
+public:
+    void OnReadWaiting() override
+    {
+        char bytes[64];
+        while (::read(wakeRead, bytes, sizeof bytes) > 0) {
+        }
+        EndNow();
+        // The windows destroyed go at the next idle time: let it come.
+        wxWakeUpIdle();
+    }
+    void OnWriteWaiting() override {}
+    void OnExceptionWaiting() override {}
+};
+
+WakeHandler* wakeHandler = nullptr;
+
+void SetAction(int signal, void (*handler)(int))
+{
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(signal, &action, nullptr);
+}
+
+const int endingSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// Where no pipe could be watched: the toolkit's own handling, which acts at
+// the loop's next event.
+void OnSignalThroughToolkit(int)
+{
     EndNow();
+}
+
+bool WatchWakePipe()
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
+        return false;
+    wakeRead = fds[0];
+    wakeWrite = fds[1];
+    wakeHandler = new WakeHandler;
+    wakeSource = wxEventLoopBase::AddSourceForFD(wakeRead, wakeHandler, wxEVENT_SOURCE_INPUT);
+    if (wakeSource)
+        return true;
+    delete wakeHandler;
+    wakeHandler = nullptr;
+    ::close(wakeRead);
+    ::close(wakeWrite.exchange(-1));
+    wakeRead = -1;
+    return false;
 }
 
 }  // namespace
@@ -81,8 +154,13 @@ void EndOnSignals()
     modalDialogs = new ModalDialogs;
     modalDialogs->Register();
     endTimer = new EndTimer;
-    for (int signal : {SIGTERM, SIGINT, SIGHUP})
-        wxTheApp->SetSignalHandler(signal, OnEndSignal);
+    const bool watched = WatchWakePipe();
+    for (int signal : endingSignals) {
+        if (watched)
+            SetAction(signal, OnEndSignal);
+        else
+            wxTheApp->SetSignalHandler(signal, OnSignalThroughToolkit);
+    }
 }
 
 void FinishEndOnSignals()
@@ -90,8 +168,17 @@ void FinishEndOnSignals()
     if (!modalDialogs)
         return;
     // The end is under way: a further signal must not cut it short.
-    for (int signal : {SIGTERM, SIGINT, SIGHUP})
-        wxTheApp->SetSignalHandler(signal, SIG_IGN);
+    for (int signal : endingSignals)
+        SetAction(signal, SIG_IGN);
+    if (wakeSource) {
+        delete wakeSource;
+        wakeSource = nullptr;
+        delete wakeHandler;
+        wakeHandler = nullptr;
+        ::close(wakeWrite.exchange(-1));
+        ::close(wakeRead);
+        wakeRead = -1;
+    }
     delete endTimer;
     endTimer = nullptr;
     delete modalDialogs;

@@ -3,8 +3,9 @@
 // SIGTERM, SIGINT and SIGHUP end the program the way Exit does, without
 // asking: open dialogs are closed as their close box closes them, the windows
 // go (their connections close and their threads are joined), and the
-// program's end runs (tunnels ended and waited for). The toolkit notes the
-// signal and calls back from its event loop, never in the signal's context.
+// program's end runs (tunnels ended and waited for). The signal only wakes
+// the event loop, which starts the end at once, whatever has the focus; no
+// window code runs in the signal's context.
 // A native message box cannot be closed from outside: the end waits for its
 // answer. Set up once the toolkit runs; Finish as the program ends (further
 // signals are ignored from then on).

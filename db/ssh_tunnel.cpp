@@ -221,8 +221,15 @@ bool SocketListening(const std::string& path)
 
 std::string StatusText(int status)
 {
-    if (WIFSIGNALED(status))
-        return "ssh was ended by signal " + std::to_string(WTERMSIG(status));
+    if (WIFSIGNALED(status)) {
+        const int signal = WTERMSIG(status);
+        const char* name = ::strsignal(signal);
+        return "ssh was ended by signal " + std::to_string(signal) + (name ? std::string(" (") + name + ")" : "");
+    }
+    // ssh -N never finishes on its own with success: it ends so when it is
+    // sent SIGTERM (it catches it), and says nothing.
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        return "ssh was ended by a signal";
     if (WIFEXITED(status))
         return "ssh exited with status " + std::to_string(WEXITSTATUS(status));
     return "ssh ended";
@@ -359,7 +366,57 @@ std::string LastSshMessage(const std::string& sshErrors)
     return std::string();
 }
 
-std::string SshFailureText(const std::string& destination, const std::string& sshErrors)
+namespace {
+
+// A refused login as ssh told it: the line with its reason, and which host
+// refused. Through jump hosts every ssh of the chain shares the standard
+// error: the one that was refused says why, and each ssh beyond it then
+// finds the connection through its proxy closed ("Connection closed by
+// UNKNOWN port 65535": the proxy has no address). The number of those
+// closings tells how far along the chain the refusal was.
+std::string AuthenticationFailureText(const std::string& destination, const std::string& jumpHosts,
+                                      const std::string& sshErrors)
+{
+    const std::vector<std::string> lines = Lines(sshErrors);
+    std::size_t denied = lines.size();
+    for (std::size_t i = lines.size(); i-- > 0;)
+        if (AuthenticationFailed(lines[i])) {
+            denied = i;
+            break;
+        }
+    const std::string reason = denied < lines.size() ? lines[denied] : LastSshMessage(sshErrors);
+    std::size_t closings = 0;
+    for (std::size_t i = denied + 1; i < lines.size(); ++i)
+        if (Contains(lines[i], "by UNKNOWN port"))
+            ++closings;
+    if (closings == 0)
+        return "SSH authentication to " + destination + " failed: " + reason;
+    std::vector<std::string> jumps;
+    std::string jump;
+    for (char c : jumpHosts + ",") {
+        if (c != ',') {
+            jump += c;
+        } else if (!jump.empty()) {
+            jumps.push_back(jump);
+            jump.clear();
+        }
+    }
+    std::string refused;
+    if (closings <= jumps.size()) {
+        refused = jumps[jumps.size() - closings];
+    } else {
+        // A jump host of the ssh config: named as ssh names it ("user@host: ...").
+        const std::size_t colon = reason.find(": ");
+        refused = colon != std::string::npos && reason.find('@') < colon ? reason.substr(0, colon) : std::string();
+    }
+    return "SSH authentication to the jump host " + (refused.empty() ? std::string() : refused + " ") +
+           "on the way to " + destination + " failed: " + reason;
+}
+
+}  // namespace
+
+std::string SshFailureText(const std::string& destination, const std::string& sshErrors,
+                           const std::string& jumpHosts)
 {
     std::string last = LastSshMessage(sshErrors);
     const std::string on = " " + destination;
@@ -377,7 +434,7 @@ std::string SshFailureText(const std::string& destination, const std::string& ss
     if (Contains(sshErrors, "Host key verification failed"))
         return "The host key of the SSH host" + on + " was not accepted: " + last;
     if (AuthenticationFailed(sshErrors))
-        return "SSH authentication to" + on + " failed: " + last;
+        return AuthenticationFailureText(destination, jumpHosts, sshErrors);
     for (const char* unreachable :
          {"Could not resolve hostname", "Connection refused", "Connection timed out", "No route to host",
           "Network is unreachable", "kex_exchange_identification", "Connection closed by",
@@ -693,7 +750,7 @@ bool SshTunnel::Start(std::string* error)
                 ::poll(&pfd, 1, 20);
                 ReadErrors();
             }
-            const std::string text = SshFailureText(target.destination, errors);
+            const std::string text = SshFailureText(target.destination, errors, target.jumpHosts);
             const bool refused = AuthenticationFailed(errors);
             lock.unlock();
             if (refused)

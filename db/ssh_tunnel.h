@@ -49,8 +49,10 @@ std::vector<std::string> SshArguments(const SshTarget& target, const std::string
                                       unsigned int dbPort, const std::string& socketPath);
 
 // The message for a tunnel that could not be made, naming the step that
-// failed, from what ssh wrote to its standard error.
-std::string SshFailureText(const std::string& destination, const std::string& sshErrors);
+// failed, from what ssh wrote to its standard error; a login refused by a
+// jump host (of jumpHosts, or of the ssh config) names that host.
+std::string SshFailureText(const std::string& destination, const std::string& sshErrors,
+                           const std::string& jumpHosts = std::string());
 
 // The message for a database connect through a working tunnel that failed,
 // when ssh's standard error tells why (the SSH host refused the forward or

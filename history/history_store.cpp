@@ -67,13 +67,33 @@ HistoryStore::~HistoryStore()
     sqlite3_close_v2(db);
 }
 
+namespace {
+
+// The reason given for a failed step: plain words for a full disk.
+std::string FailureReason(int sqliteCode, int systemErrno, const std::string& sqliteMessage)
+{
+    // SQLite says "disk I/O error" for a write the file system refused for
+    // want of room (the shared-memory index, a sync), and "database or disk
+    // is full" for the rest: both are the disk being full.
+    const int primary = sqliteCode & 0xff;
+    if (primary == SQLITE_FULL || (primary == SQLITE_IOERR && systemErrno == ENOSPC))
+        return "the disk is full";
+    if (primary == SQLITE_IOERR && systemErrno == EDQUOT)
+        return "the disk quota is used up";
+    return sqliteMessage;
+}
+
+}  // namespace
+
 void HistoryStore::Fail(const std::string& what)
 {
     error = what;
     if (db) {
-        const char* reason = sqlite3_errmsg(db);
-        if (reason && *reason)
-            error += std::string(": ") + reason;
+        const char* message = sqlite3_errmsg(db);
+        const std::string reason = FailureReason(sqlite3_extended_errcode(db), sqlite3_system_errno(db),
+                                                  message ? message : "");
+        if (!reason.empty())
+            error += ": " + reason;
     }
     sqlite3_close_v2(db);
     db = nullptr;

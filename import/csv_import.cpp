@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 
 #include "db/counted_statement.h"
 #include "db/local_infile.h"
@@ -64,13 +65,16 @@ std::vector<int> DefaultCsvMapping(const std::vector<std::string>& tableColumns,
                                    std::size_t fileColumns)
 {
     std::vector<int> mapping(tableColumns.size(), -1);
+    // The first file column of each name: wide files and tables meet once.
+    std::unordered_map<std::string, int> byName;
+    if (header)
+        for (std::size_t f = 0; f < fileHeader.size(); ++f)
+            byName.emplace(Lower(fileHeader[f]), static_cast<int>(f));
     for (std::size_t t = 0; t < tableColumns.size(); ++t) {
         if (header) {
-            for (std::size_t f = 0; f < fileHeader.size(); ++f)
-                if (Lower(fileHeader[f]) == Lower(tableColumns[t])) {
-                    mapping[t] = static_cast<int>(f);
-                    break;
-                }
+            const auto found = byName.find(Lower(tableColumns[t]));
+            if (found != byName.end())
+                mapping[t] = found->second;
         } else if (t < fileColumns) {
             mapping[t] = static_cast<int>(t);
         }

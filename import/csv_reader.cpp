@@ -17,7 +17,34 @@ void CsvReader::EndRecord(std::vector<CsvRecord>& ready)
     state = State::FieldStart;
 }
 
+namespace {
+
+const char byteOrderMark[] = "\xEF\xBB\xBF";
+constexpr std::size_t byteOrderMarkSize = 3;
+
+}  // namespace
+
 void CsvReader::Feed(const char* data, std::size_t size, std::vector<CsvRecord>& ready)
+{
+    if (!headDone) {
+        // The mark may come in pieces: the first bytes wait until they are
+        // three or differ from it.
+        std::size_t taken = 0;
+        while (taken < size && head.size() < byteOrderMarkSize && data[taken] == byteOrderMark[head.size()])
+            head += data[taken++];
+        if (head.size() < byteOrderMarkSize && taken == size)
+            return;
+        headDone = true;
+        if (head.size() < byteOrderMarkSize)
+            FeedBytes(head.data(), head.size(), ready);
+        head.clear();
+        data += taken;
+        size -= taken;
+    }
+    FeedBytes(data, size, ready);
+}
+
+void CsvReader::FeedBytes(const char* data, std::size_t size, std::vector<CsvRecord>& ready)
 {
     for (std::size_t i = 0; i < size; ++i) {
         const char c = data[i];
@@ -81,6 +108,12 @@ void CsvReader::Feed(const char* data, std::size_t size, std::vector<CsvRecord>&
 
 void CsvReader::Finish(std::vector<CsvRecord>& ready)
 {
+    if (!headDone) {
+        // A file of fewer bytes than the mark, all of them its first ones.
+        headDone = true;
+        FeedBytes(head.data(), head.size(), ready);
+        head.clear();
+    }
     if (recordStarted)
         EndRecord(ready);
 }

@@ -19,7 +19,9 @@ struct CsvRecord {
 // Reads CSV (RFC 4180) as its bytes arrive in pieces of any size: fields
 // split by the separator, records by CRLF or LF; a quoted field may hold
 // separators, line breaks and doubled quotes. A quote inside an unquoted
-// field is kept as it is. Blank lines are no records.
+// field is kept as it is. Blank lines are no records. A UTF-8 byte order
+// mark at the start of the file (spreadsheets write one) is no part of the
+// first field.
 class CsvReader {
 public:
     explicit CsvReader(char separator = ',') : separator(separator) {}
@@ -29,6 +31,7 @@ public:
 
 private:
     enum class State { FieldStart, Unquoted, Quoted, QuoteInQuoted };
+    void FeedBytes(const char* data, std::size_t size, std::vector<CsvRecord>& ready);
     void EndField();
     void EndRecord(std::vector<CsvRecord>& ready);
 
@@ -39,6 +42,9 @@ private:
     long long line = 1;
     bool recordStarted = false;
     bool lastWasCr = false;
+    // The file's first bytes while they may still be a byte order mark.
+    std::string head;
+    bool headDone = false;
 };
 
 // Reads the whole text (for previews and tests).

@@ -11,7 +11,7 @@ std::vector<ContextMenuEntry> ContextMenuEntries(int kind)
                 {ID_SCHEMA_SERVER_RECONNECT, "Reconnect"},
                 {ID_SCHEMA_SERVER_CLOSE, "Close Connection"}};
     case KindDatabase:
-        return {{ID_SCHEMA_DB_DELETE, "&Delete"},
+        return {{ID_SCHEMA_DB_DELETE, "&Drop Database..."},
                 {ID_SCHEMA_DB_REFRESH, "&Refresh"},
                 {ID_SCHEMA_DB_PROPERTY, "&Property"}};
     case KindTable:

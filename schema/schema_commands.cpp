@@ -1,6 +1,7 @@
 #include "schema/schema_commands.h"
 
-#include <wx/intl.h>
+#include <cstdlib>
+
 #include <wx/msgdlg.h>
 
 #include "app/window_ids.h"
@@ -10,12 +11,14 @@
 #include "db/connection_busy.h"
 #include "db/handle_info.h"
 #include "db/query_batch.h"
+#include "db/sql_quote.h"
 #include "db/ssh_tunnel.h"
 #include "editor/edit.h"
 #include "editor/edit_notebook.h"
 #include "results/result_notebook.h"
 #include "results/statement_runner.h"
 #include "results/table_data_view.h"
+#include "schema/database_dialogs.h"
 #include "schema/routine_definitions.h"
 #include "schema/schema_batch.h"
 #include "schema/schema_statements.h"
@@ -75,7 +78,8 @@ void Reconnect(wxTreeItemId item, wxTreeCtrl* tree, EditNotebook* editNotebook, 
             } else if (ReconnectHandle(handle)) {
                 connection->NoteReconnected();
                 node->kind = ResultStatus;
-                node->text = HandleHostBytes(handle);
+                // As the status bar says it: the host typed, and the tunnel.
+                node->text = connection->HostShown();
             } else {
                 MakeStatusNode(handle, node);
                 if (node->kind != ResultError) {
@@ -96,6 +100,91 @@ void Reconnect(wxTreeItemId item, wxTreeCtrl* tree, EditNotebook* editNotebook, 
             queryLog->SetReadOnly(false);
             queryLog->AppendText("# Reconnect to Server " + text + "\n");
             queryLog->SetReadOnly(readOnly);
+        });
+}
+
+// Lists the connection's databases afresh in its server node, if its page is
+// still there.
+void RelistDatabases(Connection* connection, wxTreeCtrl* tree, EditNotebook* editNotebook, wxChoice* dbChoice)
+{
+    for (int page = 0; page < static_cast<int>(editNotebook->GetPageCount()); ++page)
+        if (editNotebook->PageConnection(page) == connection) {
+            connection->NoteSchemaChanged();
+            FillServerNode(connection, tree, editNotebook, wxString(), dbChoice, false, page);
+            return;
+        }
+}
+
+// Asks for the database's name, shows the statement, and only then sends it,
+// as the user's own statement (the Message page, the log and the history
+// have it); the tree lists the databases again once it has gone.
+void DropDatabase(wxTreeItemId item, wxTreeCtrl* tree, EditNotebook* editNotebook, wxStatusBar* statusBar,
+                  wxChoice* dbChoice, Edit* queryLog, ResultNotebook* resultNotebook)
+{
+    Connection* connection = ConnectionObjectOf(item, KindDatabase, tree, editNotebook);
+    if (!connection || !ConnectionIsFree(connection))
+        return;
+    const wxString db = tree->GetItemText(item);
+    const wxString sql = "DROP DATABASE " + QuoteIdentifier(db);
+    DropDatabaseDlg dialog(wxGetTopLevelParent(tree), db, sql);
+    if (dialog.ShowModal() != wxID_OK || !dialog.NameTyped())
+        return;
+    RunStatements(connection, sql, resultNotebook, statusBar, dbChoice, queryLog, false,
+                  [connection, tree, editNotebook, dbChoice](const RunOutcome& outcome) {
+                      if (outcome.errorNo != 0)
+                          return;
+                      // After the run's own end (its reads of the result's keys).
+                      tree->CallAfter([connection, tree, editNotebook, dbChoice] {
+                          RelistDatabases(connection, tree, editNotebook, dbChoice);
+                      });
+                  });
+}
+
+// The database's character set, collation, tables, views and size, read
+// from information_schema on the connection's thread.
+void ShowDatabaseProperties(wxTreeItemId item, wxTreeCtrl* tree, EditNotebook* editNotebook)
+{
+    Connection* connection = ConnectionObjectOf(item, KindDatabase, tree, editNotebook);
+    if (!connection || !ConnectionIsFree(connection))
+        return;
+    const wxString db = tree->GetItemText(item);
+    QueryOnConnection(
+        connection,
+        [db](MYSQL* handle, SchemaBatches& batches) {
+            const wxString name = QuoteStringLiteral(handle, db);
+            const wxString sql =
+                "SELECT s.DEFAULT_CHARACTER_SET_NAME, s.DEFAULT_COLLATION_NAME,"
+                " (SELECT COUNT(*) FROM information_schema.TABLES t"
+                "  WHERE t.TABLE_SCHEMA = s.SCHEMA_NAME AND t.TABLE_TYPE <> 'VIEW'),"
+                " (SELECT COUNT(*) FROM information_schema.TABLES t"
+                "  WHERE t.TABLE_SCHEMA = s.SCHEMA_NAME AND t.TABLE_TYPE = 'VIEW'),"
+                " (SELECT COALESCE(SUM(t.DATA_LENGTH + t.INDEX_LENGTH), 0) FROM information_schema.TABLES t"
+                "  WHERE t.TABLE_SCHEMA = s.SCHEMA_NAME)"
+                " FROM information_schema.SCHEMATA s WHERE s.SCHEMA_NAME = " +
+                name;
+            batches.push_back(RunSchemaStatement(handle, sql));
+        },
+        [db, tree](SchemaBatches& batches) {
+            if (!CheckOwnedBatch(batches[0]))
+                return;
+            const ResultNode* node = batches[0]->head;
+            if (!node || node->kind != ResultRowSet || node->rows < 1) {
+                wxMessageBox("The database " + db + " is not on the server any more.", "Database Properties",
+                             wxOK | wxICON_INFORMATION);
+                return;
+            }
+            auto cell = [node](std::size_t column) {
+                const char* value = node->Cell(static_cast<std::size_t>(node->cols) + column);
+                return std::string(value ? value : "");
+            };
+            DatabaseFacts facts;
+            facts.characterSet = FromServerBytes(cell(0).c_str()).utf8_string();
+            facts.collation = FromServerBytes(cell(1).c_str()).utf8_string();
+            facts.tables = std::atoll(cell(2).c_str());
+            facts.views = std::atoll(cell(3).c_str());
+            facts.bytes = std::strtoull(cell(4).c_str(), nullptr, 10);
+            DatabasePropertiesDlg dialog(wxGetTopLevelParent(tree), db, facts);
+            dialog.ShowModal();
         });
 }
 
@@ -194,7 +283,11 @@ void RunSchemaCommand(int id, EditNotebook* editNotebook, wxTreeItemId item, wxT
     switch (id) {
     case ID_SCHEMA_DB_DELETE:
         if (kind == KindDatabase)
-            wxMessageBox(wxGetTranslation("aa"), "Message", wxOK | wxCENTRE);
+            DropDatabase(item, schemaTree, editNotebook, statusBar, dbChoice, queryLog, resultNotebook);
+        return;
+    case ID_SCHEMA_DB_PROPERTY:
+        if (kind == KindDatabase)
+            ShowDatabaseProperties(item, schemaTree, editNotebook);
         return;
     case ID_SCHEMA_DB_REFRESH:
         if (kind != KindDatabase)
@@ -264,7 +357,7 @@ void RunSchemaCommand(int id, EditNotebook* editNotebook, wxTreeItemId item, wxT
             RefreshServer(item, schemaTree, editNotebook, dbChoice);
         return;
     default:
-        // 14003 ("&Property" of a database) and the ids no item carries.
+        // The ids no item carries.
         return;
     }
 }

@@ -11,6 +11,8 @@
 #        scripts/bench.sh conn    the connection dialog on 10,000 saved profiles
 #        scripts/bench.sh import [--pairs N] [--dump-mb M] [history sqlfile csv]
 #                                 the history search, Run SQL File, the CSV import
+#        scripts/bench.sh csvdlg [--rounds N]
+#                                 the Import CSV dialog on wide and long-lined files
 #        scripts/bench.sh ssh [--pairs N] [ssh-connect ssh-connect-jump ssh-select-1m]
 #                                 SSH tunnels against the same steps by hand
 #        scripts/bench.sh data [--pairs N] [apply-10k open-1m]
@@ -31,6 +33,9 @@ if [ "${1:-}" = conn ]; then
     shift
 elif [ "${1:-}" = import ]; then
     target=import_bench
+    shift
+elif [ "${1:-}" = csvdlg ]; then
+    target=csv_dialog_bench
     shift
 elif [ "${1:-}" = ssh ]; then
     target=ssh_bench

@@ -120,6 +120,8 @@ TEST_F(SshFrameTest, TheTunnelLivesAndEndsWithTheConnection)
                      frame->statusBar, frame->dbChoice, frame->queryLog, frame->resultNotebook);
     EXPECT_TRUE(WaitUntil([this] { return frame->queryLog->GetText().Contains("# Reconnect to Server"); }, 20000))
         << frame->queryLog->GetText();
+    EXPECT_TRUE(frame->queryLog->GetText().Contains("# Reconnect to Server " + hostShown + "\n"))
+        << frame->queryLog->GetText();
     EXPECT_TRUE(tunnel->Alive());
     const pid_t second = tunnel->ProcessId();
     EXPECT_NE(second, first);

@@ -267,12 +267,14 @@ TEST_F(StartupTest, ClosingTheConnectionDialogEndsTheProgramWithStatus255)
     EXPECT_FALSE(wxFileExists(wxString::FromUTF8(folder.path + "/Orrery.ini")));
 }
 
-TEST_F(StartupTest, ConnectingOpensTheMainWindowCoveringTheDisplay)
+// Types the test server's parameters into the connection dialog and presses
+// "Connect!"; returns the windows shown once the main window is up.
+std::vector<ShownWindow> ConnectToTestServer(const Xlib& x, Display* display, ProgramProcess& orrery)
 {
-    ProgramProcess orrery(program, folder.path);
-    ASSERT_GT(orrery.pid, 0);
     const std::vector<ShownWindow> dialog = WaitForWindows(x, display, orrery, "Orrery");
-    ASSERT_EQ(dialog.size(), 1u);
+    EXPECT_EQ(dialog.size(), 1u);
+    if (dialog.size() != 1)
+        return {};
 
     // Typed for real (XTEST) into the focused Host field; Tab walks the fields
     // in the dialog's tab order, then past "SSH...", "TLS..." and "Save && Connect" to "Connect!".
@@ -284,9 +286,15 @@ TEST_F(StartupTest, ConnectingOpensTheMainWindowCoveringTheDisplay)
         keys += " && xdotool type --delay 2 " + ShellQuoted(text) + " && xdotool key Tab";
     keys += " && xdotool key Tab Tab Tab Tab space";
     // (The command holds the password: it is not printed on failure.)
-    ASSERT_EQ(std::system(keys.c_str()), 0) << "xdotool could not type into the dialog";
+    EXPECT_EQ(std::system(keys.c_str()), 0) << "xdotool could not type into the dialog";
+    return WaitForWindows(x, display, orrery, "Orrery 0.1.6 ");
+}
 
-    const std::vector<ShownWindow> shown = WaitForWindows(x, display, orrery, "Orrery 0.1.6 ");
+TEST_F(StartupTest, ConnectingOpensTheMainWindowCoveringTheDisplay)
+{
+    ProgramProcess orrery(program, folder.path);
+    ASSERT_GT(orrery.pid, 0);
+    const std::vector<ShownWindow> shown = ConnectToTestServer(x, display, orrery);
     ASSERT_FALSE(orrery.exited) << "the program ended instead of connecting";
     ASSERT_EQ(shown.size(), 1u) << "expected the main window alone";
     ASSERT_EQ(shown[0].name, "Orrery 0.1.6 ");
@@ -593,6 +601,36 @@ TEST_F(StartupTest, EndingSignalsAtTheConnectionDialogEndTheProgramInOrder)
         if (WIFEXITED(orrery.status)) {
             EXPECT_EQ(WEXITSTATUS(orrery.status), 255);
         }
+    }
+}
+
+
+// SIGTERM while nothing in the window has a timer of its own (the focus in
+// the tree, no caret blinking) and no input comes: the end starts at once,
+// not at the next event the window happens to get.
+TEST_F(StartupTest, TerminateWithTheFocusInTheTreeAndNoInputEndsAtOnce)
+{
+    ProgramProcess orrery(program, folder.path);
+    ASSERT_GT(orrery.pid, 0);
+    const std::vector<ShownWindow> shown = ConnectToTestServer(x, display, orrery);
+    ASSERT_EQ(shown.size(), 1u);
+    ASSERT_EQ(shown[0].name, "Orrery 0.1.6 ");
+    // A click on the tree's empty part, below the server node: the focus
+    // leaves the editor (whose caret blinks) for the tree.
+    ASSERT_EQ(std::system(("xdotool mousemove --window " + std::to_string(shown[0].id) +
+                           " 60 500 click 1")
+                              .c_str()),
+              0);
+    // Whatever the click and the first answers of the tree set going is over.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    SaveScreenshot("startup_tree_focused");
+    ASSERT_FALSE(orrery.Poll());
+
+    ASSERT_EQ(::kill(orrery.pid, SIGTERM), 0);
+    ASSERT_TRUE(EndsWithin(orrery, std::chrono::seconds(5))) << "SIGTERM waited for an input event";
+    EXPECT_TRUE(WIFEXITED(orrery.status)) << "ended by the signal itself, not in order";
+    if (WIFEXITED(orrery.status)) {
+        EXPECT_EQ(WEXITSTATUS(orrery.status), 0);
     }
 }
 

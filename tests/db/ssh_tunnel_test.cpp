@@ -125,12 +125,24 @@ TEST(SshMessages, FailuresNameTheStep)
         {"ssh: Could not resolve hostname nowhere: Name or service not known\n", "The SSH host h cannot be reached: "},
         {"Could not request local forwarding.\n", "The SSH client could not set up the forward through h: "},
         {"", "The SSH tunnel to h could not be made: ssh ended without a message"},
+        // Through the jump hosts "j1,j2": the second refuses, then the first.
+        {"me@10.0.0.2: Permission denied (publickey).\r\nConnection closed by UNKNOWN port 65535\r\n",
+         "SSH authentication to the jump host j2 on the way to h failed: me@10.0.0.2: Permission denied (publickey)."},
+        {"me@10.0.0.1: Permission denied (publickey).\nConnection closed by UNKNOWN port 65535\n"
+         "Connection closed by UNKNOWN port 65535\n",
+         "SSH authentication to the jump host j1 on the way to h failed: me@10.0.0.1: Permission denied (publickey)."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.errors);
-        const std::string text = SshFailureText("h", c.errors);
+        const std::string text = SshFailureText("h", c.errors, "j1,j2");
         EXPECT_EQ(text.substr(0, std::string(c.start).size()), c.start) << text;
     }
+
+    // A jump host of the ssh config (ProxyJump): named as ssh names it.
+    EXPECT_EQ(SshFailureText("db-inner", "me@10.0.0.1: Permission denied (publickey).\n"
+                                         "Connection closed by UNKNOWN port 65535\n"),
+              "SSH authentication to the jump host me@10.0.0.1 on the way to db-inner failed: me@10.0.0.1: "
+              "Permission denied (publickey).");
 
     EXPECT_EQ(ForwardFailureText("h", "127.0.0.1", 3306,
                                  "channel 1: open failed: administratively prohibited: open failed\n"),
@@ -396,13 +408,48 @@ TEST_F(SshTunnelTest, AnEndedTunnelSaysWhyAndStartsAgainAtTheSameSocket)
     const auto start = std::chrono::steady_clock::now();
     while (tunnel->Alive() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(tunnel->EndedText(), "The SSH tunnel to db-inner ended: ssh was ended by signal 9");
+    EXPECT_EQ(tunnel->EndedText(), "The SSH tunnel to db-inner ended: ssh was ended by signal 9 (Killed)");
     EXPECT_EQ(AskThrough(*tunnel).substr(0, 7), "error: ");
 
     ASSERT_TRUE(tunnel->Restart(&error)) << error;
     EXPECT_EQ(tunnel->SocketPath(), socket);
     EXPECT_EQ(tunnel->EndedText(), "");
     EXPECT_EQ(AskThrough(*tunnel), "42");
+}
+
+// ssh ended from outside (a user's kill, a logout): the text says it was
+// ended, and by which signal when its status tells (ssh catches SIGTERM and
+// then exits with status 0).
+TEST_F(SshTunnelTest, AnSshEndedBySignalSaysSo)
+{
+    struct Case {
+        int signal;
+        const char* text;
+    };
+    for (const Case& c : {Case{SIGTERM, "ssh was ended by a signal"}, Case{SIGKILL, "ssh was ended by signal 9 (Killed)"}}) {
+        SCOPED_TRACE(c.signal);
+        std::string error;
+        std::unique_ptr<SshTunnel> tunnel = Open({"db-bastion", "", ""}, &error);
+        ASSERT_TRUE(tunnel) << error;
+        ::kill(tunnel->ProcessId(), c.signal);
+        const auto start = std::chrono::steady_clock::now();
+        while (tunnel->Alive() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(tunnel->EndedText(), std::string("The SSH tunnel to db-bastion ended: ") + c.text);
+    }
+}
+
+// A jump host that refuses the login is named, with ssh's own reason, not
+// the destination with the closed connection ssh saw after it.
+TEST_F(SshTunnelTest, AJumpHostThatRefusesTheLoginIsNamed)
+{
+    // The inner server takes keys only, and knows no such user.
+    const std::string jump = "nosuchuser@127.0.0.1:" + std::to_string(servers->innerPort);
+    std::string error;
+    std::unique_ptr<SshTunnel> tunnel = Open({"db-bastion", jump, ""}, &error);
+    EXPECT_FALSE(tunnel);
+    EXPECT_EQ(error, "SSH authentication to the jump host " + jump +
+                         " on the way to db-bastion failed: nosuchuser@127.0.0.1: Permission denied (publickey).");
 }
 
 TEST_F(SshTunnelTest, EndingAllTunnelsLeavesNoSsh)

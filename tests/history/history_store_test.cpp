@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -291,21 +293,36 @@ TEST_F(HistoryFile, EarlierFilesKeepTheirRunsSearchable)
 // Two programs (this binary run twice, as HistoryWriterProcess below) start
 // on a history file that does not exist yet and write through their
 // recorders at the same moment.
+// The environment of a child run of this test program: the request first,
+// then this one's without the GTEST_ settings (each child runs once, whatever
+// repeat or filter this run was given).
+std::vector<std::string> ChildEnvironment(const std::string& request)
+{
+    std::vector<std::string> environment{request};
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "GTEST_", 6) != 0)
+            environment.push_back(*e);
+    return environment;
+}
+
+// The strings as an exec call takes them, ended by a null.
+std::vector<char*> Pointers(std::vector<std::string>& strings)
+{
+    std::vector<char*> pointers;
+    for (std::string& s : strings)
+        pointers.push_back(s.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 TEST_F(HistoryFile, TwoProgramsWritingAtOnceKeepEveryEntry)
 {
     const std::string go = folder + "/go";
     std::vector<pid_t> children;
     for (const char* name : {"alpha", "beta"}) {
-        const std::string spec = "ORRERY_HISTORY_WRITER=" + path + "\n" + name + "\n" + go;
-        std::vector<std::string> environment{spec};
-        // Each writes once, whatever repeat or filter this run was given.
-        for (char** e = environ; *e; ++e)
-            if (std::strncmp(*e, "GTEST_", 6) != 0)
-                environment.push_back(*e);
-        std::vector<char*> envp;
-        for (std::string& e : environment)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
+        std::vector<std::string> environment =
+            ChildEnvironment("ORRERY_HISTORY_WRITER=" + path + "\n" + name + "\n" + go);
+        std::vector<char*> envp = Pointers(environment);
         std::string program = "/proc/self/exe";
         std::string filter = "--gtest_filter=HistoryWriterProcess.*";
         char* argv[] = {program.data(), filter.data(), nullptr};
@@ -444,3 +461,63 @@ TEST_F(HistoryFile, RecorderWritesOnItsOwnThread)
 }
 
 }  // namespace
+
+// A disk with no room left is said in plain words, not as SQLite's "disk
+// I/O error" or "database or disk is full": the history file lies on a small
+// file system of its own (a tmpfs mounted in a mount namespace of a child
+// process, which takes it away when it ends) that is then filled up.
+TEST_F(HistoryFile, AFullDiskIsSaidPlainly)
+{
+    const std::string disk = folder + "/disk";
+    const std::string result = folder + "/result";
+    ASSERT_EQ(::mkdir(disk.c_str(), 0700), 0);
+    char self[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(length, 0);
+    self[length] = '\0';
+    std::vector<std::string> environment = ChildEnvironment("ORRERY_HISTORY_FULL=" + disk + "\n" + result);
+    std::vector<char*> envp = Pointers(environment);
+    std::vector<std::string> args = {
+        "unshare", "--mount", "--propagation", "private", "--", "sh", "-c",
+        "mount -t tmpfs -o size=256k orrery-full \"$1\" && exec \"$2\" --gtest_filter=HistoryFullDiskProcess.*",
+        "sh", disk, self};
+    std::vector<char*> argv = Pointers(args);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawnp(&pid, "unshare", nullptr, nullptr, argv.data(), envp.data()), 0);
+    int status = -1;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    std::ifstream in(result);
+    if (!in)
+        GTEST_SKIP() << "no file system of its own could be mounted (this needs root)";
+    std::string error((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_NE(error.find("history: the disk is full"), std::string::npos) << error;
+}
+
+// The child of the test above; skipped when run on its own.
+TEST(HistoryFullDiskProcess, WritesUntilTheDiskIsFull)
+{
+    const char* request = std::getenv("ORRERY_HISTORY_FULL");
+    if (!request)
+        GTEST_SKIP() << "run by AFullDiskIsSaidPlainly";
+    const std::string text = request;
+    const std::string disk = text.substr(0, text.find('\n'));
+    const std::string result = text.substr(disk.size() + 1);
+    HistoryStore store;
+    ASSERT_TRUE(store.Open(disk + "/history.sqlite")) << store.Error();
+    {
+        // What room is left goes to another file.
+        std::ofstream filler(disk + "/filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())))
+            filler.flush();
+    }
+    HistoryEntry entry;
+    entry.host = "db1";
+    entry.sql = "select '" + std::string(8192, 'y') + "'";
+    bool written = true;
+    for (int i = 0; i < 1000 && written; ++i)
+        written = store.Add(entry);
+    EXPECT_FALSE(written);
+    std::ofstream(result) << store.Error();
+}

@@ -2,6 +2,8 @@
 // preview and mapping, and the import's report.
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -131,6 +133,104 @@ TEST(CsvImportDlg, PreviewAndMappingFollowTheChoices)
     EXPECT_EQ(dialog->Preview()->GetItemText(0, 0), "ID");
     EXPECT_EQ(dialog->Mapping(), (std::vector<int>{0, 1, -1}));
     EXPECT_FALSE(dialog->EmptyIsNull());
+    dialog->Destroy();
+    RunPendingEvents(50);
+    std::remove(path.c_str());
+}
+
+// Line breaks of each kind as one mark; long fields cut, never inside a
+// character.
+TEST(CsvPreviewCell, BreaksMarkedAndLongFieldsCut)
+{
+    const wxString mark = wxString::FromUTF8("\u21b5");
+    std::string accents;
+    for (int i = 0; i < 300; ++i)
+        accents += "\xC3\xA9";
+    const struct {
+        std::string field;
+        wxString shown;
+    } cases[] = {
+        {"", ""},
+        {"a\r\nb", "a" + mark + "b"},
+        {"a\rb\nc\r\n", "a" + mark + "b" + mark + "c" + mark},
+        {accents, wxString(wxUniChar(0xE9), csvPreviewCellChars) + wxString::FromUTF8("\u2026")},
+        {std::string(csvPreviewCellChars, 'x'), wxString('x', csvPreviewCellChars)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CsvPreviewCell(c.field), c.shown) << c.field.substr(0, 20);
+}
+
+// A spreadsheet's file: a byte order mark before the first name, CR LF
+// line ends, and fields holding line breaks of each kind. The first column
+// is mapped by its name; the breaks show as a mark, each cell on one line.
+TEST(CsvImportDlg, ByteOrderMarkAndLineBreaksInFields)
+{
+    const std::string path = (wxFileName::GetTempDir() + "/orrery-bom.csv").utf8_string();
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << "\xEF\xBB\xBFid,note\r\n1,\"two\r\nlines\"\r\n2,\"a\rb\nc\"\r\n";
+    }
+    auto* dialog = new CsvImportDlg(nullptr, wxString::FromUTF8(path), "`db`.`t`", {"id", "note"});
+    dialog->Show();
+    RunPendingEvents(200);
+    SaveScreenshot("csv-import-line-breaks");
+    EXPECT_EQ(dialog->Mapping(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(dialog->Preview()->GetItemCount(), 2);
+    EXPECT_EQ(dialog->Preview()->GetItemText(0, 1), wxString::FromUTF8("two\u21b5lines"));
+    EXPECT_EQ(dialog->Preview()->GetItemText(1, 1), wxString::FromUTF8("a\u21b5b\u21b5c"));
+
+    // The picker sets the file column of the table column selected.
+    dialog->MappingList()->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    RunPendingEvents(20);
+    EXPECT_EQ(dialog->ColumnPicker()->GetSelection(), 2);
+    dialog->ColumnPicker()->Pick(0);
+    EXPECT_EQ(dialog->Mapping(), (std::vector<int>{0, -1}));
+    EXPECT_EQ(dialog->MappingList()->GetItemText(1, 1), "(not imported)");
+    dialog->Destroy();
+    RunPendingEvents(50);
+    std::remove(path.c_str());
+}
+
+// A named pipe nobody writes to: the dialog comes up with an empty preview
+// instead of waiting for a writer with the window held.
+TEST(CsvImportDlg, APipeWithoutAWriterDoesNotHoldTheWindow)
+{
+    const std::string path = (wxFileName::GetTempDir() + "/orrery-pipe.csv").utf8_string();
+    std::remove(path.c_str());
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    auto* dialog = new CsvImportDlg(nullptr, wxString::FromUTF8(path), "`db`.`t`", {"id"});
+    EXPECT_EQ(dialog->Preview()->GetItemCount(), 0);
+    EXPECT_EQ(dialog->Mapping(), (std::vector<int>{-1}));
+    dialog->Destroy();
+    RunPendingEvents(50);
+    std::remove(path.c_str());
+}
+
+// A file of 10,000 columns: the preview shows the first ones and says so;
+// every column can be chosen, and the names map wherever they stand.
+TEST(CsvImportDlg, AVeryWideFile)
+{
+    const std::string path = (wxFileName::GetTempDir() + "/orrery-wide.csv").utf8_string();
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        for (int row = 0; row < 3; ++row) {
+            for (int c = 0; c < 10000; ++c)
+                out << (c ? "," : "") << (row == 0 ? "c" : "") << c;
+            out << "\n";
+        }
+    }
+    auto* dialog = new CsvImportDlg(nullptr, wxString::FromUTF8(path), "`db`.`t`", {"c9999", "c0", "other"});
+    dialog->Show();
+    RunPendingEvents(100);
+    EXPECT_EQ(dialog->Preview()->GetColumnCount(), static_cast<int>(csvPreviewColumns));
+    EXPECT_EQ(dialog->Preview()->GetItemText(1, 5), "5");
+    EXPECT_EQ(dialog->ColumnPicker()->GetCount(), 10001u);
+    EXPECT_EQ(dialog->Mapping(), (std::vector<int>{9999, 0, -1}));
+    EXPECT_EQ(dialog->MappingList()->GetItemText(0, 1), "c9999");
+    dialog->ColumnPicker()->Popup();
+    RunPendingEvents(200);
+    SaveScreenshot("csv-import-wide-picker");
+    dialog->ColumnPicker()->Dismiss();
     dialog->Destroy();
     RunPendingEvents(50);
     std::remove(path.c_str());

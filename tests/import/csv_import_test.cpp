@@ -33,6 +33,12 @@ TEST(CsvReader, RecordsFieldsAndLines)
         {"blank lines", "a\n\n\nb\n", {{"a"}, {"b"}}, {1, 4}},
         {"empty fields", ",,\n", {{"", "", ""}}, {1}},
         {"quote inside unquoted", "ab\"c,d\n", {{"ab\"c", "d"}}, {1}},
+        // A spreadsheet's byte order mark is no part of the first name.
+        {"byte order mark", "\xEF\xBB\xBFid,name\r\n1,a\r\n", {{"id", "name"}, {"1", "a"}}, {1, 2}},
+        {"byte order mark before a quote", "\xEF\xBB\xBF\"id\",x\n", {{"id", "x"}}, {1}},
+        {"the mark later is text", "a\n\xEF\xBB\xBF" "b\n", {{"a"}, {"\xEF\xBB\xBF" "b"}}, {1, 2}},
+        {"the mark's first bytes only", "\xEF\xBBx\n", {{"\xEF\xBBx"}}, {1}},
+        {"a file of the mark's first bytes", "\xEF\xBB", {{"\xEF\xBB"}}, {1}},
     };
     for (const ReadCase& c : cases) {
         std::vector<std::vector<std::string>> records;

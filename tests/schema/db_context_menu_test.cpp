@@ -51,7 +51,7 @@ TEST(DbContextMenu, ItemsPerKind)
         {ID_SCHEMA_SERVER_RECONNECT, "Reconnect"},
         {ID_SCHEMA_SERVER_CLOSE, "Close Connection"}};
     const std::vector<Expected> database = {
-        {ID_SCHEMA_DB_DELETE, "&Delete"},
+        {ID_SCHEMA_DB_DELETE, "&Drop Database..."},
         {ID_SCHEMA_DB_REFRESH, "&Refresh"},
         {ID_SCHEMA_DB_PROPERTY, "&Property"}};
     const std::vector<Expected> table = {

@@ -1,19 +1,72 @@
 // Activation and the context-menu commands on real windows against the test
 // server: what each sends, and what the user then sees.
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/textctrl.h>
 
 #include "db/active_conv.h"
 #include "db/handle_info.h"
 #include "db/query_batch.h"
 #include "results/result_page.h"
+#include "schema/database_dialogs.h"
 #include "schema/schema_statements.h"
 #include "tests/schema/schema_window.h"
 #include "tests/support/message_page.h"
+
+// What the Drop Database dialog showed, and what the test typed into it.
+struct DropDialogSeen {
+    wxString typed;
+    int answer = wxID_CANCEL;
+    bool shown = false;
+    wxString statement;
+    bool dropOfferedAtFirst = true;
+    bool dropOfferedAfterTyping = false;
+};
+
+template <>
+class wxExpectModal<DropDatabaseDlg> : public wxExpectModalBase<DropDatabaseDlg> {
+public:
+    explicit wxExpectModal(DropDialogSeen* seen) : seen(seen) {}
+
+protected:
+    int OnInvoked(DropDatabaseDlg* dialog) const override
+    {
+        seen->shown = true;
+        seen->statement = dialog->StatementBox()->GetValue();
+        seen->dropOfferedAtFirst = dialog->DropButton()->IsEnabled();
+        // As typed: each key sends its text event.
+        dialog->NameBox()->SetValue(seen->typed);
+        seen->dropOfferedAfterTyping = dialog->DropButton()->IsEnabled();
+        return seen->answer;
+    }
+
+private:
+    DropDialogSeen* seen;
+};
+
+template <>
+class wxExpectModal<DatabasePropertiesDlg> : public wxExpectModalBase<DatabasePropertiesDlg> {
+public:
+    explicit wxExpectModal(std::map<wxString, wxString>* seen) : seen(seen) {}
+
+protected:
+    int OnInvoked(DatabasePropertiesDlg* dialog) const override
+    {
+        for (const char* label :
+             {"Database:", "Default character set:", "Default collation:", "Tables:", "Views:", "Size:"})
+            (*seen)[label] = dialog->Value(label);
+        return wxID_OK;
+    }
+
+private:
+    std::map<wxString, wxString>* seen;
+};
 
 namespace {
 
@@ -297,17 +350,8 @@ TEST_F(SchemaCommands, DatabaseCommands)
     const wxTreeItemId db = window.OpenDatabase(0, demoDb);
     const std::vector<wxTreeItemId> before = window.Children(db);
 
-    auto seen = std::make_shared<SeenMessageBox>();
-    wxTEST_DIALOG(window.Command(ID_SCHEMA_DB_DELETE, db), ExpectMessageBox(seen));
-    EXPECT_EQ(seen->caption, "Message");
-    EXPECT_EQ(seen->message, "aa");
-    EXPECT_EQ(seen->style & (wxOK | wxCENTRE), wxOK | wxCENTRE);
-    EXPECT_EQ(QueryValue(window.handles[0], "select count(*) from information_schema.SCHEMATA "
-                                            "where SCHEMA_NAME='orrery_demo'"),
-              "1");
-
-    // No item carries these, and "&Property" does nothing.
-    for (int id : {int(ID_SCHEMA_DB_PROPERTY), int(ID_SCHEMA_FIRST), 14010, int(ID_SCHEMA_LAST)})
+    // No item carries these.
+    for (int id : {int(ID_SCHEMA_FIRST), 14010, int(ID_SCHEMA_LAST)})
         window.Command(id, db);
     EXPECT_EQ(window.Children(db), before);
 
@@ -319,6 +363,102 @@ TEST_F(SchemaCommands, DatabaseCommands)
     EXPECT_EQ(labels.size(), before.size() + 1);
     EXPECT_TRUE(Contains(labels, "schema_fresh"));
     EXPECT_EQ(labels[0], "Stored Procedure");
+}
+
+// "Drop Database..." shows the statement and sends it only once the name is
+// typed exactly; the tree then lists the databases without it.
+TEST_F(SchemaCommands, DropDatabaseAsksForTheNameTyped)
+{
+    const wxString name = "orrery drop`me";
+    ExecAdminSql("CREATE DATABASE IF NOT EXISTS `orrery drop``me`");
+    ExecAdminSql("CREATE TABLE IF NOT EXISTS `orrery drop``me`.t (id INT)");
+    SchemaWindow window;
+    ASSERT_NE(window.Open("demo", TestServerParams().db), nullptr);
+    struct Case {
+        const char* what;
+        wxString typed;
+        int answer;
+        bool dropped;
+    };
+    const Case cases[] = {
+        {"cancelled", name, wxID_CANCEL, false},
+        {"another case of the name", "ORRERY DROP`ME", wxID_OK, false},
+        {"the name typed", name, wxID_OK, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const wxTreeItemId db = window.Child(window.Server(0), name);
+        ASSERT_TRUE(db.IsOk());
+        DropDialogSeen seen;
+        seen.typed = c.typed;
+        seen.answer = c.answer;
+        wxTEST_DIALOG(window.Command(ID_SCHEMA_DB_DELETE, db), wxExpectModal<DropDatabaseDlg>(&seen));
+        window.WaitForAnswers();
+        ASSERT_TRUE(seen.shown);
+        EXPECT_EQ(seen.statement, "DROP DATABASE `orrery drop``me`");
+        EXPECT_FALSE(seen.dropOfferedAtFirst);
+        EXPECT_EQ(seen.dropOfferedAfterTyping, c.typed == name);
+        EXPECT_EQ(QueryValue(window.handles[0], "select count(*) from information_schema.SCHEMATA "
+                                                "where SCHEMA_NAME='orrery drop`me'"),
+                  c.dropped ? "0" : "1");
+        EXPECT_EQ(Contains(window.Labels(window.Server(0)), name), !c.dropped);
+    }
+    EXPECT_TRUE(window.queryLog->GetText().Contains("DROP DATABASE `orrery drop``me`"));
+    ExecAdminSql("DROP DATABASE IF EXISTS `orrery drop``me`");
+}
+
+// "&Property" of a database: its defaults, what it holds and its size.
+TEST_F(SchemaCommands, DatabasePropertiesFromInformationSchema)
+{
+    ExecAdminSql("DROP DATABASE IF EXISTS orrery_props");
+    ExecAdminSql("CREATE DATABASE orrery_props CHARACTER SET latin1 COLLATE latin1_general_ci");
+    ExecAdminSql("CREATE TABLE orrery_props.a (id INT PRIMARY KEY, t TEXT) ENGINE=InnoDB");
+    ExecAdminSql("CREATE TABLE orrery_props.b (id INT) ENGINE=InnoDB");
+    ExecAdminSql("CREATE VIEW orrery_props.v AS SELECT id FROM orrery_props.a");
+    SchemaWindow window;
+    ASSERT_NE(window.Open("demo", TestServerParams().db), nullptr);
+    const wxTreeItemId db = window.Child(window.Server(0), "orrery_props");
+    ASSERT_TRUE(db.IsOk());
+    std::map<wxString, wxString> seen;
+    wxTEST_DIALOG(window.Command(ID_SCHEMA_DB_PROPERTY, db), wxExpectModal<DatabasePropertiesDlg>(&seen));
+    EXPECT_EQ(seen["Database:"], "orrery_props");
+    EXPECT_EQ(seen["Default character set:"], "latin1");
+    EXPECT_EQ(seen["Default collation:"], "latin1_general_ci");
+    EXPECT_EQ(seen["Tables:"], "2");
+    EXPECT_EQ(seen["Views:"], "1");
+    // Two InnoDB tables of one page each at least.
+    EXPECT_TRUE(seen["Size:"].EndsWith(" bytes)")) << seen["Size:"];
+
+    // Dropped behind the tree's back: said so, no dialog.
+    ExecAdminSql("DROP DATABASE orrery_props");
+    auto box = std::make_shared<SeenMessageBox>();
+    wxTEST_DIALOG(window.Command(ID_SCHEMA_DB_PROPERTY, db), ExpectMessageBox(box));
+    EXPECT_EQ(box->message, "The database orrery_props is not on the server any more.");
+}
+
+// A look at both dialogs as the user meets them.
+TEST(DatabaseDialogs, Screenshots)
+{
+    auto* drop = new DropDatabaseDlg(nullptr, "shop", "DROP DATABASE `shop`");
+    drop->Show();
+    drop->NameBox()->SetValue("shop");
+    RunPendingEvents(200);
+    SaveScreenshot("drop-database-dialog");
+    EXPECT_TRUE(drop->DropButton()->IsEnabled());
+    drop->Destroy();
+    DatabaseFacts facts;
+    facts.characterSet = "utf8mb4";
+    facts.collation = "utf8mb4_general_ci";
+    facts.tables = 16;
+    facts.views = 7;
+    facts.bytes = 6832128;
+    auto* properties = new DatabasePropertiesDlg(nullptr, "sakila", facts);
+    properties->Show();
+    RunPendingEvents(200);
+    SaveScreenshot("database-properties-dialog");
+    EXPECT_EQ(properties->Value("Size:"), "6.5 MB (6832128 bytes)");
+    properties->Destroy();
+    RunPendingEvents(50);
 }
 
 TEST_F(SchemaCommands, ServerRefreshListsDatabasesCreatedMeanwhile)
