@@ -113,7 +113,7 @@ ResultGridPane::~ResultGridPane()
 ResultGridTable* ResultGridPane::Table() const
 {
     // While editing, the grid shows the edits' table; this one keeps the order.
-    return readTable ? readTable.get() : static_cast<ResultGridTable*>(grid->GetTable());
+    return readTable ? readTable.get() : dynamic_cast<ResultGridTable*>(grid->GetTable());
 }
 
 void ResultGridPane::SetShownOrder(std::shared_ptr<const RowOrder> order, int sortMark, bool ascending)
@@ -353,13 +353,15 @@ void ResultGridPane::StartEditing(const std::shared_ptr<const RowOrder>& order)
     std::vector<int> widths;
     for (int col = 0; col < grid->GetNumberCols(); ++col)
         widths.push_back(grid->GetColSize(col));
+    // The kept table is in place before the grid shows the edits' table, so
+    // that Table() never takes the edits' table for a read one.
+    kept->SetSortMark(sortColumn, !descending);
+    readTable = std::move(kept);
     grid->SetTable(editTable, true, wxGrid::wxGridSelectCells);
     for (int col = 0; col < grid->GetNumberCols() && col < static_cast<int>(widths.size()); ++col)
         grid->SetColSize(col, widths[static_cast<std::size_t>(col)]);
     // Room for the row marks ("12 DEL", "NEW").
     grid->SetRowLabelSize(FromDIP(64));
-    readTable = std::move(kept);
-    readTable->SetSortMark(sortColumn, !descending);
     ColourResultGrid(grid);
 }
 

@@ -265,7 +265,7 @@ TableDataView::~TableDataView()
 
 bool TableDataView::AnyPendingIn(wxWindow* notebook)
 {
-    auto* book = wxDynamicCast(notebook, wxAuiNotebook);
+    auto* book = dynamic_cast<wxAuiNotebook*>(notebook);
     if (!book)
         return false;
     for (size_t i = 0; i < book->GetPageCount(); ++i)
@@ -776,7 +776,7 @@ void TableDataView::ClosePage()
 {
     if (!ConfirmDiscard("Close"))
         return;
-    auto* book = wxDynamicCast(GetParent(), wxAuiNotebook);
+    auto* book = dynamic_cast<wxAuiNotebook*>(GetParent());
     if (!book)
         return;
     // A read still streaming rows for this page is not worth finishing.
