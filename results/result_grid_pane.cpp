@@ -13,6 +13,7 @@
 #include "results/data_grid_table.h"
 #include "results/grid_copy.h"
 #include "results/grid_editing.h"
+#include "results/grid_selection.h"
 #include "results/result_edits.h"
 #include "results/result_grid_table.h"
 #include "results/result_notebook.h"
@@ -98,6 +99,7 @@ ResultGridPane::ResultGridPane(wxWindow* parent, const std::shared_ptr<const Res
         event.Skip();
     });
     grid->Bind(wxEVT_GRID_CELL_CHANGING, &ResultGridPane::OnCellChanging, this);
+    BindSelectionKeys(grid);
 }
 
 ResultGridPane::~ResultGridPane()
@@ -116,14 +118,24 @@ ResultGridTable* ResultGridPane::Table() const
     return readTable ? readTable.get() : dynamic_cast<ResultGridTable*>(grid->GetTable());
 }
 
+int ResultGridPane::RowOfGridRow(int gridRow) const
+{
+    // While editing: the edits' row (added rows follow the read ones).
+    return editTable ? editTable->EditRow(gridRow) : Table()->PageRow(gridRow);
+}
+
 void ResultGridPane::SetShownOrder(std::shared_ptr<const RowOrder> order, int sortMark, bool ascending)
 {
+    // The selection stays on the rows it was on, not on their places.
+    const auto rowOf = [this](int gridRow) { return RowOfGridRow(gridRow); };
+    const HeldSelection held = HeldSelection::Take(grid, rowOf);
     Table()->SetOrder(order);
     Table()->SetSortMark(sortMark, ascending);
     if (editTable) {
         editTable->SetOrder(order);
         editTable->SetSortMark(sortMark, ascending);
     }
+    held.PutBack(grid, rowOf);
 }
 
 void ResultGridPane::ClickColumnLabel(int col)

@@ -24,6 +24,7 @@
 #include "history/history_recorder.h"
 #include "results/data_grid_table.h"
 #include "results/grid_editing.h"
+#include "results/grid_selection.h"
 #include "results/result_notebook.h"
 #include "results/statement_runner.h"
 
@@ -63,6 +64,15 @@ void SizeColumnsToFirstRows(wxGrid* grid, int rows)
         grid->SetColSize(col, width);
     }
     grid->EndBatch();
+}
+
+// A key cell as the kept selection knows it: NULL apart from every value.
+KeyedSelection::KeyValue KeyCellsOf(DataGridTable* table)
+{
+    return [table](int row, int col) {
+        const CellValue value = table->ReadValue(row, col);
+        return value.null ? std::string() : "=" + value.bytes;
+    };
 }
 
 }  // namespace
@@ -215,6 +225,7 @@ TableDataView::TableDataView(wxWindow* parent, Connection* connection, EditNoteb
     grid->SetRowLabelSize(FromDIP(80));
     grid->SetColLabelSize(FromDIP(25));
     grid->EnableEditing(false);
+    BindSelectionKeys(grid);
     top->Add(grid, 3, wxEXPAND);
 
     paneNote = new wxStaticText(this, wxID_ANY, "Pending changes: none");
@@ -339,6 +350,8 @@ bool TableDataView::Start(const wxString& sql)
     const std::string bytes = ToServerBytes(sql);
     const std::string dbBytes = ToServerBytes(db);
     const std::string tableBytes = ToServerBytes(tableName);
+    // The rows come back in another order: the selection follows them by key.
+    keptSelection.Hold(grid, eligibility.editable ? eligibility.target.key : std::vector<int>(), KeyCellsOf(table));
     loading = true;
     failure.clear();
     edits.Reset(0);
@@ -418,6 +431,7 @@ void TableDataView::LoadEnded(int errorNo, const std::string& error)
 {
     loading = false;
     if (errorNo != 0) {
+        keptSelection.Drop();
         // The rows of an earlier read are not shown as if they matched.
         eligibility = EditEligibility();
         page.reset();
@@ -437,6 +451,11 @@ void TableDataView::LoadEnded(int errorNo, const std::string& error)
         return;
     edits.Reset(page->rows);
     table->SyncRows();
+    // Unless the user chose rows of the new read already.
+    if (!grid->IsSelection())
+        keptSelection.PutBack(grid, eligibility.editable ? eligibility.target.key : std::vector<int>(),
+                              KeyCellsOf(table));
+    keptSelection.Drop();
     SizeColumnsToFirstRows(grid, sizedRows);
     grid->EnableEditing(eligibility.editable);
     long long total = -1;
