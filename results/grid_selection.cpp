@@ -15,20 +15,21 @@ void BindSelectionKeys(wxGrid* grid)
         event.Skip();
     });
     grid->Bind(wxEVT_GRID_LABEL_LEFT_CLICK, [grid](wxGridEvent& event) {
-        // A row label or the corner; a column label sorts, and takes the focus as well.
-        grid->SetFocus();
+        // A row label, or the corner (a column label sorts).
+        if (event.GetCol() < 0)
+            grid->SetFocus();
         event.Skip();
     });
 }
 
-HeldSelection HeldSelection::Take(wxGrid* grid, const std::function<int(int gridRow)>& rowOf)
+HeldSelection HeldSelection::Take(wxGrid* grid, const std::function<int(int gridRow)>& rowOf, bool everyRowShown)
 {
     HeldSelection held;
     const int rows = grid->GetNumberRows();
     for (const wxGridBlockCoords& block : grid->GetSelectedBlocks()) {
         const int top = std::max(block.GetTopRow(), 0);
         const int bottom = std::min(block.GetBottomRow(), rows - 1);
-        if (top == 0 && bottom == rows - 1 && rows > 0) {
+        if (everyRowShown && top == 0 && bottom == rows - 1 && rows > 0) {
             held.everyRow.emplace_back(block.GetLeftCol(), block.GetRightCol());
             continue;
         }
@@ -116,10 +117,14 @@ void KeyedSelection::Hold(wxGrid* grid, const std::vector<int>& keyColumns, cons
     if (keyColumns.empty())
         return;
     columns = keyColumns;
-    held = HeldSelection::Take(grid, [&](int gridRow) {
-        const auto inserted = numbers.emplace(KeyOf(gridRow, valueOf), static_cast<int>(numbers.size()));
-        return inserted.first->second;
-    });
+    // The next read may hold rows this one did not: each row is held by its key.
+    held = HeldSelection::Take(
+        grid,
+        [&](int gridRow) {
+            const auto inserted = numbers.emplace(KeyOf(gridRow, valueOf), static_cast<int>(numbers.size()));
+            return inserted.first->second;
+        },
+        false);
     holding = !held.Empty();
 }
 

@@ -21,8 +21,10 @@ void BindSelectionKeys(wxGrid* grid);
 class HeldSelection {
 public:
     // Takes what is selected now (rowOf is asked for the selected rows and
-    // the cursor's only).
-    static HeldSelection Take(wxGrid* grid, const std::function<int(int gridRow)>& rowOf);
+    // the cursor's only). everyRowShown: the grid shows every row there is,
+    // so a block over all its rows (Ctrl+A) stands for all rows, also those
+    // a later filter hides; otherwise such a block holds the rows shown.
+    static HeldSelection Take(wxGrid* grid, const std::function<int(int gridRow)>& rowOf, bool everyRowShown);
     // Selects the held rows where rowOf now finds them (asked for every row
     // of the grid), the cursor too. A selection that would take more blocks
     // than the grid handles well is cleared instead; false then.

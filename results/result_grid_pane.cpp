@@ -128,7 +128,11 @@ void ResultGridPane::SetShownOrder(std::shared_ptr<const RowOrder> order, int so
 {
     // The selection stays on the rows it was on, not on their places.
     const auto rowOf = [this](int gridRow) { return RowOfGridRow(gridRow); };
-    const HeldSelection held = HeldSelection::Take(grid, rowOf);
+    const auto& shown = Table()->Order();
+    const bool everyRow = !shown || (page && static_cast<int>(shown->size()) == page->rows);
+    const HeldSelection held = HeldSelection::Take(grid, rowOf, everyRow);
+    // Not left for the grid to move about while the rows change under it.
+    grid->ClearSelection();
     Table()->SetOrder(order);
     Table()->SetSortMark(sortMark, ascending);
     if (editTable) {

@@ -146,6 +146,18 @@ TEST_F(GridSelectionTest, CtrlASelectsEveryRowAndARowLabelClickTakesTheFocus)
     EXPECT_EQ(SelectedNames(grid).size(), 6u);
     for (int row = 0; row < grid->GetNumberRows(); ++row)
         EXPECT_TRUE(grid->IsInSelection(row, 0) && grid->IsInSelection(row, 1)) << row;
+
+    // Every row of a filtered view is those rows: the rows the filter hid
+    // are not selected when it is cleared.
+    pane->FilterBox()->ChangeValue("e");  // apple, cherry, date, pear
+    pane->ApplyFilter();
+    Wait(pane);
+    EXPECT_EQ(SelectedNames(grid), (Names{"apple", "cherry", "date", "pear"}));
+    pane->FilterBox()->ChangeValue("");
+    pane->ApplyFilter();
+    Wait(pane);
+    ASSERT_EQ(grid->GetNumberRows(), 6);
+    EXPECT_EQ(SelectedNames(grid), (Names{"apple", "cherry", "date", "pear"}));
 }
 
 TEST_F(GridSelectionTest, DeleteAfterASortMarksTheRowsChosenOnTheResultPage)

@@ -10,6 +10,7 @@
 #include "db/connect_server.h"
 #include "db/connection.h"
 #include "results/run_stop.h"
+#include "results/table_data_view.h"
 #include "tests/results/result_windows.h"
 #include "tests/support/wx_print.h"
 
@@ -48,14 +49,21 @@ protected:
         ExecAdminSql(std::string("DROP USER IF EXISTS '") + plainUser + "'@'127.0.0.1'");
         ExecAdminSql(std::string("CREATE USER '") + plainUser + "'@'127.0.0.1' IDENTIFIED BY '" + plainPassword +
                      "'");
-        ExecAdminSql(std::string("GRANT SELECT, EXECUTE ON `") + db + "`.* TO '" + plainUser + "'@'127.0.0.1'");
+        ExecAdminSql(std::string("GRANT SELECT, UPDATE, EXECUTE ON `") + db + "`.* TO '" + plainUser +
+                     "'@'127.0.0.1'");
         ExecAdminSql("DROP PROCEDURE IF EXISTS `" + db + "`.root_sleep");
         ExecAdminSql("CREATE DEFINER = 'root'@'localhost' PROCEDURE `" + db +
                      "`.root_sleep(seconds INT) SQL SECURITY DEFINER SELECT SLEEP(seconds) AS slept");
+        ExecAdminSql("DROP TABLE IF EXISTS `" + db + "`.stop_rows");
+        ExecAdminSql("CREATE TABLE `" + db + "`.stop_rows (id INT PRIMARY KEY, name VARCHAR(20))");
+        ExecAdminSql("INSERT INTO `" + db + "`.stop_rows VALUES (1, 'one')");
+        ExecAdminSql("CREATE DEFINER = 'root'@'localhost' TRIGGER `" + db +
+                     "`.stop_rows_slow BEFORE UPDATE ON stop_rows FOR EACH ROW SET @slept = SLEEP(20)");
     }
 
     static void TearDownTestSuite()
     {
+        ExecAdminSql("DROP TABLE IF EXISTS `" + TestServerParams().db + "`.stop_rows");
         ExecAdminSql("DROP PROCEDURE IF EXISTS `" + TestServerParams().db + "`.root_sleep");
         ExecAdminSql(std::string("DROP USER IF EXISTS '") + plainUser + "'@'127.0.0.1'");
     }
@@ -81,6 +89,12 @@ protected:
         // The session is inside root's procedure by then.
         RunPendingEvents(1000);
         ASSERT_FALSE(ended);
+    }
+
+    // The session that was ended sleeps on at the server; it goes now.
+    static void KillSession(unsigned long id)
+    {
+        ExecAdminSql("KILL " + std::to_string(id));
     }
 
     static std::string StatusText(MYSQL* handle)
@@ -121,6 +135,44 @@ TEST_F(RunStopTest, RefusedStopIsToldAndEndingTheSessionEndsTheWaitAndTheNextRun
     EXPECT_EQ(next.results, 1);
     EXPECT_NE(w.connection->ServerThreadId(), firstSession);
     EXPECT_FALSE(w.connection->StopRefused());
+    KillSession(firstSession);
+}
+
+TEST_F(RunStopTest, AnApplyThroughAnotherAccountsTriggerIsEndedWhenAskedAndThePageReadsAgain)
+{
+    const unsigned long firstSession = w.connection->ServerThreadId();
+    auto* view = new TableDataView(w.notebook, w.connection.get(), nullptr, w.queryLog,
+                                   wxString::FromUTF8(TestServerParams().db), "stop_rows");
+    w.notebook->AddPage(view, "stop_rows", true);
+    ASSERT_TRUE(view->Reload());
+    ASSERT_TRUE(WaitUntil([view] { return !view->Loading(); }, 30000));
+    RunPendingEvents(50);
+    view->Grid()->SetCellValue(0, 1, "changed");
+    view->Apply();
+    RunPendingEvents(1000);
+    ASSERT_TRUE(view->Applying());
+
+    wxStopWatch watch;
+    wxTEST_DIALOG(
+        {
+            StopConnectionRun(w.connection.get(), w.notebook, w.statusBar);
+            EXPECT_TRUE(WaitUntil([view] { return !view->Applying(); }, 15000)) << "the Apply still waits";
+        },
+        ExpectEndSession(wxID_YES));
+    EXPECT_LT(watch.Time(), 10000) << "the Apply ran its full time";
+    EXPECT_NE(view->PaneNote().find("Nothing was applied"), wxString::npos) << view->PaneNote();
+    EXPECT_TRUE(view->HasPendingEdits());
+    EXPECT_NE(w.Messages().find("You are not owner of thread"), wxString::npos) << w.Messages();
+
+    // The page reads its rows again on the new session.
+    view->Discard();
+    ASSERT_TRUE(view->Reload());
+    ASSERT_TRUE(WaitUntil([view] { return !view->Loading(); }, 30000));
+    RunPendingEvents(50);
+    ASSERT_EQ(view->Grid()->GetNumberRows(), 1);
+    EXPECT_EQ(view->Grid()->GetCellValue(0, 1), "one");
+    EXPECT_NE(w.connection->ServerThreadId(), firstSession);
+    KillSession(firstSession);
 }
 
 TEST_F(RunStopTest, RefusedStopKeepsAskingAndStopsTheStatementOnceTheSessionIsItsOwnAgain)
