@@ -100,6 +100,7 @@ TEST_F(GridSelectionTest, SortAndFilterKeepTheSelectionOnItsRows)
     EXPECT_TRUE(grid->IsInSelection(1, 0));   // banana's id, now second
     EXPECT_FALSE(grid->IsInSelection(1, 1));  // not its name
     EXPECT_EQ(grid->GetCellValue(grid->GetGridCursorRow(), 1), "pear");
+    SaveScreenshot("result-selection-after-sort");
 
     pane->ClickColumnLabel(1);  // descending
     Wait(pane);
