@@ -69,7 +69,7 @@ void StopConnectionRun(Connection* connection, ResultNotebook* resultNotebook, w
     connection->Stop([connection, alive, resultNotebook, statusBar](const std::string& why) {
         AppendMessage(resultNotebook, StopRefusedLine(why));
         if (statusBar)
-            statusBar->SetStatusText("Stop refused by the server; the statement still runs", messageField);
+            statusBar->SetStatusText("Stop was refused by the server: see the Message page", messageField);
         if (!resultNotebook)
             return;
         // Asked after this delivery, so that the run's results go on arriving

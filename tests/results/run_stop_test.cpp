@@ -188,7 +188,7 @@ TEST_F(RunStopTest, RefusedStopKeepsAskingAndStopsTheStatementOnceTheSessionIsIt
             RunPendingEvents(200);
         },
         ExpectEndSession(wxID_NO));
-    EXPECT_NE(w.statusBar->GetStatusText(0).find("Stop refused"), wxString::npos) << w.statusBar->GetStatusText(0);
+    EXPECT_NE(w.statusBar->GetStatusText(0).find("Stop was refused"), wxString::npos) << w.statusBar->GetStatusText(0);
     EXPECT_TRUE(WaitUntil([&] { return ended; }, 25000)) << "the stop gave up";
     EXPECT_LT(watch.Time(), 15000) << "the user's own statement ran its full time";
     EXPECT_TRUE(outcome.stopped);
