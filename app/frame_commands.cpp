@@ -24,6 +24,7 @@
 #include "results/result_grid_pane.h"
 #include "results/statement_runner.h"
 #include "results/result_notebook.h"
+#include "results/run_stop.h"
 #include "results/table_data_view.h"
 
 // Order matters: the toolkit searches this table from the top, and a handler
@@ -124,10 +125,7 @@ void Orrery::StopCurrentRun()
     Connection* connection = editNotebook->CurrentConnection();
     if (!connection || !connection->Busy())
         return;
-    connection->Stop([](const std::string& error) {
-        wxMessageBox("The statement could not be stopped: " + FromServerBytes(error.c_str()), "Message",
-                     wxOK | wxCENTRE);
-    });
+    StopConnectionRun(connection, resultNotebook, statusBar);
 }
 
 bool Orrery::StopRunBefore(const wxString& caption)
@@ -307,7 +305,7 @@ void Orrery::OnEditorEscape(wxKeyEvent& event)
     // Exit is run from here for every part of the frame. Left to the control:
     // keys meant for an open menu, and Escape closing an open keyword list.
     if (event.GetKeyCode() == WXK_ESCAPE && event.GetModifiers() == wxMOD_NONE && openMenus == 0) {
-        auto* text = wxDynamicCast(event.GetEventObject(), wxStyledTextCtrl);
+        auto* text = dynamic_cast<wxStyledTextCtrl*>(event.GetEventObject());
         if (!text || !text->AutoCompActive()) {
             ProcessCommand(ID_MENU_EXIT);
             return;

@@ -14,6 +14,12 @@ namespace {
 // asks the server again, and how often it asks at most.
 constexpr auto stopRetryInterval = std::chrono::milliseconds(250);
 constexpr int stopAttempts = 40;
+// How often an interrupt the server refused is asked for again (the session
+// may come back from another account's code to its own).
+constexpr auto refusedRetryInterval = std::chrono::milliseconds(1000);
+// The server's errors of KILL: no such session, and not this account's.
+constexpr unsigned int noSuchThreadError = 1094;
+constexpr unsigned int killDeniedError = 1095;
 // How long the stop connection waits for the server to let it in; a server
 // that does not answer by then is taken for gone and the run's link is cut.
 constexpr unsigned int stopConnectSeconds = 3;
@@ -169,8 +175,37 @@ void Connection::SetBusy(bool running, bool byUser)
 {
     busy = running;
     busyForUser = running && byUser;
-    if (running)
+    if (running) {
         stopRequested = false;
+        stopRefused = false;
+        sessionEnded = false;
+        stopRefusalReason.clear();
+    }
+}
+
+bool Connection::EndSession()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!jobActive || !stopRefused || endedJob == jobsStarted)
+        return false;
+    endedJob = jobsStarted;
+    sessionEnded = true;
+    canceller.Fire();
+    return true;
+}
+
+void Connection::ConnectAgainAfterEndedSession()
+{
+    // On the worker's thread, after the job whose link was cut: a tunnel that
+    // ended is made again first; a failure leaves the handle as it is, and
+    // the next statement meets the lost link.
+    if (SshTunnel* own = tunnel.get()) {
+        std::string ignored;
+        if (!own->Restart(&ignored))
+            return;
+    }
+    if (ReconnectHandle(handle))
+        NoteReconnected();
 }
 
 bool Connection::JobRunning(unsigned long long job)
@@ -221,25 +256,55 @@ void Connection::StopLoop(ConnectParams stopParams, unsigned long threadId, unsi
             std::lock_guard<std::mutex> lock(mutex);
             if (JobRunning(job))
                 canceller.Fire();
-        } else if (onFailure) {
+        } else {
             // The server answered and refused the stop connection.
-            Deliver([onFailure, error] { onFailure(error); });
+            stopRefused = true;
+            Deliver([this, onFailure, why = StopRefusalText(errorNo, error, true)] {
+                stopRefusalReason = why;
+                if (onFailure)
+                    onFailure(why);
+            });
         }
         stopping = false;
         return;
     }
     stopConnected = true;
     const std::string kill = "KILL QUERY " + std::to_string(threadId);
-    for (int attempt = 0; attempt < stopAttempts; ++attempt) {
+    bool told = false;
+    int accepted = 0;
+    for (;;) {
         {
             std::lock_guard<std::mutex> lock(mutex);
-            if (!JobRunning(job))
+            if (!JobRunning(job) || quitting)
                 break;
         }
-        if (mysql_real_query(stopHandle, kill.data(), kill.size()) != 0)
-            break;
+        auto interval = stopRetryInterval;
+        if (mysql_real_query(stopHandle, kill.data(), kill.size()) == 0) {
+            if (++accepted >= stopAttempts)
+                break;
+        } else {
+            const unsigned int errorNo = mysql_errno(stopHandle);
+            // The session is gone: so is what it ran.
+            if (errorNo == noSuchThreadError)
+                break;
+            const bool lost = errorNo >= CR_MIN_ERROR && errorNo <= CR_MAX_ERROR;
+            if (!lost)
+                stopRefused = true;
+            if (!told) {
+                told = true;
+                Deliver([this, onFailure, why = StopRefusalText(errorNo, mysql_error(stopHandle), false)] {
+                    stopRefusalReason = why;
+                    if (onFailure)
+                        onFailure(why);
+                });
+            }
+            if (lost)
+                break;
+            // Refused: asked again while the job runs, more slowly.
+            interval = refusedRetryInterval;
+        }
         std::unique_lock<std::mutex> lock(mutex);
-        if (changed.wait_for(lock, stopRetryInterval, [&] { return !JobRunning(job); }))
+        if (changed.wait_for(lock, interval, [&] { return !JobRunning(job) || quitting; }))
             break;
     }
     CloseHandle(stopHandle);
@@ -287,13 +352,22 @@ void Connection::WorkerLoop()
         // the job goes back to the window's thread to be released there,
         // after everything it delivered.
         Deliver([finished = std::move(job)] {});
+        bool connectAgain = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            // A link cut for this job's stop stays cut (the next statement
+            // finds it gone), unless the user ended the session: then the
+            // handle is connected again before anything else runs on it. The
+            // waits of the next job are its own again.
+            connectAgain = !quitting && endedJob == jobsStarted;
+            if (!quitting)
+                canceller.Reset();
+        }
+        if (connectAgain)
+            ConnectAgainAfterEndedSession();
         {
             std::lock_guard<std::mutex> lock(mutex);
             jobActive = false;
-            // A link cut for this job's stop stays cut (the next statement
-            // finds it gone); the waits of the next job are its own again.
-            if (!quitting)
-                canceller.Reset();
             changed.notify_all();
         }
     }
@@ -301,4 +375,19 @@ void Connection::WorkerLoop()
     CloseHandle(handle);
     handle = nullptr;
     mysql_thread_end();
+}
+
+std::string StopRefusalText(unsigned int errorNo, const std::string& serverText, bool stopConnection)
+{
+    const std::string said = "Error " + std::to_string(errorNo) + ": " + serverText;
+    if (stopConnection)
+        return "the server did not let the stop connection in (" + said + ")";
+    if (errorNo >= CR_MIN_ERROR && errorNo <= CR_MAX_ERROR)
+        return "the stop connection was lost (" + said + ")";
+    if (errorNo == killDeniedError)
+        return "the server refused to interrupt it (" + said +
+               "). The statement runs code that another account defined (a procedure, function, trigger, view "
+               "or event with that account's rights), and while it does the server counts the session as that "
+               "account's, which this account may not interrupt";
+    return "the server refused to interrupt it (" + said + ")";
 }

@@ -94,9 +94,27 @@ public:
     // statement to statement). A server that lets no stop connection in
     // within a few seconds is taken for gone: the job's link is cut and the
     // job ends with the client's error. A server that refuses the stop
-    // connection has onFailure(error) delivered to the window's thread.
+    // connection, or refuses to interrupt the statement (the session runs
+    // code another account defined), has onFailure(why) delivered to the
+    // window's thread once, why in plain words (StopRefusalText); a refused
+    // interrupt is asked for again while the job runs.
     void Stop(std::function<void(const std::string&)> onFailure);
     bool StopRequested() const { return stopRequested; }
+    // The server refused to stop the job in flight (until the next SetBusy).
+    bool StopRefused() const { return stopRefused; }
+    // Why, as onFailure was told (window's thread; "" before it was told).
+    const std::string& StopRefusalReason() const { return stopRefusalReason; }
+    // Ends the session of the job in flight when its stop was refused: the
+    // job's link is cut, so the job ends at once with the client's
+    // lost-connection error (the server may still finish the statement on
+    // its own), and the handle is connected again, to a new session, before
+    // the next job. False when there was no refused job to end.
+    bool EndSession();
+    // The session was ended by EndSession since the last SetBusy(true).
+    bool SessionEnded() const { return sessionEnded; }
+    // Expires when the connection is destroyed (window's thread only): for
+    // what is asked of the user after a delivery, when the page may be closed.
+    std::weak_ptr<int> Lifetime() const { return lifeToken; }
 
     // Calls tick on the window's thread every `milliseconds` until StopTicker
     // (a run's progress); only one ticker at a time.
@@ -113,6 +131,7 @@ private:
     void StopLoop(ConnectParams stopParams, unsigned long threadId, unsigned long long job,
                   std::function<void(const std::string&)> onFailure);
     bool JobRunning(unsigned long long job);
+    void ConnectAgainAfterEndedSession();
 
     MYSQL* handle;
     ConnectParams params;  // guarded by mutex
@@ -128,6 +147,11 @@ private:
     bool busy = false;
     bool busyForUser = false;
     std::atomic<bool> stopRequested{false};
+    std::atomic<bool> stopRefused{false};
+    std::atomic<bool> sessionEnded{false};
+    std::string stopRefusalReason;
+    // The job whose session EndSession ended (0: none); guarded by mutex.
+    unsigned long long endedJob = 0;
 
     mutable std::mutex mutex;
     std::condition_variable changed;
@@ -170,3 +194,8 @@ private:
     std::thread stopper;
     std::thread worker;
 };
+
+// Why a stop did not work, in plain words: the server's error number and
+// text, and whether the server refused the stop connection itself rather
+// than the interrupt.
+std::string StopRefusalText(unsigned int errorNo, const std::string& serverText, bool stopConnection);

@@ -113,7 +113,7 @@ wxColour PaintedBackground(wxWindow* window)
                     return art->GetColour(wxAUI_DOCKART_BACKGROUND_COLOUR);
             return at->GetBackgroundColour();
         }
-        if (auto* book = wxDynamicCast(at, wxAuiNotebook))
+        if (auto* book = dynamic_cast<wxAuiNotebook*>(at))
             if (wxAuiDockArt* art = book->GetAuiManager().GetArtProvider())
                 return art->GetColour(wxAUI_DOCKART_BACKGROUND_COLOUR);
     }

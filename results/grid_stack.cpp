@@ -87,8 +87,10 @@ GridStack::Slot* GridStack::SlotOf(const ResultPage* page)
 void GridStack::RowsArrived(const ResultPage* page)
 {
     Slot* slot = SlotOf(page);
-    if (slot && slot->grid)
-        static_cast<ResultGridTable*>(slot->grid->GetTable())->SyncRows();
+    if (!slot || !slot->grid)
+        return;
+    if (auto* table = dynamic_cast<ResultGridTable*>(slot->grid->GetTable()))
+        table->SyncRows();
 }
 
 void GridStack::Ended(const ResultPage* page)
@@ -99,7 +101,8 @@ void GridStack::Ended(const ResultPage* page)
     slot->ended = true;
     if (!slot->grid)
         return;
-    static_cast<ResultGridTable*>(slot->grid->GetTable())->SyncRows();
+    if (auto* table = dynamic_cast<ResultGridTable*>(slot->grid->GetTable()))
+        table->SyncRows();
     // Auto-sizing measures every cell (about 160 microseconds a row of ten
     // columns), so big results keep the default sizes. It also fits the
     // grid's own size to its cells: the slot's size is given back below.
@@ -170,7 +173,8 @@ void GridStack::MakeGrid(Slot& slot)
 
 void GridStack::OnGridWheel(wxMouseEvent& event)
 {
-    auto* grid = wxDynamicCast(static_cast<wxWindow*>(event.GetEventObject())->GetParent(), wxGrid);
+    auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
+    auto* grid = window ? dynamic_cast<wxGrid*>(window->GetParent()) : nullptr;
     if (!grid || event.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL || event.GetWheelDelta() == 0) {
         event.Skip();
         return;
@@ -192,9 +196,10 @@ void GridStack::OnGridWheel(wxMouseEvent& event)
 void GridStack::DropGrid(Slot& slot)
 {
     if (slot.grid) {
-        auto* pane = static_cast<ResultGridPane*>(slot.grid->GetParent());
-        slot.view = pane->SaveView();
-        pane->Destroy();
+        if (auto* pane = dynamic_cast<ResultGridPane*>(slot.grid->GetParent())) {
+            slot.view = pane->SaveView();
+            pane->Destroy();
+        }
     }
     slot.grid = nullptr;
 }

@@ -23,6 +23,7 @@
 #include "results/export_progress.h"
 #include "results/grid_copy.h"
 #include "results/result_notebook.h"
+#include "results/run_stop.h"
 #include "results/statement_runner.h"
 
 namespace {
@@ -337,11 +338,8 @@ bool ExportQuery(Connection* connection, const wxString& sql, const wxString& pa
     // Known by its id, a number both threads may copy; looked up on this thread only.
     int progressId = wxID_NONE;
     if (owner) {
-        auto* progress = new ExportProgress(owner, path, [connection] {
-            connection->Stop([](const std::string& error) {
-                wxMessageBox("The statement could not be stopped: " + FromServerBytes(error.c_str()), "Message",
-                             wxOK | wxCENTRE);
-            });
+        auto* progress = new ExportProgress(owner, path, [connection, resultNotebook, statusBar] {
+            StopConnectionRun(connection, resultNotebook, statusBar);
         });
         progress->Show();
         progressId = progress->GetId();

@@ -13,6 +13,7 @@
 #include "results/data_grid_table.h"
 #include "results/grid_copy.h"
 #include "results/grid_editing.h"
+#include "results/grid_selection.h"
 #include "results/result_edits.h"
 #include "results/result_grid_table.h"
 #include "results/result_notebook.h"
@@ -98,6 +99,7 @@ ResultGridPane::ResultGridPane(wxWindow* parent, const std::shared_ptr<const Res
         event.Skip();
     });
     grid->Bind(wxEVT_GRID_CELL_CHANGING, &ResultGridPane::OnCellChanging, this);
+    BindSelectionKeys(grid);
 }
 
 ResultGridPane::~ResultGridPane()
@@ -113,17 +115,31 @@ ResultGridPane::~ResultGridPane()
 ResultGridTable* ResultGridPane::Table() const
 {
     // While editing, the grid shows the edits' table; this one keeps the order.
-    return readTable ? readTable.get() : static_cast<ResultGridTable*>(grid->GetTable());
+    return readTable ? readTable.get() : dynamic_cast<ResultGridTable*>(grid->GetTable());
+}
+
+int ResultGridPane::RowOfGridRow(int gridRow) const
+{
+    // While editing: the edits' row (added rows follow the read ones).
+    return editTable ? editTable->EditRow(gridRow) : Table()->PageRow(gridRow);
 }
 
 void ResultGridPane::SetShownOrder(std::shared_ptr<const RowOrder> order, int sortMark, bool ascending)
 {
+    // The selection stays on the rows it was on, not on their places.
+    const auto rowOf = [this](int gridRow) { return RowOfGridRow(gridRow); };
+    const auto& shown = Table()->Order();
+    const bool everyRow = !shown || (page && static_cast<int>(shown->size()) == page->rows);
+    const HeldSelection held = HeldSelection::Take(grid, rowOf, everyRow);
+    // Not left for the grid to move about while the rows change under it.
+    grid->ClearSelection();
     Table()->SetOrder(order);
     Table()->SetSortMark(sortMark, ascending);
     if (editTable) {
         editTable->SetOrder(order);
         editTable->SetSortMark(sortMark, ascending);
     }
+    held.PutBack(grid, rowOf);
 }
 
 void ResultGridPane::ClickColumnLabel(int col)
@@ -353,13 +369,15 @@ void ResultGridPane::StartEditing(const std::shared_ptr<const RowOrder>& order)
     std::vector<int> widths;
     for (int col = 0; col < grid->GetNumberCols(); ++col)
         widths.push_back(grid->GetColSize(col));
+    // The kept table is in place before the grid shows the edits' table, so
+    // that Table() never takes the edits' table for a read one.
+    kept->SetSortMark(sortColumn, !descending);
+    readTable = std::move(kept);
     grid->SetTable(editTable, true, wxGrid::wxGridSelectCells);
     for (int col = 0; col < grid->GetNumberCols() && col < static_cast<int>(widths.size()); ++col)
         grid->SetColSize(col, widths[static_cast<std::size_t>(col)]);
     // Room for the row marks ("12 DEL", "NEW").
     grid->SetRowLabelSize(FromDIP(64));
-    readTable = std::move(kept);
-    readTable->SetSortMark(sortColumn, !descending);
     ColourResultGrid(grid);
 }
 

@@ -28,6 +28,7 @@ class wxTextCtrl;
 // worked out off the window's thread (RowOrderTask) and can be stopped; the
 // grid shows the rows through an index of row numbers. Ctrl+C copies the
 // selected cells tab-separated; the context menu copies them in other formats.
+// A selection stays on its rows when they are sorted or filtered.
 // Rows that can be written back to their table are edited in place as on a
 // data page (the edits live in ResultEdits, not here); for others a line
 // above the grid says why they are read-only.
@@ -104,6 +105,8 @@ private:
     void OnGridKey(wxKeyEvent& event);
     void OnCopyCommand(wxCommandEvent& event);
     void SetShownOrder(std::shared_ptr<const RowOrder> order, int sortMark, bool ascending);
+    // The row a grid row shows: the row set's, or while editing the edits'.
+    int RowOfGridRow(int gridRow) const;
     void StartEditing(const std::shared_ptr<const RowOrder>& order);
     void MakeEditWidgets();
     void ShowReadOnlyReason();

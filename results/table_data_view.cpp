@@ -25,6 +25,7 @@
 #include "history/history_recorder.h"
 #include "results/data_grid_table.h"
 #include "results/grid_editing.h"
+#include "results/grid_selection.h"
 #include "results/result_notebook.h"
 #include "results/statement_runner.h"
 
@@ -64,6 +65,15 @@ void SizeColumnsToFirstRows(wxGrid* grid, int rows)
         grid->SetColSize(col, width);
     }
     grid->EndBatch();
+}
+
+// A key cell as the kept selection knows it: NULL apart from every value.
+KeyedSelection::KeyValue KeyCellsOf(DataGridTable* table)
+{
+    return [table](int row, int col) {
+        const CellValue value = table->ReadValue(row, col);
+        return value.null ? std::string() : "=" + value.bytes;
+    };
 }
 
 }  // namespace
@@ -216,6 +226,7 @@ TableDataView::TableDataView(wxWindow* parent, Connection* connection, EditNoteb
     grid->SetRowLabelSize(FromDIP(80));
     grid->SetColLabelSize(FromDIP(25));
     grid->EnableEditing(false);
+    BindSelectionKeys(grid);
     top->Add(grid, 3, wxEXPAND);
 
     paneNote = new wxStaticText(this, wxID_ANY, "Pending changes: none");
@@ -266,7 +277,7 @@ TableDataView::~TableDataView()
 
 bool TableDataView::AnyPendingIn(wxWindow* notebook)
 {
-    auto* book = wxDynamicCast(notebook, wxAuiNotebook);
+    auto* book = dynamic_cast<wxAuiNotebook*>(notebook);
     if (!book)
         return false;
     for (size_t i = 0; i < book->GetPageCount(); ++i)
@@ -342,6 +353,8 @@ bool TableDataView::Start(const wxString& sql)
     const std::string bytes = ToServerBytes(sql);
     const std::string dbBytes = ToServerBytes(db);
     const std::string tableBytes = ToServerBytes(tableName);
+    // The rows come back in another order: the selection follows them by key.
+    keptSelection.Hold(grid, eligibility.editable ? eligibility.target.key : std::vector<int>(), KeyCellsOf(table));
     loading = true;
     failure.clear();
     edits.Reset(0);
@@ -421,6 +434,7 @@ void TableDataView::LoadEnded(int errorNo, const std::string& error)
 {
     loading = false;
     if (errorNo != 0) {
+        keptSelection.Drop();
         // The rows of an earlier read are not shown as if they matched.
         eligibility = EditEligibility();
         page.reset();
@@ -440,6 +454,11 @@ void TableDataView::LoadEnded(int errorNo, const std::string& error)
         return;
     edits.Reset(page->rows);
     table->SyncRows();
+    // Unless the user chose rows of the new read already.
+    if (!grid->IsSelection())
+        keptSelection.PutBack(grid, eligibility.editable ? eligibility.target.key : std::vector<int>(),
+                              KeyCellsOf(table));
+    keptSelection.Drop();
     SizeColumnsToFirstRows(grid, sizedRows);
     grid->EnableEditing(eligibility.editable);
     long long total = -1;
@@ -781,7 +800,7 @@ void TableDataView::ClosePage()
 {
     if (!ConfirmDiscard("Close"))
         return;
-    auto* book = wxDynamicCast(GetParent(), wxAuiNotebook);
+    auto* book = dynamic_cast<wxAuiNotebook*>(GetParent());
     if (!book)
         return;
     // A read still streaming rows for this page is not worth finishing.

@@ -11,6 +11,7 @@
 #include "db/row_reread.h"
 #include "db/row_edit_statements.h"
 #include "db/table_facts.h"
+#include "results/grid_selection.h"
 #include "results/pending_edits.h"
 #include "results/result_page.h"
 
@@ -160,4 +161,5 @@ private:
     std::shared_ptr<CellStore> store;
     PendingEdits edits;
     wxString failure;  // the last Apply's failure, shown until the next edit
+    KeyedSelection keptSelection;  // while rows are read again
 };
