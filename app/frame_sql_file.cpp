@@ -7,6 +7,7 @@
 #include "app/orrery_frame.h"
 #include "app/window_ids.h"
 #include "db/active_conv.h"
+#include "db/connection.h"
 #include "editor/edit_notebook.h"
 #include "editor/text_file.h"
 #include "import/sql_file_dlg.h"
@@ -15,22 +16,12 @@
 
 namespace {
 
-void RunSqlFileCommand(Orrery* frame)
+// After the file's encoding is known: the dialog, then the run.
+void AskAndRun(Orrery* frame, Connection* connection, const wxString& path, const std::string& bytesPath,
+               long long badLine)
 {
-    Connection* connection = frame->editNotebook->CurrentConnection();
-    if (!connection) {
-        wxMessageBox("No connection is open.", "Message", wxOK, nullptr);
+    if (badLine == utf8CheckStopped)
         return;
-    }
-    if (!ConnectionIsFree(connection))
-        return;
-    wxFileDialog files(frame, "Run SQL File", wxString(), wxString(), "SQL files (*.sql)|*.sql|Any file (*)|*",
-                       wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    if (files.ShowModal() != wxID_OK)
-        return;
-    const wxString path = ChosenPath(files);
-    const std::string bytesPath(path.fn_str());
-    const long long badLine = FirstNonUtf8Line(bytesPath);
     if (badLine < 0) {
         wxMessageBox(wxString::Format("\"%s\" could not be read.", path), "Run SQL File",
                      wxOK | wxICON_EXCLAMATION, nullptr);
@@ -48,6 +39,34 @@ void RunSqlFileCommand(Orrery* frame)
         options.serverConv = ActiveConvShared();
     }
     StartSqlFileRun(connection, std::move(options), frame->resultNotebook, frame->statusBar);
+}
+
+void RunSqlFileCommand(Orrery* frame)
+{
+    Connection* connection = frame->editNotebook->CurrentConnection();
+    if (!connection) {
+        wxMessageBox("No connection is open.", "Message", wxOK, nullptr);
+        return;
+    }
+    if (!ConnectionIsFree(connection))
+        return;
+    wxFileDialog files(frame, "Run SQL File", wxString(), wxString(), "SQL files (*.sql)|*.sql|Any file (*)|*",
+                       wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (files.ShowModal() != wxID_OK)
+        return;
+    const wxString path = ChosenPath(files);
+    const std::string bytesPath(path.fn_str());
+    // Reading a big dump takes a while: on the connection's thread, which
+    // the connection's Stop ends; the connection is busy meanwhile.
+    connection->SetBusy(true);
+    connection->Post([connection, frame, path, bytesPath](MYSQL*) {
+        const long long badLine =
+            FirstNonUtf8Line(bytesPath, [connection] { return connection->StopRequested(); });
+        connection->Deliver([connection, frame, path, bytesPath, badLine] {
+            connection->SetBusy(false);
+            AskAndRun(frame, connection, path, bytesPath, badLine);
+        });
+    });
 }
 
 }  // namespace
