@@ -249,6 +249,8 @@ bool SqlLexer::LexQuoted(const char* text, std::size_t size, bool atEnd, bool es
 
 void SqlLexer::Lex(const char* text, std::size_t size, bool atEnd, std::vector<SqlToken>& tokens)
 {
+    if (size < position)
+        return;
     for (;;) {
         switch (state) {
         case State::Start:

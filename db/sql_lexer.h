@@ -61,11 +61,15 @@ public:
     // whose end is known. Each call passes the same text, grown at its end
     // (or shortened at its start by Drop). Unless atEnd, a token that may
     // still go on waits for more text; with atEnd the text is complete and
-    // an unclosed string or comment ends with it.
+    // an unclosed string or comment ends with it. A size short of Scanned()
+    // reads nothing.
     void Lex(const char* text, std::size_t size, bool atEnd, std::vector<SqlToken>& tokens);
 
     // Everything before this offset has been given as tokens.
     std::size_t Position() const { return tokenBegin; }
+    // Everything before this offset has been read (a token under way may
+    // have begun before it).
+    std::size_t Scanned() const { return position; }
     // The caller dropped the first `count` bytes of its text (no more than
     // Position()): offsets count from the new start.
     void Drop(std::size_t count);

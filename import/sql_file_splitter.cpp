@@ -7,6 +7,7 @@
 namespace {
 
 const char delimiterWord[] = "delimiter";
+constexpr std::size_t lexSlice = 64 * 1024;
 constexpr std::size_t delimiterWordLength = sizeof delimiterWord - 1;
 
 long long Newlines(const std::string& text, std::size_t begin, std::size_t end)
@@ -95,8 +96,11 @@ void SqlFileSplitter::Process(bool atEnd, std::vector<SqlFileStatement>& ready)
         again = false;
         if (inDelimiterLine && !ReadDelimiterLine(atEnd, ready))
             break;
+        // A slice at a time, so that the tokens held stay few whatever the piece.
+        std::size_t limit = std::min(buffer.size(), lexer.Scanned() + lexSlice);
+        for (;; limit = std::min(buffer.size(), limit + lexSlice)) {
         tokens.clear();
-        lexer.Lex(buffer.data(), buffer.size(), atEnd, tokens);
+        lexer.Lex(buffer.data(), limit, atEnd && limit == buffer.size(), tokens);
         for (const SqlToken& token : tokens) {
             switch (token.kind) {
             case SqlTokenKind::Delimiter:
@@ -138,6 +142,9 @@ void SqlFileSplitter::Process(bool atEnd, std::vector<SqlFileStatement>& ready)
             if (token.kind != SqlTokenKind::Word && token.kind != SqlTokenKind::Symbol)
                 line += Newlines(buffer, token.begin, token.end);
             lineBlank = false;
+        }
+        if (again || limit == buffer.size())
+            break;
         }
     }
     if (consumed > 0) {

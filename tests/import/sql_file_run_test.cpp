@@ -407,4 +407,35 @@ TEST_F(SqlFileFrameTest, RunFromTheMenuAndStop)
     std::remove(slow.c_str());
 }
 
+// A file the server would refuse part of: the Message page says what and
+// where, and the page's connection answers the next run.
+TEST_F(SqlFileFrameTest, FaultsOfTheFileAreSaidAndThePageStaysUsable)
+{
+    MYSQL* check = ConnectTestHandle();
+    const long long maxPacket = std::stoll(QueryValue(check, "SELECT @@max_allowed_packet"));
+    CloseHandle(check);
+    ASSERT_LE(maxPacket, 64LL << 20) << "the test writes a file of that size";
+    const std::string path = WriteFile("orrery-faults.sql", "SELECT 1;\nDELIMITER\nINSERT INTO t VALUES ('" +
+                                                                std::string(maxPacket, 'x') + "\n");
+    int asked = -1;
+    wxTEST_DIALOG(StartFromMenu(asked), wxExpectModal<wxFileDialog>(wxString::FromUTF8(path)),
+                  wxExpectModal<SqlFileDlg>(1, 0, &asked));
+    WaitForRuns();
+    const wxString messages = frame->resultNotebook->GetMessageCtrl()->GetValue();
+    EXPECT_TRUE(messages.Contains("1 statements run")) << messages;
+    EXPECT_TRUE(messages.Contains("Line 2: DELIMITER without a delimiter after it: the command is incomplete.\n"))
+        << messages;
+    EXPECT_TRUE(messages.Contains(wxString::Format(
+        "Line 3: The statement from line 3 is %zu bytes, longer than the server's max_allowed_packet (%lld bytes): "
+        "it was not sent.\n",
+        // The never-closed string holds the file's last line end.
+        std::string("INSERT INTO t VALUES ('\n").size() + static_cast<std::size_t>(maxPacket), maxPacket)))
+        << messages;
+    SaveScreenshot("run-sql-file-faults");
+    Editor()->SetText("select 'next' as after_file");
+    Menu(ID_MENU_RUN_ALL);
+    EXPECT_EQ(frame->resultNotebook->GetMessageCtrl()->GetValue(), "\n1 rows in set\n");
+    std::remove(path.c_str());
+}
+
 }  // namespace

@@ -102,6 +102,9 @@ TEST(SqlFileSplitter, DelimiterCommand)
 TEST(SqlFileSplitter, LongLinesAreReadOnce)
 {
     const std::string blanks(1000000, ' ');
+    std::string escapes;
+    for (int i = 0; i < 100000; ++i)
+        escapes += "\\'";
     struct Case {
         std::string file;
         std::vector<std::pair<std::string, long long>> statements;
@@ -111,6 +114,7 @@ TEST(SqlFileSplitter, LongLinesAreReadOnce)
         {"DELIMITER" + blanks + "$$\nSELECT 1$$", {{"SELECT 1", 2}}},
         {"SELECT '" + blanks + "';", {{"SELECT '" + blanks + "'", 1}}},
         {"/*" + blanks + "*/ SELECT 1;", {{"/*" + blanks + "*/ SELECT 1", 1}}},
+        {"SELECT '" + escapes + "';\nSELECT 2;", {{"SELECT '" + escapes + "'", 1}, {"SELECT 2", 2}}},
     };
     for (const Case& c : cases) {
         for (std::size_t piece : {std::size_t(1), std::size_t(1) << 20}) {
