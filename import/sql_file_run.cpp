@@ -151,6 +151,9 @@ long long FirstNonUtf8Line(const std::string& path, const std::function<bool()>&
     }
 }
 
+namespace {
+
+// The longest packet the server takes; 0 when it does not say.
 long long ServerMaxPacket(MYSQL* handle)
 {
     BatchPtr batch(RunBatch(handle, "select @@max_allowed_packet"));
@@ -160,6 +163,8 @@ long long ServerMaxPacket(MYSQL* handle)
     const char* cell = node->Cell(static_cast<std::size_t>(node->cols));
     return cell ? std::atoll(cell) : 0;
 }
+
+}  // namespace
 
 SqlFileSummary RunSqlFile(MYSQL* handle, const SqlFileOptions& options, SqlFileProgress& progress,
                           const std::function<bool()>& stopRequested)

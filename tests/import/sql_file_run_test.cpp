@@ -353,6 +353,9 @@ protected:
     void StartFromMenu(const int& asked)
     {
         frame->ProcessCommand(ID_MENU_RUN_SQL_FILE);
+        // The answer comes through the window's events: none ran yet.
+        EXPECT_EQ(asked, -1) << "the file was read on the window's thread";
+        EXPECT_TRUE(frame->editNotebook->CurrentConnection()->Busy());
         EXPECT_TRUE(WaitUntil([&asked] { return asked != -1; }, 20000)) << "no question asked";
     }
 };
