@@ -203,6 +203,14 @@ const LexCase lexCases[] = {
      "1,2|3"},
     // A ';' inside one ends no statement (unwrapped it would: not rebuilt).
     {"select 1 /*! , 2; select 3 */", "select 1 </*!:0> , 2; select 3 <*/>", "E1064", false, false},
+    {"select 1; /*! select 2 */; select 3", "select 1[;] </*!:0> select 2 <*/>[;] select 3", "1|2|3"},
+    {"/*M! select 1 */", "</*M!:0> select 1 <*/>", "1"},
+    {"/*!40101 SET @OLD=@@SQL_MODE */;\n/*M!100616 SET NOTE_VERBOSITY=0 */;\n",
+     "</*!40101:40101> SET @OLD=@@SQL_MODE <*/>[;]\n</*M!100616:100616> SET NOTE_VERBOSITY=0 <*/>[;]\n", "ok|ok"},
+    {"(select 1) union (select 2)", "(select 1) union (select 2)", "1"},
+    {"# note\n\tSelect 1", "{# note}\n\tSelect 1", "1"},
+    {"  \n-- nothing; here\n/* nor; here */\n# nor;\n", "  \n{-- nothing; here}\n{/* nor; here */}\n{# nor;}\n",
+     "ok"},
     // Unclosed quotes and comments run to the end.
     {"select 'a; select 2", "select {'a; select 2…}", "E1064"},
     {"select 1 as `a; select 2", "select 1 as {`a; select 2…}", "E1064"},
