@@ -331,7 +331,6 @@ void SqlLexer::Lex(const char* text, std::size_t size, bool atEnd, std::vector<S
 std::vector<SqlToken> LexSql(std::string_view text, const SqlLexOptions& options)
 {
     std::vector<SqlToken> tokens;
-    SqlLexer lexer(options);
-    lexer.Lex(text.data(), text.size(), true, tokens);
+    ForEachSqlToken(text, options, [&tokens](const SqlToken& token) { tokens.push_back(token); });
     return tokens;
 }

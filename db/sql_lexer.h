@@ -9,6 +9,7 @@
 // the like), whole or as they arrive: a text given in pieces gives the same
 // tokens as the whole text, and every byte is looked at a bounded number of
 // times whatever the pieces are.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -101,6 +102,24 @@ private:
 
 // Every token of a whole text.
 std::vector<SqlToken> LexSql(std::string_view text, const SqlLexOptions& options = SqlLexOptions());
+
+// Calls fn(token) for every token of a whole text, in order, holding a few
+// at a time whatever the text's size.
+template <typename Fn>
+void ForEachSqlToken(std::string_view text, const SqlLexOptions& options, Fn&& fn)
+{
+    constexpr std::size_t slice = 64 * 1024;
+    SqlLexer lexer(options);
+    std::vector<SqlToken> tokens;
+    std::size_t limit = 0;
+    do {
+        limit = std::min(text.size(), std::max(limit, lexer.Scanned()) + slice);
+        tokens.clear();
+        lexer.Lex(text.data(), limit, limit == text.size(), tokens);
+        for (const SqlToken& token : tokens)
+            fn(token);
+    } while (limit < text.size());
+}
 
 // Whether the byte is part of a Word.
 bool IsSqlWordByte(unsigned char c);

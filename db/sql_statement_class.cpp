@@ -53,7 +53,7 @@ std::vector<Statement> Statements(std::string_view sql)
 {
     std::vector<Statement> statements;
     Statement current{sql, {}};
-    for (const SqlToken& token : LexSql(sql)) {
+    ForEachSqlToken(sql, SqlLexOptions(), [&](const SqlToken& token) {
         switch (token.kind) {
         case SqlTokenKind::Delimiter:
             if (!current.code.empty())
@@ -68,7 +68,7 @@ std::vector<Statement> Statements(std::string_view sql)
         default:
             current.code.push_back(token);
         }
-    }
+    });
     if (!current.code.empty())
         statements.push_back(std::move(current));
     return statements;

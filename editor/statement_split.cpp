@@ -48,14 +48,14 @@ std::vector<SqlStatement> SplitStatementsUtf8(const std::string& text)
         newlineSeen = false;
     };
 
-    for (const SqlToken& token : LexSql(text)) {
+    ForEachSqlToken(text, SqlLexOptions(), [&](const SqlToken& token) {
         if (token.kind == SqlTokenKind::Space) {
             newlineSeen = newlineSeen || HoldsNewline(text, token);
-            continue;
+            return;
         }
         if (token.kind == SqlTokenKind::Delimiter) {
             finish(Int(token.end), Int(token.begin));
-            continue;
+            return;
         }
         const bool code = token.IsCode();
         if (serverStart < 0)
@@ -68,7 +68,7 @@ std::vector<SqlStatement> SplitStatementsUtf8(const std::string& text)
         current.hasCode = current.hasCode || code;
         newlineSeen = newlineSeen || HoldsNewline(text, token);
         lastTokenEnd = token.end;
-    }
+    });
     if (serverStart >= 0)
         finish(Int(lastTokenEnd), serverStart);
     return statements;

@@ -32,18 +32,18 @@ bool IsIntroducer(const std::string& sql, const SqlToken& token)
 std::vector<SqlToken> CodeTokens(const std::string& sql)
 {
     std::vector<SqlToken> code;
-    for (const SqlToken& token : LexSql(sql)) {
+    ForEachSqlToken(sql, SqlLexOptions(), [&](const SqlToken& token) {
         if (!token.IsCode() || token.kind == SqlTokenKind::ExecutableStart ||
             token.kind == SqlTokenKind::ExecutableEnd)
-            continue;
+            return;
         if (token.kind == SqlTokenKind::String && !code.empty() && IsIntroducer(sql, code.back()) &&
             code.back().end == token.begin) {
             code.back().kind = SqlTokenKind::String;
             code.back().end = token.end;
-            continue;
+            return;
         }
         code.push_back(token);
-    }
+    });
     return code;
 }
 

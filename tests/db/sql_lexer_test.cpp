@@ -306,6 +306,19 @@ TEST(SqlLexer, ADelimiterOfTheClientsOwn)
     }
 }
 
+// A whole text is read a slice at a time: tokens longer than a slice, and
+// escapes and doubled quotes across its edges, come out whole.
+TEST(SqlLexer, LongTextsComeOutWhole)
+{
+    std::string escapes;
+    for (int i = 0; i < 100000; ++i)
+        escapes += i % 2 ? "\\'" : "''";
+    const std::string blanks(200000, ' ');
+    const std::string text = "select '" + escapes + "'" + blanks + "/*" + blanks + "*/; select 2";
+    EXPECT_EQ(Render(text, LexSql(text)),
+              "select {'" + escapes + "'}" + blanks + "{/*" + blanks + "*/}[;] select 2");
+}
+
 TEST(SqlStatementClass, WritesAndUpdatesOfEveryRow)
 {
     struct Case {
