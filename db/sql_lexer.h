@@ -71,6 +71,8 @@ public:
     // Everything before this offset has been read (a token under way may
     // have begun before it).
     std::size_t Scanned() const { return position; }
+    // Whether the token under way is blanks.
+    bool InBlanks() const { return state == State::Space; }
     // The caller dropped the first `count` bytes of its text (no more than
     // Position()): offsets count from the new start.
     void Drop(std::size_t count);

@@ -153,6 +153,12 @@ long long FirstNonUtf8Line(const std::string& path, const std::function<bool()>&
 
 namespace {
 
+std::string TooLong(long long line, long long maxPacket)
+{
+    return "The statement from line " + std::to_string(line) + " is longer than the server's max_allowed_packet (" +
+           std::to_string(maxPacket) + " bytes): it was not sent.";
+}
+
 // The longest packet the server takes; 0 when it does not say.
 long long ServerMaxPacket(MYSQL* handle)
 {
@@ -208,10 +214,7 @@ SqlFileSummary RunSqlFile(MYSQL* handle, const SqlFileOptions& options, SqlFileP
             // The server drops the connection on a longer packet (the
             // statement and its command byte).
             if (maxPacket > 0 && static_cast<long long>(sql.size()) + 1 > maxPacket) {
-                fail(statement, 0,
-                     "The statement from line " + std::to_string(statement.line) + " is " +
-                         std::to_string(sql.size()) + " bytes, longer than the server's max_allowed_packet (" +
-                         std::to_string(maxPacket) + " bytes): it was not sent.");
+                fail(statement, 0, TooLong(statement.line, maxPacket));
                 if (done)
                     break;
                 continue;
@@ -261,6 +264,15 @@ SqlFileSummary RunSqlFile(MYSQL* handle, const SqlFileOptions& options, SqlFileP
         progress.bytesRead = summary.bytesRead;
         splitter.Feed(buffer.data(), static_cast<std::size_t>(got), ready);
         runReady();
+        // A statement already too long, its bytes sent as they are: the
+        // run ends here, without reading the rest of it (a never-closed
+        // quote would make that the rest of the file).
+        if (!done && maxPacket > 0 && !options.fileConv && options.policy == SqlFileErrorPolicy::StopAtFirst &&
+            static_cast<long long>(splitter.UnfinishedStatementBytes()) + 1 > maxPacket) {
+            SqlFileStatement unfinished;
+            unfinished.line = splitter.UnfinishedStatementLine();
+            fail(unfinished, 0, TooLong(unfinished.line, maxPacket));
+        }
     }
     if (!summary.stopped && stopRequested())
         summary.stopped = true;

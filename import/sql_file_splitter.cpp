@@ -55,6 +55,14 @@ void SqlFileSplitter::Finish(std::vector<SqlFileStatement>& ready)
     lexer.RestartAt(0);
 }
 
+std::size_t SqlFileSplitter::UnfinishedStatementBytes() const
+{
+    if (!hasCode)
+        return 0;
+    const std::size_t end = lexer.InBlanks() || inDelimiterLine ? textEnd : std::max(textEnd, lexer.Scanned());
+    return end - textBegin;
+}
+
 void SqlFileSplitter::EmitStatement(std::vector<SqlFileStatement>& ready)
 {
     if (hasCode)

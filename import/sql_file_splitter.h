@@ -30,8 +30,10 @@ public:
     // The end of the file: adds the last statement, if it has no delimiter.
     void Finish(std::vector<SqlFileStatement>& ready);
     const std::string& Delimiter() const { return lexer.Delimiter(); }
-    // The bytes held for the statement being read.
-    std::size_t HeldBytes() const { return buffer.size(); }
+    // The bytes of code the statement being read has so far (its text
+    // will be at least as long), and the line it starts on.
+    std::size_t UnfinishedStatementBytes() const;
+    long long UnfinishedStatementLine() const { return startLine; }
 
 private:
     void Process(bool atEnd, std::vector<SqlFileStatement>& ready);

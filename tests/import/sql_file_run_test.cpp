@@ -232,17 +232,17 @@ TEST_F(SqlFileRunTest, AStatementLongerThanTheServerTakesIsNotSent)
 {
     const long long maxPacket = std::stoll(QueryValue(handle, "SELECT @@max_allowed_packet"));
     ASSERT_LE(maxPacket, 64LL << 20) << "the test writes a file of that size";
-    const std::string path =
-        WriteFile("orrery-long.sql", "SELECT 1;\nINSERT INTO t VALUES ('" + std::string(maxPacket, 'x') + "\n");
+    const std::string file = "SELECT 1;\nINSERT INTO t VALUES ('" + std::string(maxPacket + (4 << 20), 'x') + "\n";
+    const std::string path = WriteFile("orrery-long.sql", file);
     const SqlFileSummary summary = Run(path, SqlFileErrorPolicy::StopAtFirst);
     EXPECT_EQ(summary.statements, 1);
+    // Stopping at this error, the run reads no further than the server's limit.
+    EXPECT_LT(summary.bytesRead, static_cast<long long>(file.size()));
     ASSERT_EQ(summary.errors.size(), 1u);
     EXPECT_EQ(summary.errors[0].line, 2);
     EXPECT_EQ(summary.errors[0].errorNo, 0);
-    EXPECT_NE(summary.errors[0].text.find("longer than the server's max_allowed_packet (" +
-                                          std::to_string(maxPacket) + " bytes)"),
-              std::string::npos)
-        << summary.errors[0].text;
+    EXPECT_EQ(summary.errors[0].text, "The statement from line 2 is longer than the server's max_allowed_packet (" +
+                                          std::to_string(maxPacket) + " bytes): it was not sent.");
     EXPECT_EQ(QueryValue(handle, "SELECT 2"), "2");
     std::remove(path.c_str());
 }
@@ -429,10 +429,9 @@ TEST_F(SqlFileFrameTest, FaultsOfTheFileAreSaidAndThePageStaysUsable)
     EXPECT_TRUE(messages.Contains("Line 2: DELIMITER without a delimiter after it: the command is incomplete.\n"))
         << messages;
     EXPECT_TRUE(messages.Contains(wxString::Format(
-        "Line 3: The statement from line 3 is %zu bytes, longer than the server's max_allowed_packet (%lld bytes): "
+        "Line 3: The statement from line 3 is longer than the server's max_allowed_packet (%lld bytes): "
         "it was not sent.\n",
-        // The never-closed string holds the file's last line end.
-        std::string("INSERT INTO t VALUES ('\n").size() + static_cast<std::size_t>(maxPacket), maxPacket)))
+        maxPacket)))
         << messages;
     SaveScreenshot("run-sql-file-faults");
     Editor()->SetText("select 'next' as after_file");
