@@ -6,6 +6,7 @@
 #include "app/orrery_frame.h"
 #include "app/window_ids.h"
 #include "db/active_conv.h"
+#include "db/connection.h"
 #include "db/connection_busy.h"
 #include "editor/edit_notebook.h"
 #include "editor/file_dialogs.h"
@@ -14,23 +15,12 @@
 
 namespace {
 
-void RunSqlFileCommand(Orrery* frame)
+// After the file's encoding is known: the dialog, then the run.
+void AskAndRun(Orrery* frame, Connection* connection, const wxString& path, const std::string& bytesPath,
+               long long badLine)
 {
-    Connection* connection = frame->editNotebook->CurrentConnection();
-    if (!connection) {
-        wxMessageBox("No connection is open.", "Message", wxOK, nullptr);
+    if (badLine == utf8CheckStopped)
         return;
-    }
-    if (!ConnectionIsFree(connection)) {
-        TellConnectionBusy();
-        return;
-    }
-    const FileChoice choice = AskFileToOpen(frame, "Run SQL File", "SQL files (*.sql)|*.sql|Any file (*)|*");
-    if (!choice.Chosen())
-        return;
-    const wxString path = choice.path;
-    const std::string bytesPath(path.fn_str());
-    const long long badLine = FirstNonUtf8Line(bytesPath);
     if (badLine < 0) {
         wxMessageBox(wxString::Format("\"%s\" could not be read.", path), "Run SQL File",
                      wxOK | wxICON_EXCLAMATION, nullptr);
@@ -48,6 +38,35 @@ void RunSqlFileCommand(Orrery* frame)
         options.serverConv = ActiveConvShared();
     }
     StartSqlFileRun(connection, std::move(options), frame->resultNotebook, frame->statusBar);
+}
+
+void RunSqlFileCommand(Orrery* frame)
+{
+    Connection* connection = frame->editNotebook->CurrentConnection();
+    if (!connection) {
+        wxMessageBox("No connection is open.", "Message", wxOK, nullptr);
+        return;
+    }
+    if (!ConnectionIsFree(connection)) {
+        TellConnectionBusy();
+        return;
+    }
+    const FileChoice choice = AskFileToOpen(frame, "Run SQL File", "SQL files (*.sql)|*.sql|Any file (*)|*");
+    if (!choice.Chosen())
+        return;
+    const wxString path = choice.path;
+    const std::string bytesPath(path.fn_str());
+    // Reading a big dump takes a while: on the connection's thread, which
+    // the connection's Stop ends; the connection is busy meanwhile.
+    connection->SetBusy(true);
+    connection->Post([connection, frame, path, bytesPath](MYSQL*) {
+        const long long badLine =
+            FirstNonUtf8Line(bytesPath, [connection] { return connection->StopRequested(); });
+        connection->Deliver([connection, frame, path, bytesPath, badLine] {
+            connection->SetBusy(false);
+            AskAndRun(frame, connection, path, bytesPath, badLine);
+        });
+    });
 }
 
 }  // namespace

@@ -1,6 +1,11 @@
 // The run keys, find keys and keyword completion of editors made with the
 // run-keys flag.
 #include "editor/edit.h"
+
+#include <string_view>
+#include <vector>
+
+#include "db/sql_lexer.h"
 #include "editor/completion_names.h"
 #include "editor/edit_notebook.h"
 #include "editor/keyword_lists.h"
@@ -58,19 +63,19 @@ void Edit::ShowColumnCompletion()
     RunTargets* targets = FindRunTargets(this);
     if (!targets || !targets->IsAutoCompOn())
         return;
-    // The name before the point: a plain word, or a backquoted name.
+    // The name before the point: a plain word, or a backquoted name, as the
+    // SQL lexer reads the line up to it (positions are the document's UTF-8
+    // bytes).
     const int point = GetCurrentPos() - 1;
-    int start = point;
-    if (point > 0 && GetCharAt(point - 1) == '`') {
-        start = point - 1;
-        while (start > 0) {
-            --start;
-            if (GetCharAt(start) == '`' && (start == 0 || GetCharAt(start - 1) != '`'))
-                break;
-        }
-    } else {
-        start = WordStartPosition(point, true);
-    }
+    const int lineStart = PositionFromLine(LineFromPosition(point));
+    const wxScopedCharBuffer before = GetTextRangeRaw(lineStart, point);
+    const std::string_view text(before.data(), before.length());
+    const std::vector<SqlToken> tokens = LexSql(text);
+    if (tokens.empty() || tokens.back().end != text.size() ||
+        !(tokens.back().kind == SqlTokenKind::Word ||
+          (tokens.back().kind == SqlTokenKind::QuotedName && tokens.back().closed)))
+        return;
+    const int start = lineStart + static_cast<int>(tokens.back().begin);
     if (start >= point)
         return;
     Names().Update(PageConnection());

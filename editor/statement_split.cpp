@@ -1,60 +1,15 @@
 #include "editor/statement_split.h"
 
 #include <algorithm>
+#include <cstring>
+
+#include "db/sql_lexer.h"
 
 namespace {
 
-// The server's white space between statements (my_isspace of its character sets).
-bool IsSpace(char c)
+bool HoldsNewline(const std::string& text, const SqlToken& token)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-// Index just past the quoted text that opens at text[i]. Inside '...' and "..."
-// a backslash escapes the next byte; in all three a doubled quote character
-// stands for itself. An unclosed quote runs to the end of the text.
-size_t SkipQuoted(const std::string& text, size_t i)
-{
-    const char quote = text[i];
-    const bool escapes = quote != '`';
-    for (size_t j = i + 1; j < text.size(); ++j) {
-        if (escapes && text[j] == '\\') {
-            ++j;
-        } else if (text[j] == quote) {
-            if (j + 1 < text.size() && text[j + 1] == quote)
-                ++j;
-            else
-                return j + 1;
-        }
-    }
-    return text.size();
-}
-
-// "--" starts a comment only when white space or a control character (or the
-// end of the text) follows, so "1--2" stays arithmetic.
-bool StartsLineComment(const std::string& text, size_t i)
-{
-    if (text[i] == '#')
-        return true;
-    if (text[i] != '-' || i + 1 >= text.size() || text[i + 1] != '-')
-        return false;
-    return i + 2 >= text.size() || static_cast<unsigned char>(text[i + 2]) <= ' ';
-}
-
-bool StartsBlockComment(const std::string& text, size_t i)
-{
-    return text[i] == '/' && i + 1 < text.size() && text[i + 1] == '*';
-}
-
-// "/*! ... */" and "/*M! ... */" hold code the server runs.
-bool IsExecutableComment(const std::string& text, size_t i)
-{
-    return text.compare(i, 3, "/*!") == 0 || text.compare(i, 4, "/*M!") == 0;
-}
-
-bool HoldsNewline(const std::string& text, size_t from, size_t to)
-{
-    return std::find(text.begin() + from, text.begin() + to, '\n') != text.begin() + to;
+    return std::memchr(text.data() + token.begin, '\n', token.Length()) != nullptr;
 }
 
 int Int(size_t value)
@@ -93,44 +48,27 @@ std::vector<SqlStatement> SplitStatementsUtf8(const std::string& text)
         newlineSeen = false;
     };
 
-    size_t i = 0;
-    while (i < text.size()) {
-        const char c = text[i];
-        if (IsSpace(c)) {
-            newlineSeen = newlineSeen || c == '\n';
-            ++i;
-            continue;
+    ForEachSqlToken(text, SqlLexOptions(), [&](const SqlToken& token) {
+        if (token.kind == SqlTokenKind::Space) {
+            newlineSeen = newlineSeen || HoldsNewline(text, token);
+            return;
         }
-        if (c == ';') {
-            finish(Int(i + 1), Int(i));
-            ++i;
-            continue;
+        if (token.kind == SqlTokenKind::Delimiter) {
+            finish(Int(token.end), Int(token.begin));
+            return;
         }
-        size_t tokenEnd = i + 1;
-        bool code = true;
-        if (c == '\'' || c == '"' || c == '`') {
-            tokenEnd = SkipQuoted(text, i);
-        } else if (StartsLineComment(text, i)) {
-            const size_t lineEnd = text.find('\n', i);
-            tokenEnd = lineEnd == std::string::npos ? text.size() : lineEnd;
-            code = false;
-        } else if (StartsBlockComment(text, i)) {
-            const size_t close = text.find("*/", i + 2);
-            tokenEnd = close == std::string::npos ? text.size() : close + 2;
-            code = IsExecutableComment(text, i);
-        }
+        const bool code = token.IsCode();
         if (serverStart < 0)
-            serverStart = Int(i);
+            serverStart = Int(token.begin);
         // A comment on the line of the previous statement's ';' trails that
         // statement; the first statement has no such line.
         const bool trailing = !statements.empty() && !newlineSeen;
         if (start < 0 && (code || !trailing))
-            start = Int(i);
+            start = Int(token.begin);
         current.hasCode = current.hasCode || code;
-        newlineSeen = newlineSeen || HoldsNewline(text, i, tokenEnd);
-        lastTokenEnd = tokenEnd;
-        i = tokenEnd;
-    }
+        newlineSeen = newlineSeen || HoldsNewline(text, token);
+        lastTokenEnd = token.end;
+    });
     if (serverStart >= 0)
         finish(Int(lastTokenEnd), serverStart);
     return statements;
@@ -177,7 +115,7 @@ int ServerErrorLine(const wxString& message)
 {
     const std::string text = Utf8(message);
     size_t end = text.size();
-    while (end > 0 && IsSpace(text[end - 1]))
+    while (end > 0 && IsSqlSpace(text[end - 1]))
         --end;
     size_t digits = end;
     while (digits > 0 && text[digits - 1] >= '0' && text[digits - 1] <= '9')

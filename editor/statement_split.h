@@ -21,9 +21,8 @@ struct StatementSpan {
 };
 
 // One statement, in the order the server runs them. Statements end after a ';'
-// outside '...', "..." and `...` (backslash escapes, doubled quote characters)
-// and outside comments ("-- " to the end of the line, "#" to the end of the
-// line, "/* ... */").
+// that the SQL lexer (db/sql_lexer.h) reads as the delimiter: outside quotes
+// and comments; the contents of executable comments are code.
 struct SqlStatement {
     // First byte that is not white space: the server counts the lines of the
     // statement's error messages from the line holding it.

@@ -2,12 +2,14 @@
 
 #include <string>
 
-// The SQL text with every password literal replaced by '***': the string
-// after IDENTIFIED BY, IDENTIFIED WITH plugin BY, IDENTIFIED BY PASSWORD,
-// IDENTIFIED VIA plugin USING, PASSWORD(...), PASSWORD = and the
-// replication options ending in PASSWORD (MASTER_PASSWORD = ...).
-// Quotes and comments are respected: a keyword inside a string or comment
-// does not count. Works on the bytes of any ASCII-compatible encoding.
+// The SQL text with every password replaced: a literal by '***', a password
+// written without quotes (a syntax error the server quotes back) by ***. The
+// password is what follows IDENTIFIED BY, IDENTIFIED WITH plugin BY,
+// IDENTIFIED BY PASSWORD, IDENTIFIED VIA plugin USING, PASSWORD(...),
+// PASSWORD = and the replication options ending in PASSWORD
+// (MASTER_PASSWORD = ...). The text is read by the SQL lexer: a keyword in a
+// string or comment does not count, one in an executable comment (which the
+// server runs) does. Works on the bytes of any ASCII-compatible encoding.
 std::string RedactPasswords(const std::string& sql);
 
 // A server's text about the statement `sql` (a syntax error quotes part of

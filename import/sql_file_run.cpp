@@ -1,6 +1,12 @@
 #include "import/sql_file_run.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -14,6 +20,7 @@
 #include "db/connection.h"
 #include "db/connection_busy.h"
 #include "db/counted_statement.h"
+#include "db/query_batch.h"
 #include "history/history_connection.h"
 #include "history/history_recorder.h"
 #include "history/password_redaction.h"
@@ -25,10 +32,29 @@ namespace {
 constexpr std::size_t readBytes = 1 << 20;
 constexpr int progressMilliseconds = 250;
 
+constexpr int pollMilliseconds = 100;
+
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd(fd) {}
+    ~FileDescriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    explicit operator bool() const { return fd >= 0; }
+    int get() const { return fd; }
+
+private:
+    int fd;
+};
 
 // The length of the UTF-8 sequence led by byte c, 0 for a byte that leads none.
 int SequenceLength(unsigned char c)
@@ -58,6 +84,14 @@ bool WellFormed(const unsigned char* s, int n)
     return true;
 }
 
+// "Line N: Error E: text"; a fault the program found itself has no number.
+wxString ErrorLine(const SqlFileError& error, const std::string& text)
+{
+    if (error.errorNo == 0)
+        return wxString::Format("Line %lld: ", error.line) + wxString::FromUTF8(text);
+    return wxString::Format("Line %lld: Error %d: ", error.line, error.errorNo) + FromServerBytes(text.c_str());
+}
+
 std::string Converted(const std::string& bytes, const SqlFileOptions& options)
 {
     if (!options.fileConv || !options.serverConv)
@@ -69,8 +103,14 @@ std::string Converted(const std::string& bytes, const SqlFileOptions& options)
 
 }  // namespace
 
-long long FirstNonUtf8Line(const std::string& path)
+long long FirstNonUtf8Line(const std::string& path, const std::function<bool()>& stopRequested)
 {
+    struct stat facts {};
+    if (::stat(path.c_str(), &facts) != 0)
+        return -1;
+    // A pipe can be read once only: by the run.
+    if (!S_ISREG(facts.st_mode))
+        return 0;
     FilePtr file(std::fopen(path.c_str(), "rb"));
     if (!file)
         return -1;
@@ -78,6 +118,8 @@ long long FirstNonUtf8Line(const std::string& path)
     std::size_t kept = 0;  // an unfinished sequence from the last piece
     long long line = 1;
     for (;;) {
+        if (stopRequested && stopRequested())
+            return utf8CheckStopped;
         const std::size_t got = std::fread(buffer.data() + kept, 1, readBytes, file.get());
         const std::size_t size = kept + got;
         const bool atEnd = got == 0;
@@ -109,19 +151,52 @@ long long FirstNonUtf8Line(const std::string& path)
     }
 }
 
+namespace {
+
+std::string TooLong(long long line, long long maxPacket)
+{
+    return "The statement from line " + std::to_string(line) + " is longer than the server's max_allowed_packet (" +
+           std::to_string(maxPacket) + " bytes): it was not sent.";
+}
+
+// The longest packet the server takes; 0 when it does not say.
+long long ServerMaxPacket(MYSQL* handle)
+{
+    BatchPtr batch(RunBatch(handle, "select @@max_allowed_packet"));
+    const ResultNode* node = batch ? batch->head : nullptr;
+    if (!node || node->kind != ResultRowSet || node->rows < 1 || node->cols < 1)
+        return 0;
+    const char* cell = node->Cell(static_cast<std::size_t>(node->cols));
+    return cell ? std::atoll(cell) : 0;
+}
+
+}  // namespace
+
 SqlFileSummary RunSqlFile(MYSQL* handle, const SqlFileOptions& options, SqlFileProgress& progress,
                           const std::function<bool()>& stopRequested)
 {
     SqlFileSummary summary;
-    FilePtr file(std::fopen(options.path.c_str(), "rb"));
+    // Not blocking: a named pipe is read as its writer goes on, and a stop
+    // is seen while it waits.
+    FileDescriptor file(::open(options.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!file) {
         summary.readError = std::strerror(errno);
         return summary;
     }
+    const long long maxPacket = ServerMaxPacket(handle);
     SqlFileSplitter splitter;
     std::vector<SqlFileStatement> ready;
     std::vector<char> buffer(readBytes);
     bool done = false;
+    auto fail = [&](const SqlFileStatement& statement, int errorNo, const std::string& text) {
+        if (summary.errorCount == 0)
+            summary.firstErrorRedacted = RedactPasswordsAbout(text, statement.text);
+        ++summary.errorCount;
+        if (summary.errors.size() < sqlFileListedErrors)
+            summary.errors.push_back({statement.line, errorNo, text});
+        if (options.policy == SqlFileErrorPolicy::StopAtFirst)
+            done = true;
+    };
     auto runReady = [&] {
         for (SqlFileStatement& statement : ready) {
             if (stopRequested()) {
@@ -129,7 +204,22 @@ SqlFileSummary RunSqlFile(MYSQL* handle, const SqlFileOptions& options, SqlFileP
                 done = true;
                 break;
             }
-            const CountedOutcome outcome = RunCountedStatement(handle, Converted(statement.text, options));
+            if (!statement.problem.empty()) {
+                fail(statement, 0, statement.problem);
+                if (done)
+                    break;
+                continue;
+            }
+            const std::string sql = Converted(statement.text, options);
+            // The server drops the connection on a longer packet (the
+            // statement and its command byte).
+            if (maxPacket > 0 && static_cast<long long>(sql.size()) + 1 > maxPacket) {
+                fail(statement, 0, TooLong(statement.line, maxPacket));
+                if (done)
+                    break;
+                continue;
+            }
+            const CountedOutcome outcome = RunCountedStatement(handle, sql);
             ++summary.statements;
             progress.statements = summary.statements;
             summary.rows += outcome.rows;
@@ -142,23 +232,28 @@ SqlFileSummary RunSqlFile(MYSQL* handle, const SqlFileOptions& options, SqlFileP
                     done = true;
                     break;
                 }
-                if (summary.errorCount == 0)
-                    summary.firstErrorRedacted = RedactPasswordsAbout(outcome.errorText, statement.text);
-                ++summary.errorCount;
-                if (summary.errors.size() < sqlFileListedErrors)
-                    summary.errors.push_back({statement.line, outcome.errorNo, outcome.errorText});
-                if (options.policy == SqlFileErrorPolicy::StopAtFirst) {
-                    done = true;
+                fail(statement, outcome.errorNo, outcome.errorText);
+                if (done)
                     break;
-                }
             }
         }
         ready.clear();
     };
     while (!done) {
-        const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file.get());
-        if (got == 0) {
-            if (std::ferror(file.get()))
+        // Between pieces, also while a long statement is still being read.
+        if (stopRequested()) {
+            summary.stopped = true;
+            break;
+        }
+        pollfd waitFor{file.get(), POLLIN, 0};
+        const int polled = ::poll(&waitFor, 1, pollMilliseconds);
+        if (polled == 0 || (polled < 0 && errno == EINTR))
+            continue;
+        const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
+        if (got < 0 && (errno == EAGAIN || errno == EINTR))
+            continue;
+        if (got <= 0) {
+            if (got < 0)
                 summary.readError = "the file could not be read";
             else
                 splitter.Finish(ready);
@@ -167,8 +262,17 @@ SqlFileSummary RunSqlFile(MYSQL* handle, const SqlFileOptions& options, SqlFileP
         }
         summary.bytesRead += static_cast<long long>(got);
         progress.bytesRead = summary.bytesRead;
-        splitter.Feed(buffer.data(), got, ready);
+        splitter.Feed(buffer.data(), static_cast<std::size_t>(got), ready);
         runReady();
+        // A statement already too long, its bytes sent as they are: the
+        // run ends here, without reading the rest of it (a never-closed
+        // quote would make that the rest of the file).
+        if (!done && maxPacket > 0 && !options.fileConv && options.policy == SqlFileErrorPolicy::StopAtFirst &&
+            static_cast<long long>(splitter.UnfinishedStatementBytes()) + 1 > maxPacket) {
+            SqlFileStatement unfinished;
+            unfinished.line = splitter.UnfinishedStatementLine();
+            fail(unfinished, 0, TooLong(unfinished.line, maxPacket));
+        }
     }
     if (!summary.stopped && stopRequested())
         summary.stopped = true;
@@ -187,8 +291,7 @@ std::vector<wxString> SqlFileSummaryLines(const SqlFileSummary& summary, const w
     if (summary.stopped)
         lines.push_back(wxString::Format("Stopped after %lld bytes.", summary.bytesRead));
     for (const SqlFileError& error : summary.errors)
-        lines.push_back(wxString::Format("Line %lld: Error %d: ", error.line, error.errorNo) +
-                        FromServerBytes(error.text.c_str()));
+        lines.push_back(ErrorLine(error, error.text));
     if (summary.errorCount > static_cast<long long>(summary.errors.size()))
         lines.push_back(wxString::Format("... and %lld more errors.",
                                          summary.errorCount - static_cast<long long>(summary.errors.size())));
@@ -203,9 +306,7 @@ HistoryEntry SqlFileHistoryEntry(HistoryEntry started, const SqlFileSummary& sum
     entry.rows = summary.affected + summary.rows;
     if (!summary.errors.empty()) {
         const SqlFileError& first = summary.errors.front();
-        entry.error = (wxString::Format("Line %lld: Error %d: ", first.line, first.errorNo) +
-                       FromServerBytes(summary.firstErrorRedacted.c_str()))
-                          .utf8_string();
+        entry.error = ErrorLine(first, summary.firstErrorRedacted).utf8_string();
         if (summary.errorCount > 1)
             entry.error += " (" + std::to_string(summary.errorCount) + " errors)";
     } else if (!summary.readError.empty()) {
@@ -232,10 +333,9 @@ bool StartSqlFileRun(Connection* connection, SqlFileOptions options, ResultNoteb
         return false;
     }
     auto progress = std::make_shared<SqlFileProgress>();
-    if (FilePtr file{std::fopen(options.path.c_str(), "rb")}) {
-        std::fseek(file.get(), 0, SEEK_END);
-        progress->fileSize = std::ftell(file.get());
-    }
+    struct stat facts {};
+    if (::stat(options.path.c_str(), &facts) == 0 && S_ISREG(facts.st_mode))
+        progress->fileSize = static_cast<long long>(facts.st_size);
     const wxString path = wxString::FromUTF8(options.path);
     HistoryEntry history = NewHistoryEntry(*connection, wxString());
     connection->SetBusy(true);

@@ -30,7 +30,7 @@ struct SqlFileOptions {
 
 struct SqlFileError {
     long long line = 0;
-    int errorNo = 0;
+    int errorNo = 0;  // 0: a fault the program found in the file, not the server's
     std::string text;
 };
 
@@ -61,7 +61,11 @@ constexpr std::size_t sqlFileListedErrors = 1000;
 // Runs the file statement by statement on the handle (on the connection's
 // thread), reading it in pieces: memory holds one statement, whatever the
 // file's size. Ends after the first failing statement unless the policy says
-// go on; ends before the next statement once stopRequested() holds.
+// go on; ends before the next statement once stopRequested() holds, also
+// while a statement is still being read (a named pipe that waits for its
+// writer included). A statement longer than the server's max_allowed_packet
+// is not sent (the server would drop the connection): it is an error of the
+// file, as is an incomplete DELIMITER command.
 SqlFileSummary RunSqlFile(MYSQL* handle, const SqlFileOptions& options, SqlFileProgress& progress,
                           const std::function<bool()>& stopRequested);
 
@@ -77,8 +81,11 @@ HistoryEntry SqlFileHistoryEntry(HistoryEntry started, const SqlFileSummary& sum
 wxString SqlFileProgressText(long long bytesRead, long long fileSize, long long statements);
 
 // The first line (from 1) holding bytes that are not UTF-8; 0 when the whole
-// file is UTF-8, -1 when it cannot be read.
-long long FirstNonUtf8Line(const std::string& path);
+// file is UTF-8 (or is no regular file, such as a named pipe, which only the
+// run may read), -1 when it cannot be read, utf8CheckStopped when
+// stopRequested() held before the end.
+constexpr long long utf8CheckStopped = -2;
+long long FirstNonUtf8Line(const std::string& path, const std::function<bool()>& stopRequested = {});
 
 // Starts the run on the connection: the connection is busy until it ends,
 // Stop ends it, status field 4 shows the progress, and the Message page gets

@@ -6,6 +6,7 @@
 
 #include "db/active_conv.h"
 #include "db/query_batch.h"
+#include "db/sql_statement_class.h"
 #include "editor/edit.h"
 #include "results/plan_tree.h"
 #include "results/plan_view.h"
@@ -16,36 +17,6 @@
 #include "schema/schema_batch.h"
 
 namespace {
-
-// Where the first word of the statement starts: after blanks, comments and
-// opening parentheses. npos when there is none.
-size_t FirstWordStart(const wxString& text)
-{
-    size_t i = 0;
-    const size_t n = text.length();
-    while (i < n) {
-        const wxUniChar c = text[i];
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '(') {
-            ++i;
-        } else if (c == '#' || (c == '-' && i + 2 < n && text[i + 1] == '-' &&
-                                (text[i + 2] == ' ' || text[i + 2] == '\t'))) {
-            const size_t end = text.find('\n', i);
-            if (end == wxString::npos)
-                return wxString::npos;
-            i = end + 1;
-        } else if (c == '/' && i + 1 < n && text[i + 1] == '*') {
-            if (i + 2 < n && (text[i + 2] == '!' || text[i + 2] == 'M'))
-                return i;
-            const size_t end = text.find("*/", i + 2);
-            if (end == wxString::npos)
-                return wxString::npos;
-            i = end + 2;
-        } else {
-            return i;
-        }
-    }
-    return wxString::npos;
-}
 
 wxString PlanSummary(const PlanNode& root)
 {
@@ -75,14 +46,8 @@ wxString ExplainSql(const wxString& statement, bool analyze)
 
 bool IsPlainSelect(const wxString& statement)
 {
-    const size_t start = FirstWordStart(statement);
-    if (start == wxString::npos)
-        return false;
-    const wxString word = statement.Mid(start, 7);
-    if (!word.Left(6).IsSameAs("select", false))
-        return false;
-    // "SELECT" ends there (not "SELECTED_TABLE.x" or the like).
-    return word.length() == 6 || !(wxIsalnum(word[6]) || word[6] == '_' || word[6] == '$');
+    const wxScopedCharBuffer utf8 = statement.utf8_str();
+    return IsPlainSelectStatement(std::string_view(utf8.data(), utf8.length()));
 }
 
 bool ExplainStatement(Connection* connection, const wxString& statement, bool analyze,

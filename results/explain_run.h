@@ -10,9 +10,9 @@ class ResultNotebook;
 // analyze ANALYZE FORMAT=JSON, which runs it and measures what it did.
 wxString ExplainSql(const wxString& statement, bool analyze);
 
-// True when the statement's first word, after blanks, comments and opening
-// parentheses, is SELECT: running it to measure it changes no data. Versioned
-// comments ("/*!...*/") may hold code and so count as something else.
+// True when the statement is a SELECT (after blanks, comments and opening
+// parentheses, or after WITH) that writes no file: running it to measure it
+// changes no data. Executable comments ("/*!...*/") are code.
 bool IsPlainSelect(const wxString& statement);
 
 // Sends the explaining statement on the connection's own thread and, when the

@@ -1,6 +1,7 @@
 #include "schema/schema_statements.h"
 
 #include "app/window_ids.h"
+#include "db/sql_lexer.h"
 #include "db/sql_quote.h"
 #include "schema/schema_tree.h"
 
@@ -115,35 +116,34 @@ wxString ParamDeclaration(const wxString& mode, const wxString& name, const wxSt
 
 wxArrayString SplitParamList(const wxString& list)
 {
-    // A comma inside a type's parentheses or a quoted text, as in
+    // A comma inside a type's parentheses, a quoted text or a comment, as in
     // DECIMAL(10,2) or ENUM('a,b'), belongs to that parameter.
+    const wxScopedCharBuffer utf8 = list.utf8_str();
+    const std::string_view text(utf8.data(), utf8.length());
+    SqlLexOptions options;
+    options.delimiter.clear();
     wxArrayString pieces;
-    wxString piece;
+    std::size_t pieceBegin = 0;
+    auto add = [&](std::size_t end) {
+        wxString piece = wxString::FromUTF8(text.data() + pieceBegin, end - pieceBegin);
+        pieces.Add(piece.Trim(false));
+    };
     int depth = 0;
-    wxUniChar quote = 0;
-    bool any = false;
-    for (wxString::const_iterator it = list.begin(); it != list.end(); ++it) {
-        const wxUniChar c = *it;
-        any = true;
-        if (quote != 0) {
-            if (c == quote)
-                quote = 0;
-        } else if (c == '\'' || c == '"' || c == '`') {
-            quote = c;
-        } else if (c == '(') {
+    for (const SqlToken& token : LexSql(text, options)) {
+        if (token.kind != SqlTokenKind::Symbol)
+            continue;
+        const char c = text[token.begin];
+        if (c == '(') {
             ++depth;
         } else if (c == ')' && depth > 0) {
             --depth;
         } else if (c == ',' && depth == 0) {
-            pieces.Add(piece.Trim(false));
-            piece.clear();
-            any = false;
-            continue;
+            add(token.begin);
+            pieceBegin = token.end;
         }
-        piece += c;
     }
-    if (any)
-        pieces.Add(piece.Trim(false));
+    if (pieceBegin < text.size())
+        add(text.size());
     return pieces;
 }
 

@@ -56,7 +56,23 @@ TEST(PasswordRedaction, PasswordLiteralsAreReplaced)
          "CHANGE MASTER TO MASTER_USER='r', MASTER_PASSWORD='***'"},
         {"create user a identified by 'x'; create user b identified by 'y'",
          "create user a identified by '***'; create user b identified by '***'"},
+        // The server runs executable comments: their passwords are code.
+        {"/*M!100000 CREATE USER 'u'@'%' IDENTIFIED BY 'x' */",
+         "/*M!100000 CREATE USER 'u'@'%' IDENTIFIED BY '***' */"},
+        {"/*!50706 ALTER USER u IDENTIFIED BY 'x' */;", "/*!50706 ALTER USER u IDENTIFIED BY '***' */;"},
+        // Written without quotes (a syntax error the server quotes back).
+        {"CREATE USER bob IDENTIFIED BY pw", "CREATE USER bob IDENTIFIED BY ***"},
+        {"ALTER USER bob IDENTIFIED BY p@ss!w0rd, joe IDENTIFIED BY 'y'",
+         "ALTER USER bob IDENTIFIED BY ***, joe IDENTIFIED BY '***'"},
+        {"GRANT ALL ON *.* TO bob IDENTIFIED BY PASSWORD hash1", "GRANT ALL ON *.* TO bob IDENTIFIED BY PASSWORD ***"},
+        {"SET PASSWORD = PASSWORD(pw)", "SET PASSWORD = PASSWORD(***)"},
+        {"CHANGE MASTER TO MASTER_PASSWORD=pw;select 1", "CHANGE MASTER TO MASTER_PASSWORD=***;select 1"},
         // Not passwords: left as they are.
+        {"ALTER USER bob PASSWORD EXPIRE", "ALTER USER bob PASSWORD EXPIRE"},
+        {"CREATE USER bob IDENTIFIED BY 'x' PASSWORD EXPIRE NEVER",
+         "CREATE USER bob IDENTIFIED BY '***' PASSWORD EXPIRE NEVER"},
+        {"/* IDENTIFIED BY 'x' */ SELECT 1 # IDENTIFIED BY y", "/* IDENTIFIED BY 'x' */ SELECT 1 # IDENTIFIED BY y"},
+        {"/*Main IDENTIFIED BY 'x' */ SELECT 1", "/*Main IDENTIFIED BY 'x' */ SELECT 1"},
         {"SELECT 'IDENTIFIED BY x', name FROM t ORDER BY 'name'",
          "SELECT 'IDENTIFIED BY x', name FROM t ORDER BY 'name'"},
         {"SELECT * FROM t; SELECT a FROM t GROUP BY 'x'", "SELECT * FROM t; SELECT a FROM t GROUP BY 'x'"},
@@ -81,7 +97,10 @@ TEST(PasswordRedaction, ErrorTextsQuotingTheStatement)
         {"Error 1064: ... near 'identified by 'hunter2'' at line 1", "create user x identified by 'hunter2'",
          "Error 1064: ... near 'identified by '***'' at line 1"},
         {"Error 1064: ... near 'hunter2' ; select 1' at line 1", "create user x identified by hunter2'; select 1",
-         "Error 1064: ... near 'hunter2' ; select 1' at line 1"},
+         "Error 1064: ... near '***' ; select 1' at line 1"},
+        // An unquoted password is found as a whole word only.
+        {"Error 1064: You have an error in your SQL syntax; ... near 'y' at line 1",
+         "create user x identified by y", "Error 1064: You have an error in your SQL syntax; ... near '***' at line 1"},
         {"Error 1064: ... near 'a\\'b' at line 1", "create user x identified by 'a\\'b' x",
          "Error 1064: ... near '***' at line 1"},
         {"Error 1146: Table 'shop.t' doesn't exist", "select 'IDENTIFIED BY x' from t",
@@ -201,6 +220,32 @@ TEST_F(HistoryFile, EntriesAreWrittenAndFoundNewestFirst)
             found.push_back(entry.sql);
         EXPECT_EQ(found, c.found) << c.words;
     }
+}
+
+// Passwords the old reading of comments let through: one in an executable
+// comment (which the server runs), one written without quotes and quoted
+// back by the server's syntax error.
+TEST_F(HistoryFile, PasswordsInExecutableCommentsAndUnquotedStayOut)
+{
+    std::string whyNot;
+    ASSERT_TRUE(MakeHistoryFolder(path, &whyNot)) << whyNot;
+    HistoryStore store;
+    ASSERT_TRUE(store.Open(path)) << store.Error();
+    ASSERT_TRUE(store.Add(Entry("/*M!100000 CREATE USER 'u'@'%' IDENTIFIED BY 'hunter3' */")));
+    HistoryEntry unquoted = Entry("create user x identified by hunter4");
+    unquoted.error = "Error 1064: You have an error in your SQL syntax; check the manual that corresponds to your "
+                     "MariaDB server version for the right syntax to use near 'hunter4' at line 1";
+    ASSERT_TRUE(store.Add(unquoted));
+    const std::vector<HistoryEntry> all = store.Search("", HistoryFilter(), 100);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].sql, "create user x identified by ***");
+    EXPECT_EQ(all[1].sql, "/*M!100000 CREATE USER 'u'@'%' IDENTIFIED BY '***' */");
+    std::ifstream file(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::ifstream wal(path + "-wal", std::ios::binary);
+    bytes.append((std::istreambuf_iterator<char>(wal)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes.find("hunter3"), std::string::npos);
+    EXPECT_EQ(bytes.find("hunter4"), std::string::npos);
 }
 
 TEST_F(HistoryFile, OldestEntriesGoBeyondTheLimit)

@@ -1,8 +1,15 @@
 // Files run on the test server: a dump with procedures, triggers, DELIMITER
 // blocks and binary data; text in another encoding; errors at a line under
 // both policies; Stop; and the File menu's command on a real frame.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <wx/filename.h>
@@ -198,9 +205,164 @@ TEST_F(SqlFileRunTest, StopEndsTheRunBeforeTheNextStatement)
     std::remove(path.c_str());
 }
 
+TEST_F(SqlFileRunTest, CommentsAloneSendNothingAndALoneDelimiterIsIncomplete)
+{
+    const std::string path = WriteFile("orrery-comments.sql",
+                                       "/*Main table*/;\n"
+                                       "SELECT 1;\n"
+                                       "DELIMITER\n"
+                                       "SELECT 2;\n");
+    struct Case {
+        SqlFileErrorPolicy policy;
+        long long statements;
+    };
+    for (const Case& c : {Case{SqlFileErrorPolicy::StopAtFirst, 1}, Case{SqlFileErrorPolicy::GoOn, 2}}) {
+        const SqlFileSummary summary = Run(path, c.policy);
+        EXPECT_EQ(summary.statements, c.statements);
+        ASSERT_EQ(summary.errors.size(), 1u);
+        EXPECT_EQ(summary.errors[0].line, 3);
+        EXPECT_EQ(summary.errors[0].errorNo, 0);
+        const std::vector<wxString> report = SqlFileSummaryLines(summary, "comments.sql");
+        EXPECT_NE(std::find(report.begin(), report.end(),
+                            "Line 3: DELIMITER without a delimiter after it: the command is incomplete."),
+                  report.end());
+    }
+    std::remove(path.c_str());
+}
+
+// A never-closed quote makes the rest of the file one statement: longer than
+// the server takes, it is not sent, and the connection stays as it was.
+TEST_F(SqlFileRunTest, AStatementLongerThanTheServerTakesIsNotSent)
+{
+    const long long maxPacket = std::stoll(QueryValue(handle, "SELECT @@max_allowed_packet"));
+    ASSERT_LE(maxPacket, 64LL << 20) << "the test writes a file of that size";
+    const std::string file = "SELECT 1;\nINSERT INTO t VALUES ('" + std::string(maxPacket + (4 << 20), 'x') + "\n";
+    const std::string path = WriteFile("orrery-long.sql", file);
+    const SqlFileSummary summary = Run(path, SqlFileErrorPolicy::StopAtFirst);
+    EXPECT_EQ(summary.statements, 1);
+    // Stopping at this error, the run reads no further than the server's limit.
+    EXPECT_LT(summary.bytesRead, static_cast<long long>(file.size()));
+    ASSERT_EQ(summary.errors.size(), 1u);
+    EXPECT_EQ(summary.errors[0].line, 2);
+    EXPECT_EQ(summary.errors[0].errorNo, 0);
+    EXPECT_EQ(summary.errors[0].text, "The statement from line 2 is longer than the server's max_allowed_packet (" +
+                                          std::to_string(maxPacket) + " bytes): it was not sent.");
+    EXPECT_EQ(QueryValue(handle, "SELECT 2"), "2");
+    std::remove(path.c_str());
+}
+
+TEST_F(SqlFileRunTest, ALineOfAMillionBlanksRuns)
+{
+    const std::string path = WriteFile("orrery-blanks.sql", std::string(1000000, ' ') + "SELECT 1;\n");
+    const SqlFileSummary summary = Run(path, SqlFileErrorPolicy::StopAtFirst);
+    EXPECT_EQ(summary.statements, 1);
+    EXPECT_EQ(summary.errorCount, 0);
+    std::remove(path.c_str());
+}
+
+// A named pipe whose writer has sent one statement and half of the next.
+class SqlPipeTest : public SqlFileRunTest {
+protected:
+    void SetUp() override
+    {
+        SqlFileRunTest::SetUp();
+        pipe = (wxFileName::GetTempDir() + "/").utf8_string() + "orrery-pipe.sql";
+        std::remove(pipe.c_str());
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+        writer = ::open(pipe.c_str(), O_RDWR);
+        ASSERT_GE(writer, 0);
+        const std::string sent = "SELECT 1;\nSELECT 'still coming";
+        ASSERT_EQ(::write(writer, sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
+    }
+    void TearDown() override
+    {
+        CloseWriter();
+        std::remove(pipe.c_str());
+        SqlFileRunTest::TearDown();
+    }
+    // Lets a reader that missed its stop see the end of the file.
+    void CloseWriter()
+    {
+        if (writer >= 0)
+            ::close(writer);
+        writer = -1;
+    }
+    static bool WaitFor(const std::function<bool()>& condition)
+    {
+        for (int i = 0; i < 1000 && !condition(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return condition();
+    }
+
+    std::string pipe;
+    int writer = -1;
+};
+
+TEST_F(SqlPipeTest, StopEndsARunStillReadingItsFile)
+{
+    SqlFileOptions options;
+    options.path = pipe;
+    SqlFileProgress progress;
+    std::atomic<bool> stop{false};
+    std::atomic<bool> ended{false};
+    SqlFileSummary summary;
+    std::thread run([&] {
+        summary = RunSqlFile(handle, options, progress, [&] { return stop.load(); });
+        ended = true;
+    });
+    EXPECT_TRUE(WaitFor([&] { return progress.statements >= 1; })) << "the first statement did not run";
+    stop = true;
+    const bool endedByStop = WaitFor([&] { return ended.load(); });
+    CloseWriter();
+    run.join();
+    EXPECT_TRUE(endedByStop);
+    EXPECT_TRUE(summary.stopped);
+    EXPECT_EQ(summary.statements, 1);
+}
+
+// The program's end (also on SIGTERM) closes the connection: its thread,
+// still reading the file, ends with it.
+TEST_F(SqlPipeTest, ClosingTheConnectionEndsARunStillReadingItsFile)
+{
+    auto connection = std::make_unique<Connection>(ConnectTestHandle(TestServerParams().db));
+    Connection* owner = connection.get();
+    SqlFileOptions options;
+    options.path = pipe;
+    auto progress = std::make_shared<SqlFileProgress>();
+    connection->Post([options, progress, owner](MYSQL* h) {
+        RunSqlFile(h, options, *progress, [owner] { return owner->StopRequested(); });
+    });
+    EXPECT_TRUE(WaitFor([&] { return progress->statements >= 1; })) << "the first statement did not run";
+    std::atomic<bool> closed{false};
+    std::atomic<bool> safetyUsed{false};
+    std::thread safety([&] {
+        WaitFor([&] { return closed.load(); });
+        if (!closed) {
+            safetyUsed = true;
+            CloseWriter();
+        }
+    });
+    connection.reset();
+    closed = true;
+    safety.join();
+    EXPECT_FALSE(safetyUsed) << "the connection waited for the file's end";
+}
+
 // The File menu's command on a real frame: the dialog, the report on the
 // Message page, and Stop from the frame while a statement of the file runs.
-class SqlFileFrameTest : public FrameTest {};
+class SqlFileFrameTest : public FrameTest {
+protected:
+    // The command reads the file on the connection's thread before it asks
+    // how to run it: this sends the command and waits for the question.
+    void StartFromMenu(const int& asked)
+    {
+        frame->ProcessCommand(ID_MENU_RUN_SQL_FILE);
+        // The answer comes through the window's events: none ran yet.
+        EXPECT_EQ(asked, -1) << "the file was read on the window's thread";
+        EXPECT_TRUE(frame->editNotebook->CurrentConnection()->Busy());
+        EXPECT_TRUE(WaitUntil([&asked] { return asked != -1; }, 20000)) << "no question asked";
+    }
+};
 
 // The report's error lines are in the palette's red, and stay so, in the
 // new palette, through changes of appearance; the lines around them keep
@@ -247,8 +409,7 @@ TEST_F(SqlFileFrameTest, RunFromTheMenuAndStop)
                                        "INSERT INTO sf_e VALUES (1);\nINSERT INTO nowhere VALUES (1);\n"
                                        "INSERT INTO sf_e VALUES (2);\n");
     int offered = -1;
-    wxTEST_DIALOG(frame->ProcessCommand(ID_MENU_RUN_SQL_FILE),
-                  wxExpectModal<wxFileDialog>(wxString::FromUTF8(path)),
+    wxTEST_DIALOG(StartFromMenu(offered), wxExpectModal<wxFileDialog>(wxString::FromUTF8(path)),
                   wxExpectModal<SqlFileDlg>(1, 0, &offered));
     WaitForRuns();
     EXPECT_EQ(offered, 0);
@@ -275,8 +436,9 @@ TEST_F(SqlFileFrameTest, RunFromTheMenuAndStop)
 
     // A long statement in the file: Stop interrupts it and the rest never runs.
     const std::string slow = WriteFile("orrery-slow.sql", "SELECT SLEEP(30);\nINSERT INTO sf_e VALUES (3);\n");
-    wxTEST_DIALOG(frame->ProcessCommand(ID_MENU_RUN_SQL_FILE),
-                  wxExpectModal<wxFileDialog>(wxString::FromUTF8(slow)), wxExpectModal<SqlFileDlg>(0));
+    int asked = -1;
+    wxTEST_DIALOG(StartFromMenu(asked), wxExpectModal<wxFileDialog>(wxString::FromUTF8(slow)),
+                  wxExpectModal<SqlFileDlg>(0, 0, &asked));
     ASSERT_TRUE(frame->editNotebook->CurrentConnection()->Busy());
     RunPendingEvents(300);
     frame->ProcessCommand(ID_MENU_STOP);
@@ -288,6 +450,36 @@ TEST_F(SqlFileFrameTest, RunFromTheMenuAndStop)
     CloseHandle(check);
     std::remove(path.c_str());
     std::remove(slow.c_str());
+}
+
+// A file the server would refuse part of: the Message page says what and
+// where, and the page's connection answers the next run.
+TEST_F(SqlFileFrameTest, FaultsOfTheFileAreSaidAndThePageStaysUsable)
+{
+    MYSQL* check = ConnectTestHandle();
+    const long long maxPacket = std::stoll(QueryValue(check, "SELECT @@max_allowed_packet"));
+    CloseHandle(check);
+    ASSERT_LE(maxPacket, 64LL << 20) << "the test writes a file of that size";
+    const std::string path = WriteFile("orrery-faults.sql", "SELECT 1;\nDELIMITER\nINSERT INTO t VALUES ('" +
+                                                                std::string(maxPacket, 'x') + "\n");
+    int asked = -1;
+    wxTEST_DIALOG(StartFromMenu(asked), wxExpectModal<wxFileDialog>(wxString::FromUTF8(path)),
+                  wxExpectModal<SqlFileDlg>(1, 0, &asked));
+    WaitForRuns();
+    const wxString messages = frame->resultNotebook->GetMessageCtrl()->GetValue();
+    EXPECT_TRUE(messages.Contains("1 statements run")) << messages;
+    EXPECT_TRUE(messages.Contains("Line 2: DELIMITER without a delimiter after it: the command is incomplete.\n"))
+        << messages;
+    EXPECT_TRUE(messages.Contains(wxString::Format(
+        "Line 3: The statement from line 3 is longer than the server's max_allowed_packet (%lld bytes): "
+        "it was not sent.\n",
+        maxPacket)))
+        << messages;
+    SaveScreenshot("run-sql-file-faults");
+    Editor()->SetText("select 'next' as after_file");
+    Menu(ID_MENU_RUN_ALL);
+    EXPECT_EQ(frame->resultNotebook->GetMessageCtrl()->GetValue(), "\n1 rows in set\n");
+    std::remove(path.c_str());
 }
 
 }  // namespace

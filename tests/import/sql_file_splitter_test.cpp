@@ -56,12 +56,29 @@ TEST(SqlFileSplitter, StatementsAndLinesInPiecesOfAnySize)
         {"binary bytes", "insert into b values (_binary '\x00\xff\\'\\\\\x80;');\n"s,
          {{"insert into b values (_binary '\x00\xff\\'\\\\\x80;')"s, 1}}},
         {"crlf lines", "select 1;\r\nselect\r\n 2;\r\n", {{"select 1", 1}, {"select\r\n 2", 2}}},
+        {"a comment is no statement", "/*Main table*/;\n/*M*/ select 1;\n-- end;\n",
+         {{"/*M*/ select 1", 2}}},
+        {"a ';' in an executable comment ends nothing", "/*!40101 select 1; select 2 */;\n",
+         {{"/*!40101 select 1; select 2 */", 1}}},
+        {"DELIMITER alone is incomplete", "select 1;\nDELIMITER\nselect 2;\nDELIMITER",
+         {{"select 1", 1}, {"!incomplete", 2}, {"select 2", 3}, {"!incomplete", 4}}},
+        {"DELIMITER only between statements, at a line's start",
+         "select 1 /* x */ delimiter ;;\nselect\ndelimiter ;;\n; /* c */ DELIMITER $$\nselect 2;",
+         {{"select 1 /* x */ delimiter", 1}, {"select\ndelimiter", 2}, {"/* c */ DELIMITER $$\nselect 2", 4}}},
+        {"DELIMITER at the end without a line end", "select 1;\n  DELIMITER $$", {{"select 1", 1}}},
+        {"the command's line is no SQL", "DELIMITER ;; '\nselect 1 ;;\n", {{"select 1", 2}}},
     };
     for (const SplitCase& c : cases) {
         for (std::size_t piece : {std::size_t(1), std::size_t(3), std::size_t(1) << 20}) {
             std::vector<std::pair<std::string, long long>> got;
-            for (const SqlFileStatement& statement : Split(c.file, piece))
-                got.emplace_back(statement.text, statement.line);
+            for (const SqlFileStatement& statement : Split(c.file, piece)) {
+                if (statement.problem.empty())
+                    got.emplace_back(statement.text, statement.line);
+                else
+                    got.emplace_back(statement.problem.find("incomplete") != std::string::npos ? "!incomplete"
+                                                                                            : statement.problem,
+                                     statement.line);
+            }
             EXPECT_EQ(got, c.statements) << c.name << ", pieces of " << piece;
         }
     }
@@ -77,6 +94,36 @@ TEST(SqlFileSplitter, DelimiterCommand)
     EXPECT_FALSE(IsDelimiterCommand("DELIMITER\n", &delimiter));
     EXPECT_FALSE(IsDelimiterCommand("DELIMITERS ;\n", &delimiter));
     EXPECT_FALSE(IsDelimiterCommand("select 1\n", &delimiter));
+}
+
+// Every byte is looked at a bounded number of times, whatever the pieces and
+// whatever one line holds: a line of a million blanks (or of a DELIMITER
+// command padded so) is no slower per byte than any other.
+TEST(SqlFileSplitter, LongLinesAreReadOnce)
+{
+    const std::string blanks(1000000, ' ');
+    std::string escapes;
+    for (int i = 0; i < 100000; ++i)
+        escapes += "\\'";
+    struct Case {
+        std::string file;
+        std::vector<std::pair<std::string, long long>> statements;
+    };
+    const Case cases[] = {
+        {blanks + "SELECT 1;\n", {{"SELECT 1", 1}}},
+        {"DELIMITER" + blanks + "$$\nSELECT 1$$", {{"SELECT 1", 2}}},
+        {"SELECT '" + blanks + "';", {{"SELECT '" + blanks + "'", 1}}},
+        {"/*" + blanks + "*/ SELECT 1;", {{"/*" + blanks + "*/ SELECT 1", 1}}},
+        {"SELECT '" + escapes + "';\nSELECT 2;", {{"SELECT '" + escapes + "'", 1}, {"SELECT 2", 2}}},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t piece : {std::size_t(1), std::size_t(1) << 20}) {
+            std::vector<std::pair<std::string, long long>> got;
+            for (const SqlFileStatement& statement : Split(c.file, piece))
+                got.emplace_back(statement.text, statement.line);
+            EXPECT_EQ(got, c.statements) << c.file.substr(0, 20) << ", pieces of " << piece;
+        }
+    }
 }
 
 }  // namespace

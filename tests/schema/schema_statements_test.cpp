@@ -111,6 +111,9 @@ TEST(SchemaStatements, ParameterListsSplitAtEveryComma)
         // A comma of the type's own or inside quotes does not end a parameter.
         {"IN p DECIMAL(10,2), OUT e ENUM('a,b','c'), s SET(\"x,y\")",
          {"IN p DECIMAL(10,2)", "OUT e ENUM('a,b','c')", "s SET(\"x,y\")"}},
+        // Escaped quotes and comments, as the server reads them.
+        {"e ENUM('it\\',s', 'b') /* one, */, n INT -- two, three\n, m INT",
+         {"e ENUM('it\\',s', 'b') /* one, */", "n INT -- two, three\n", "m INT"}},
     };
     for (const Case& c : cases) {
         const wxArrayString pieces = SplitParamList(c.list);
