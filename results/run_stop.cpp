@@ -3,26 +3,17 @@
 #include <memory>
 
 #include <wx/msgdlg.h>
-#include <wx/statusbr.h>
-#include <wx/textctrl.h>
 
 #include "db/active_conv.h"
 #include "db/connection.h"
+#include "app/status_fields.h"
 #include "results/result_notebook.h"
 
 namespace {
 
-constexpr int messageField = 0;
-
-void AppendMessage(ResultNotebook* resultNotebook, const wxString& text)
+void ShowMessagePage(ResultNotebook* resultNotebook)
 {
-    if (!resultNotebook)
-        return;
-    resultNotebook->BeginErrorText();
-    resultNotebook->GetMessageCtrl()->AppendText(text);
-    // The Message page comes to the front unless a data page is being worked on.
-    if (resultNotebook->GetSelection() >= 0 && resultNotebook->GetSelection() <= 2)
-        resultNotebook->SetSelection(1);
+    resultNotebook->ShowPage(ResultPageName::Message);
 }
 
 void AskToEndSession(Connection* connection, ResultNotebook* resultNotebook, wxStatusBar* statusBar,
@@ -33,10 +24,12 @@ void AskToEndSession(Connection* connection, ResultNotebook* resultNotebook, wxS
     // The page, and its connection, may have been closed while the question was up.
     if (answer != wxYES || alive.expired() || !connection->EndSession())
         return;
-    AppendMessage(resultNotebook, "\nThe session was ended: its connection was closed, and the next run opens a "
+    if (resultNotebook) {
+        resultNotebook->AppendMessage("\nThe session was ended: its connection was closed, and the next run opens a "
                                   "new session. The server may still finish the statement on its own.\n");
-    if (statusBar)
-        statusBar->SetStatusText("The session was ended; the next run opens a new one", messageField);
+        ShowMessagePage(resultNotebook);
+    }
+    ShowStatusNotice(statusBar, "The session was ended; the next run opens a new one");
 }
 
 }  // namespace
@@ -67,11 +60,11 @@ void StopConnectionRun(Connection* connection, ResultNotebook* resultNotebook, w
     }
     const std::weak_ptr<int> alive = connection->Lifetime();
     connection->Stop([connection, alive, resultNotebook, statusBar](const std::string& why) {
-        AppendMessage(resultNotebook, StopRefusedLine(why));
-        if (statusBar)
-            statusBar->SetStatusText("Stop was refused by the server: see the Message page", messageField);
+        ShowStatusNotice(statusBar, "Stop was refused by the server: see the Message page");
         if (!resultNotebook)
             return;
+        resultNotebook->AppendError(StopRefusedLine(why));
+        ShowMessagePage(resultNotebook);
         // Asked after this delivery, so that the run's results go on arriving
         // while the question is up.
         resultNotebook->CallAfter([connection, alive, resultNotebook, statusBar, why] {

@@ -466,7 +466,7 @@ TEST_F(SqlFileFrameTest, FaultsOfTheFileAreSaidAndThePageStaysUsable)
     wxTEST_DIALOG(StartFromMenu(asked), wxExpectModal<wxFileDialog>(wxString::FromUTF8(path)),
                   wxExpectModal<SqlFileDlg>(1, 0, &asked));
     WaitForRuns();
-    const wxString messages = frame->resultNotebook->GetMessageCtrl()->GetValue();
+    const wxString messages = MessageText(frame->resultNotebook);
     EXPECT_TRUE(messages.Contains("1 statements run")) << messages;
     EXPECT_TRUE(messages.Contains("Line 2: DELIMITER without a delimiter after it: the command is incomplete.\n"))
         << messages;
@@ -478,7 +478,7 @@ TEST_F(SqlFileFrameTest, FaultsOfTheFileAreSaidAndThePageStaysUsable)
     SaveScreenshot("run-sql-file-faults");
     Editor()->SetText("select 'next' as after_file");
     Menu(ID_MENU_RUN_ALL);
-    EXPECT_EQ(frame->resultNotebook->GetMessageCtrl()->GetValue(), "\n1 rows in set\n");
+    EXPECT_EQ(MessageText(frame->resultNotebook), "\n1 rows in set\n");
     std::remove(path.c_str());
 }
 
