@@ -98,10 +98,19 @@ void Reconnect(wxTreeItemId item, wxTreeCtrl* tree, EditNotebook* editNotebook, 
         });
 }
 
-void CloseConnection(wxTreeItemId item, wxTreeCtrl* tree, EditNotebook* editNotebook)
+void CloseConnection(wxTreeItemId item, wxTreeCtrl* tree, EditNotebook* editNotebook, ResultNotebook* resultNotebook)
 {
-    // Deleting the page ends its connection.
     const int index = ServerIndexOf(item, tree);
+    if (Connection* connection = editNotebook->PageConnection(index)) {
+        const ConnectionId id = connection->Id();
+        if (AnyPendingOfConnection(resultNotebook, id) &&
+            wxMessageBox("Changes on rows read on this connection have not been applied. Close it anyway?",
+                         "Close Connection", wxYES_NO | wxICON_QUESTION, nullptr) != wxYES)
+            return;
+        // Its data pages and Result rows stay to be read, and send nothing more.
+        DetachPagesOfConnection(resultNotebook, id);
+    }
+    // Deleting the page ends its connection.
     editNotebook->DeleteEditPage(index);
     tree->Delete(item);
 }
@@ -225,7 +234,7 @@ void RunSchemaCommand(int id, EditNotebook* editNotebook, wxTreeItemId item, wxT
             return;
         const wxString db = DatabaseOf(item, kind, schemaTree);
         const wxString table = schemaTree->GetItemText(item);
-        auto* view = new TableDataView(resultNotebook, connection, editNotebook, queryLog, db, table);
+        auto* view = new TableDataView(resultNotebook, connection, queryLog, db, table);
         resultNotebook->AddPage(view, db + "." + table, true);
         view->Reload();
         return;
@@ -236,7 +245,7 @@ void RunSchemaCommand(int id, EditNotebook* editNotebook, wxTreeItemId item, wxT
         return;
     case ID_SCHEMA_SERVER_CLOSE:
         if (kind == KindServer && ConnectionIsFree(PageConnectionOf(item, schemaTree, editNotebook)))
-            CloseConnection(item, schemaTree, editNotebook);
+            CloseConnection(item, schemaTree, editNotebook, resultNotebook);
         return;
     case ID_SCHEMA_SERVER_REFRESH:
         if (kind == KindServer && ConnectionIsFree(PageConnectionOf(item, schemaTree, editNotebook)))

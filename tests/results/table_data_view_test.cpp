@@ -90,7 +90,7 @@ protected:
 
     TableDataView* Open(const char* table)
     {
-        auto* view = new TableDataView(w.notebook, w.connection.get(), nullptr, w.queryLog,
+        auto* view = new TableDataView(w.notebook, w.connection.get(), w.queryLog,
                                        wxString::FromUTF8(TestServerParams().db), table);
         w.notebook->AddPage(view, table, true);
         EXPECT_TRUE(view->Reload());
