@@ -57,6 +57,29 @@ void FitColumns(wxGrid* grid, const std::vector<int>& rows, bool growOnly)
     grid->EndBatch();
 }
 
+// Of rows, those in view, then the first others, at most `most` in all.
+std::vector<int> RowsToMeasure(wxGrid* grid, const std::vector<int>& rows, int most)
+{
+    int x = 0;
+    int y = 0;
+    grid->CalcUnscrolledPosition(0, 0, &x, &y);
+    const int top = grid->YToRow(y, true);
+    const int bottom = grid->YToRow(y + grid->GetGridWindow()->GetClientSize().y, true);
+    std::vector<int> chosen;
+    std::vector<int> others;
+    for (int row : rows) {
+        if (static_cast<int>(chosen.size()) >= most)
+            break;
+        if (row >= top && row <= bottom)
+            chosen.push_back(row);
+        else if (static_cast<int>(others.size()) < most)
+            others.push_back(row);
+    }
+    for (std::size_t i = 0; i < others.size() && static_cast<int>(chosen.size()) < most; ++i)
+        chosen.push_back(others[i]);
+    return chosen;
+}
+
 void SizeColumnsToFirstRows(wxGrid* grid, int count)
 {
     std::vector<int> rows;
@@ -576,8 +599,10 @@ bool TableDataView::ShowRereadRows(const RereadPlan& plan, const RereadOutcome& 
     if (knownTotal >= 0)
         knownTotal += inserted - static_cast<long long>(removed.size());
     statusLine->SetLabel(RowsShownText(table->ReadRowCount(), knownTotal));
-    // Values the server stored may be wider than those typed.
-    FitColumns(grid, shownAgain, true);
+    // Values the server stored may be wider than those typed: the columns
+    // fit those in view and the first others (measuring every row of a
+    // large Apply would hold the window up).
+    FitColumns(grid, RowsToMeasure(grid, shownAgain, sizedRows), true);
     if (cursorRow >= 0 && table->ReadRowCount() > 0) {
         const int row = std::min(cursorRow >= readRows ? cursorRow - static_cast<int>(removed.size()) : moved(cursorRow),
                                  table->ReadRowCount() - 1);

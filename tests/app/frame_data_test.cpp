@@ -336,12 +336,8 @@ TEST_F(FrameDataTest, PagesOfAClosedConnectionSendNothingToALaterOne)
     frame->resultNotebook->SetSelection(0);
     frame->RunOnCurrentPage("select id, name from customers order by id", false);
     WaitForRuns();
-    ResultGridPane* pane = nullptr;
-    ASSERT_TRUE(WaitUntil([&] {
-        wxGrid* grid = frame->resultNotebook->GetGridStack()->GridAt(0);
-        pane = grid ? dynamic_cast<ResultGridPane*>(grid->GetParent()) : nullptr;
-        return pane && pane->Editable();
-    }));
+    ResultGridPane* pane = EditableResultPane();
+    ASSERT_NE(pane, nullptr);
     pane->Grid()->SetCellValue(0, 1, "from closed rows");
     ASSERT_TRUE(frame->resultNotebook->GetResultEdits()->AnyPending());
 

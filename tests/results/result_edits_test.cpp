@@ -6,11 +6,11 @@
 
 #include "editor/palette.h"
 #include "history/history_recorder.h"
-#include "history/history_store.h"
 #include "results/data_grid_table.h"
 #include "results/grid_stack.h"
 #include "results/result_edits.h"
 #include "results/result_grid_pane.h"
+#include "tests/results/apply_history.h"
 #include "tests/results/result_windows.h"
 #include "tests/support/grid_keys.h"
 #include "tests/support/screen_sample.h"
@@ -359,18 +359,7 @@ TEST_F(ResultEditsTest, ApplyIsRecordedInTheHistory)
     ASSERT_TRUE(recorder->WaitWritten(20000));
     recorder.reset();
 
-    HistoryStore store;
-    ASSERT_TRUE(store.OpenForReading(path)) << store.Error();
-    const std::vector<HistoryEntry> entries = store.Search("UPDATE", HistoryFilter(), 10);
-    ASSERT_EQ(entries.size(), 2u);
-    // The newest first: the refused one.
-    EXPECT_NE(entries[0].sql.find("SET `name` = 'lost'"), std::string::npos) << entries[0].sql;
-    EXPECT_NE(entries[0].sql.find("ROLLBACK"), std::string::npos) << entries[0].sql;
-    EXPECT_EQ(entries[0].error, "no longer exists");
-    EXPECT_EQ(entries[1].sql.substr(0, 19), "START TRANSACTION;\n");
-    EXPECT_NE(entries[1].sql.find("UPDATE `orrery_demo`.`edit_rows` SET `name` = 'kept'"), std::string::npos);
-    EXPECT_NE(entries[1].sql.find("COMMIT;"), std::string::npos);
-    EXPECT_EQ(entries[1].error, "");
+    ExpectKeptThenRefusedApply(path, "edit_rows");
 }
 
 // After an Apply of changes only, no cell keeps its mark (as seen on the

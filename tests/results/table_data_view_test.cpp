@@ -3,10 +3,10 @@
 #include <wx/uiaction.h>
 
 #include "history/history_recorder.h"
-#include "history/history_store.h"
 #include "results/data_grid_table.h"
 #include "results/pending_edits.h"
 #include "results/table_data_view.h"
+#include "tests/results/apply_history.h"
 #include "tests/results/result_windows.h"
 #include "tests/support/grid_keys.h"
 #include "tests/support/temp_folder.h"
@@ -357,18 +357,7 @@ TEST_F(DataViewTest, ApplyIsRecordedInTheHistory)
     ASSERT_TRUE(recorder->WaitWritten(20000));
     recorder.reset();
 
-    HistoryStore store;
-    ASSERT_TRUE(store.OpenForReading(path)) << store.Error();
-    const std::vector<HistoryEntry> entries = store.Search("data_gui", HistoryFilter(), 10);
-    ASSERT_EQ(entries.size(), 2u);
-    // The newest first: the refused one.
-    EXPECT_NE(entries[0].sql.find("SET `name` = 'lost'"), std::string::npos) << entries[0].sql;
-    EXPECT_NE(entries[0].sql.find("ROLLBACK"), std::string::npos) << entries[0].sql;
-    EXPECT_EQ(entries[0].error, "no longer exists");
-    EXPECT_EQ(entries[1].sql.substr(0, 19), "START TRANSACTION;\n");
-    EXPECT_NE(entries[1].sql.find("UPDATE `orrery_demo`.`data_gui` SET `name` = 'kept'"), std::string::npos);
-    EXPECT_NE(entries[1].sql.find("COMMIT;"), std::string::npos);
-    EXPECT_EQ(entries[1].error, "");
+    ExpectKeptThenRefusedApply(path, "data_gui");
 }
 
 }  // namespace
