@@ -236,7 +236,7 @@ ResultGridPane* ResultEdits::PaneForCommand() const
     return first;
 }
 
-void ResultEdits::ReadKeys(Connection* runConnection, const ResultPageArray& pages, EditNotebook*, Edit* queryLog)
+void ResultEdits::ReadKeys(Connection* runConnection, const ResultPageArray& pages, Edit* queryLog)
 {
     Clear();
     connection = runConnection ? runConnection->Id() : 0;

@@ -18,7 +18,6 @@
 
 class Connection;
 class Edit;
-class EditNotebook;
 class GridStack;
 class ResultGridPane;
 
@@ -57,8 +56,7 @@ public:
     void Clear();
     // After a grid run on connection: takes its row sets and reads the keys
     // of the tables they come from. Returns at once.
-    void ReadKeys(Connection* connection, const ResultPageArray& pages, EditNotebook* editNotebook,
-                  Edit* queryLog);
+    void ReadKeys(Connection* connection, const ResultPageArray& pages, Edit* queryLog);
 
     std::size_t Count() const { return rowSets.size(); }
     EditableRowSet* RowSet(std::size_t index) const;

@@ -11,7 +11,6 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
-#include <wx/time.h>
 
 #include "app/window_ids.h"
 #include "db/active_conv.h"
@@ -19,13 +18,9 @@
 #include "db/query_batch.h"
 #include "db/sql_quote.h"
 #include "editor/edit.h"
-#include "editor/edit_notebook.h"
-#include "history/history_connection.h"
-#include "history/history_recorder.h"
 #include "results/data_grid_table.h"
 #include "results/grid_editing.h"
 #include "results/result_notebook.h"
-#include "results/statement_runner.h"
 
 namespace {
 

@@ -393,6 +393,7 @@ TEST_F(ResultEditsTest, NoMarkStaysAfterAnApplyOfChangesOnly)
         SCOPED_TRACE(row);
         EXPECT_TRUE(WaitUntil([&] { return fill(row, 1) == palette.gridBackground; }, 3000))
             << fill(row, 1).GetAsString(wxC2S_HTML_SYNTAX);
+        EXPECT_NE(grid->GetCellFont(row, 1).GetWeight(), wxFONTWEIGHT_BOLD);
     }
     SaveScreenshot("result_edits_applied");
 }
