@@ -4,10 +4,14 @@
 
 #include "history/history_recorder.h"
 #include "results/data_grid_table.h"
+#include "results/grid_stack.h"
 #include "results/pending_edits.h"
+#include "results/result_edits.h"
+#include "results/result_grid_pane.h"
 #include "results/table_data_view.h"
 #include "tests/results/apply_history.h"
 #include "tests/results/result_windows.h"
+#include "tests/support/expect_box.h"
 #include "tests/support/grid_keys.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wx_print.h"
@@ -358,6 +362,44 @@ TEST_F(DataViewTest, ApplyIsRecordedInTheHistory)
     recorder.reset();
 
     ExpectKeptThenRefusedApply(path, "data_gui");
+}
+
+// A connection running something else refuses an Apply from either page in
+// the same words, and nothing is sent.
+TEST_F(DataViewTest, BothPagesRefuseABusyConnectionAlike)
+{
+    TableDataView* view = Open("data_gui");
+    view->Grid()->SetCellValue(0, 1, "while busy");
+    w.Run("select id, name from data_gui order by id");
+    ResultEdits* edits = w.notebook->GetResultEdits();
+    ASSERT_TRUE(WaitUntil([&] { return edits->Count() == 1 && edits->RowSet(0)->decided; }, 30000));
+    RunPendingEvents(50);
+    wxGrid* grid = w.notebook->GetGridStack()->GridAt(0);
+    auto* pane = grid ? dynamic_cast<ResultGridPane*>(grid->GetParent()) : nullptr;
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(pane->Editable());
+    pane->Grid()->SetCellValue(1, 1, "while busy too");
+    const std::string before = Rows();
+
+    w.connection->SetBusy(true);
+    struct Case {
+        const char* page;
+        std::function<void()> apply;
+    };
+    const Case cases[] = {
+        {"data page", [&] { view->Apply(); }},
+        {"Result page", [&] { pane->ApplyEdits(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        wxTEST_DIALOG(c.apply(), ExpectBox("A statement is still running on this connection.", "Message", wxID_OK));
+    }
+    w.connection->SetBusy(false);
+    RunPendingEvents(100);
+    EXPECT_FALSE(view->Applying());
+    EXPECT_TRUE(view->HasPendingEdits());
+    EXPECT_TRUE(edits->AnyPending());
+    EXPECT_EQ(Rows(), before);
 }
 
 }  // namespace
