@@ -52,8 +52,8 @@ void RecordApply(const Connection& connection, const ApplyOutcome& outcome, long
     RecordHistory(std::move(entry));
 }
 
-}  // namespace
-
+// The text of an Apply's history entry: the statements sent, one a line,
+// each ended by ";", in UTF-8 (converted from the page's encoding).
 std::string ApplyHistoryText(const std::vector<std::string>& sent, const wxMBConv& conv)
 {
     std::string text;
@@ -63,6 +63,8 @@ std::string ApplyHistoryText(const std::vector<std::string>& sent, const wxMBCon
         text = wxString(text.data(), conv, text.size()).utf8_string();
     return text;
 }
+
+}  // namespace
 
 EditSession::EditSession(ConnectionId connection, Edit* queryLog) : connection(connection), queryLog(queryLog)
 {

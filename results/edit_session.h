@@ -100,10 +100,6 @@ private:
     Lifeline<EditSession> life{this};
 };
 
-// The texts of the history's entry for an Apply: the statements sent, one
-// a line, in UTF-8 (made from the page's encoding).
-std::string ApplyHistoryText(const std::vector<std::string>& sent, const wxMBConv& conv);
-
 // Detaches every grid of the result notebook whose rows came from the
 // connection (the data pages and the Result page's row sets): each says so
 // and sends nothing more. Called as the connection is closed.
