@@ -415,7 +415,8 @@ void TableDataView::RowSetBegins(FieldFactsList list, std::vector<std::string> n
         binary.push_back(field.Binary());
     // A new table replaces the grid's: the old one's rows and columns go.
     table = new DataGridTable;
-    table->SetData(page, binary, session.eligibility.editable ? session.eligibility.writable : std::vector<bool>(), &session.edits);
+    const EditEligibility& eligibility = session.eligibility;
+    table->SetData(page, binary, eligibility.editable ? eligibility.writable : std::vector<bool>(), &session.edits);
     table->OnEdited([this] {
         if (!closing && !settingCells) {
             failure.clear();
@@ -424,9 +425,9 @@ void TableDataView::RowSetBegins(FieldFactsList list, std::vector<std::string> n
     });
     grid->SetTable(table, true, wxGrid::wxGridSelectCells);
     ColourResultGrid(grid);
-    reasonLine->SetLabel(session.eligibility.editable ? wxString()
-                                              : wxString(session.eligibility.reason.data(), *page->conv,
-                                                         session.eligibility.reason.size()));
+    reasonLine->SetLabel(eligibility.editable
+                             ? wxString()
+                             : wxString(eligibility.reason.data(), *page->conv, eligibility.reason.size()));
     Layout();
 }
 
@@ -478,8 +479,6 @@ void TableDataView::LoadEnded(int errorNo, const std::string& error)
 
 std::vector<EditStatement> TableDataView::Statements() const
 {
-    if (!session.eligibility.editable || session.edits.Empty())
-        return {};
     return session.Statements([this](int row) { return table->ReadRow(row); });
 }
 
@@ -668,7 +667,7 @@ std::vector<int> TableDataView::SelectedRows() const
 
 void TableDataView::SetNullInSelection()
 {
-    if (!session.eligibility.editable || loading || session.Applying())
+    if (!session.eligibility.editable || session.Detached() || loading || session.Applying())
         return;
     if (grid->IsCellEditControlShown())
         grid->DisableCellEditControl();
@@ -681,7 +680,7 @@ void TableDataView::SetNullInSelection()
 
 void TableDataView::AddRow()
 {
-    if (!session.eligibility.editable || loading || session.Applying())
+    if (!session.eligibility.editable || session.Detached() || loading || session.Applying())
         return;
     if (grid->IsCellEditControlShown())
         grid->SaveEditControlValue();
@@ -696,7 +695,7 @@ void TableDataView::AddRow()
 
 void TableDataView::DeleteSelectedRows()
 {
-    if (!session.eligibility.editable || loading || session.Applying())
+    if (!session.eligibility.editable || session.Detached() || loading || session.Applying())
         return;
     session.edits.MarkDeleted(SelectedRows());
     failure.clear();
@@ -719,7 +718,7 @@ void TableDataView::SortBy(int col)
 
 void TableDataView::SetCellTexts(const std::vector<CellText>& cells)
 {
-    if (!session.eligibility.editable || loading || session.Applying())
+    if (!session.eligibility.editable || session.Detached() || loading || session.Applying())
         return;
     if (grid->IsCellEditControlShown())
         grid->DisableCellEditControl();

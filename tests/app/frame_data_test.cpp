@@ -392,8 +392,12 @@ TEST_F(FrameDataTest, PagesOfAClosedConnectionSendNothingToALaterOne)
     EXPECT_FALSE(view->Loading());
     EXPECT_EQ(questions() - before, counting);
     EXPECT_EQ(QueryValue(other(), "select name from " + table + " where id = 1"), nameBefore);
-    // The rows stay to be read.
+    // The rows stay to be read, and take no more changes.
     EXPECT_EQ(view->Grid()->GetCellValue(0, 1), "from a closed page");
+    const int rows = view->Grid()->GetNumberRows();
+    view->AddRow();
+    EXPECT_EQ(view->Grid()->GetNumberRows(), rows);
+    EXPECT_FALSE(view->Grid()->IsEditable());
     frame->resultNotebook->SetSelection(frame->resultNotebook->GetPageIndex(view));
     RunPendingEvents(100);
     SaveScreenshot("data-page-detached");
