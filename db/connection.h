@@ -14,6 +14,7 @@
 
 #include "db/cancellable_wait.h"
 #include "db/connect_params.h"
+#include "db/connection_id.h"
 #include "db/link_facts.h"
 #include "db/mysql_fwd.h"
 
@@ -46,6 +47,10 @@ public:
     // window's thread: the caller keeps no copy. Many deliveries are run a
     // slice of time at a time, with the toolkit's turn in between.
     void Deliver(std::function<void()> fn);
+
+    // Who this connection is: never the same for two connections of one run
+    // of the program (ConnectionWithId finds it while it is open).
+    ConnectionId Id() const { return identity.Id(); }
 
     // The handle, for tests and for code that runs while no job is queued or
     // running; the program's own statements go through Post.
@@ -112,9 +117,6 @@ public:
     bool EndSession();
     // The session was ended by EndSession since the last SetBusy(true).
     bool SessionEnded() const { return sessionEnded; }
-    // Expires when the connection is destroyed (window's thread only): for
-    // what is asked of the user after a delivery, when the page may be closed.
-    std::weak_ptr<int> Lifetime() const { return lifeToken; }
 
     // Calls tick on the window's thread every `milliseconds` until StopTicker
     // (a run's progress); only one ticker at a time.
@@ -193,6 +195,9 @@ private:
     Ticker ticker;
     std::thread stopper;
     std::thread worker;
+    // Last, so the first member to go once the destructor's body has
+    // stopped the work: from then on the identity finds nothing.
+    ConnectionIdentity identity{this};
 };
 
 // Why a stop did not work, in plain words: the server's error number and

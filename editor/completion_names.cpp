@@ -50,10 +50,6 @@ wxString CompletionList(std::vector<wxString> names)
     return list;
 }
 
-CompletionNames::CompletionNames() : alive(std::make_shared<int>(0))
-{
-}
-
 bool CompletionNames::Update(Connection* connection)
 {
     if (!connection)
@@ -63,11 +59,10 @@ bool CompletionNames::Update(Connection* connection)
     if (current || reading || connection->Busy())
         return current;
     reading = true;
-    std::weak_ptr<int> owner = alive;
+    Lifeline<CompletionNames>::Ref owner = life.Get();
     const unsigned generation = connection->SchemaGeneration();
     const std::shared_ptr<const wxMBConv> conv = ActiveConvShared();
-    CompletionNames* self = this;
-    connection->Post([connection, owner, self, generation, conv](MYSQL* handle) {
+    connection->Post([connection, owner, generation, conv](MYSQL* handle) {
         auto read = std::make_shared<Names>();
         read->generation = generation;
         BatchPtr batch(RunBatch(handle,
@@ -88,11 +83,11 @@ bool CompletionNames::Update(Connection* connection)
             }
             read->columns[table.Lower()].push_back(CompletionName(column));
         }
-        connection->Deliver([owner, self, read] {
-            if (owner.expired())
-                return;
-            self->names = read;
-            self->reading = false;
+        connection->Deliver([owner, read] {
+            if (CompletionNames* self = owner.Get()) {
+                self->names = read;
+                self->reading = false;
+            }
         });
     });
     return false;

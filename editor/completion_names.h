@@ -7,6 +7,8 @@
 
 #include <wx/string.h>
 
+#include "db/lifeline.h"
+
 class Connection;
 
 // The names keyword completion offers besides the keywords: the tables and
@@ -16,7 +18,7 @@ class Connection;
 // database. Lives on the window's thread.
 class CompletionNames {
 public:
-    CompletionNames();
+    CompletionNames() = default;
 
     // Starts reading when the names are missing or stale and the connection
     // is free; the answer arrives later. True when the names are current.
@@ -38,8 +40,8 @@ private:
     };
     std::shared_ptr<Names> names;
     bool reading = false;
-    // Lets an answer for a list that was dropped meanwhile be told apart.
-    std::shared_ptr<int> alive;
+    // An answer for names dropped meanwhile goes nowhere.
+    Lifeline<CompletionNames> life{this};
 };
 
 // A name as completion offers it: backquoted when it is not a plain word.

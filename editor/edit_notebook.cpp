@@ -116,10 +116,10 @@ Connection* EditNotebook::CurrentConnection() const
     return PageConnection(GetSelection());
 }
 
-int EditNotebook::PageOfConnection(const Connection* connection) const
+int EditNotebook::PageOfConnection(ConnectionId connection) const
 {
     for (std::size_t i = 0; i < pageHandles.size(); ++i)
-        if (pageHandles[i].get() == connection)
+        if (pageHandles[i] && pageHandles[i]->Id() == connection)
             return static_cast<int>(i);
     return -1;
 }

@@ -6,6 +6,7 @@
 #include <wx/arrstr.h>
 #include <wx/aui/auibook.h>
 
+#include "db/connection_id.h"
 #include "db/link_facts.h"
 #include "db/mysql_fwd.h"
 
@@ -42,8 +43,9 @@ public:
     // The connection of page index / of the selected page; null when none.
     Connection* PageConnection(int index) const;
     Connection* CurrentConnection() const;
-    // The page whose connection this is, -1 when none.
-    int PageOfConnection(const Connection* connection) const;
+    // The page of the connection with this identity, -1 when none (it was
+    // closed).
+    int PageOfConnection(ConnectionId connection) const;
     // Whether any page's connection has a run in flight.
     bool AnyRunInFlight() const;
     // Whether any has something the user started in flight (not the

@@ -83,6 +83,9 @@ void DataGridTable::ApplyColours()
 
 DataGridTable::~DataGridTable()
 {
+    // A grid that deletes its table for another one may keep this one's look.
+    if (wxGrid* grid = GetView(); grid && cachedRow >= 0)
+        grid->RefreshAttr(cachedRow, cachedCol);
     for (wxGridCellAttr* attr : {changedAttr, addedAttr, deletedAttr, nullAttr, readOnlyAttr})
         attr->DecRef();
 }
@@ -105,12 +108,15 @@ void DataGridTable::SetData(std::shared_ptr<const ResultPage> rowSet, std::vecto
 
 void DataGridTable::SyncRows()
 {
+    wxGrid* grid = GetView();
+    if (grid && cachedRow >= 0)
+        grid->RefreshAttr(cachedRow, cachedCol);
+    cachedRow = cachedCol = -1;
     int now = edits ? edits->Rows() : ReadRowCount();
     if (order)
         now = static_cast<int>(order->size()) + (edits ? edits->Rows() - edits->ReadRows() : 0);
     if (now == rows)
         return;
-    wxGrid* grid = GetView();
     if (now > rows) {
         const int addedRows = now - rows;
         rows = now;
@@ -126,6 +132,14 @@ void DataGridTable::SyncRows()
             grid->ProcessTableMessage(message);
         }
     }
+}
+
+void DataGridTable::SetView(wxGrid* grid)
+{
+    if (wxGrid* old = GetView(); old && old != grid && cachedRow >= 0)
+        old->RefreshAttr(cachedRow, cachedCol);
+    cachedRow = cachedCol = -1;
+    wxGridTableBase::SetView(grid);
 }
 
 void DataGridTable::SetOrder(std::shared_ptr<const RowOrder> newOrder)
@@ -361,8 +375,13 @@ wxString DataGridTable::GetRowLabelValue(int gridRow)
     return label;
 }
 
-wxGridCellAttr* DataGridTable::GetAttr(int gridRow, int col, wxGridCellAttr::wxAttrKind)
+wxGridCellAttr* DataGridTable::GetAttr(int gridRow, int col, wxGridCellAttr::wxAttrKind kind)
 {
+    // The grid keeps what it asks for with Any until told otherwise.
+    if (kind == wxGridCellAttr::Any) {
+        cachedRow = gridRow;
+        cachedCol = col;
+    }
     const int row = EditRow(gridRow);
     wxGridCellAttr* attr = nullptr;
     if (edits && edits->IsDeleted(row))

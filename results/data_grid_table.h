@@ -31,7 +31,9 @@ public:
     // take bytes, which may be written at all, and the edits on the rows.
     void SetData(std::shared_ptr<const ResultPage> page, std::vector<bool> binary, std::vector<bool> writable,
                  PendingEdits* edits);
-    // Tells the grid that rows came or went (rows read, rows added or undone).
+    // Tells the grid that rows came or went (rows read, rows added or undone)
+    // and that the marks may have changed: the grid keeps the look of the
+    // last cell it asked for, and would draw it with a mark that is gone.
     void SyncRows();
     // Shows the rows read that order names, in its order, and the added rows
     // after them (null: every row read, in the order read).
@@ -76,6 +78,8 @@ public:
     wxString GetColLabelValue(int col) override;
     wxString GetRowLabelValue(int row) override;
     wxGridCellAttr* GetAttr(int row, int col, wxGridCellAttr::wxAttrKind kind) override;
+    // A grid that takes another table still keeps this one's last look.
+    void SetView(wxGrid* grid) override;
 
 private:
     wxString Text(const CellValue& value, int col) const;
@@ -97,6 +101,9 @@ private:
     std::map<int, std::vector<CellValue>> replaced;
     int rows = 0;
     int cols = 0;
+    // The cell whose look the grid keeps (the last it asked for).
+    int cachedRow = -1;
+    int cachedCol = -1;
     wxGridCellAttr* changedAttr;
     wxGridCellAttr* addedAttr;
     wxGridCellAttr* deletedAttr;

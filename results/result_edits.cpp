@@ -12,7 +12,6 @@
 #include "db/query_batch.h"
 #include "db/row_reread.h"
 #include "editor/edit.h"
-#include "editor/edit_notebook.h"
 #include "results/data_grid_table.h"
 #include "results/grid_editing.h"
 #include "results/grid_stack.h"
@@ -78,43 +77,45 @@ std::vector<CellValue> PageRow(const ResultPage& page, int row)
 
 std::vector<EditStatement> EditableRowSet::Statements() const
 {
-    if (!Editable() || edits.Empty() || !page)
+    if (!decided || !page)
         return {};
-    return edits.Statements(eligibility.target, style, [this](int row) { return PageRow(*page, row); });
+    return EditSession::Statements([this](int row) { return PageRow(*page, row); });
 }
 
-// The rows of a row set after an Apply, read again by key on the
-// connection's thread.
+// The rows of a row set after an Apply, as the server stored them (made on
+// the connection's thread).
 struct ResultEdits::Reread {
     std::shared_ptr<const ResultPage> page;
-    std::vector<std::string> sent;
     int unseen = 0;  // added rows not found again by their key
-    int errorNo = 0;
-    std::string error;
 };
 
 namespace {
 
-// Reads the rows an Apply touched again (by the plan, the added rows whose
-// key the server numbered by their INSERT's id) and makes the page the grid
-// shows from then on: deleted rows gone, changed and added rows as the
-// server stored them, their expression columns as written. When reading
-// fails, the rows not read keep the values written.
-void RowsAsStored(MYSQL* handle, const ResultPage& old, const EditableRowSet& state, const RereadPlan& plan,
-                  const std::vector<unsigned long long>& insertIds, ResultEdits::Reread* out)
+// What the page of stored rows is made from: the row set as Apply found it
+// (it may be dropped meanwhile by a new run).
+struct AppliedRows {
+    std::shared_ptr<const ResultPage> page;
+    PendingEdits edits;
+    EditTarget target;
+};
+
+// Makes the page the grid shows after an Apply from the rows read again:
+// deleted rows gone, changed and added rows as the server stored them, their
+// expression columns as written. When reading failed, the rows not read keep
+// the values written.
+void RowsAsStored(const AppliedRows& old, const EditSession::Applied& applied, ResultEdits::Reread* out)
 {
-    const EditTarget& target = state.eligibility.target;
-    const PendingEdits& edits = state.edits;
-    RereadOutcome stored = RereadRows(handle, plan, insertIds, state.style);
-    out->sent = std::move(stored.sent);
-    out->errorNo = stored.errorNo;
-    out->error = std::move(stored.error);
+    const EditTarget& target = old.target;
+    const PendingEdits& edits = old.edits;
+    const RereadPlan& plan = applied.plan;
+    const RereadOutcome& stored = applied.reread;
+    const ResultPage& oldPage = *old.page;
     std::map<int, std::size_t> planRowOf;
     for (std::size_t i = 0; i < plan.rows.size(); ++i)
         planRowOf[plan.rows[i].row] = i;
     std::vector<std::string> names;
-    for (int c = 0; c < old.cols; ++c) {
-        const CellBytes bytes = old.cells->Bytes(static_cast<std::size_t>(c));
+    for (int c = 0; c < oldPage.cols; ++c) {
+        const CellBytes bytes = oldPage.cells->Bytes(static_cast<std::size_t>(c));
         names.emplace_back(bytes.data ? std::string(bytes.data, bytes.size) : std::string());
     }
     StoreWriter writer(std::move(names));
@@ -123,13 +124,13 @@ void RowsAsStored(MYSQL* handle, const ResultPage& old, const EditableRowSet& st
             continue;
         const bool added = edits.IsAdded(row);
         if (!added && !edits.IsChanged(row)) {
-            writer.Add(PageRow(old, row));
+            writer.Add(PageRow(oldPage, row));
             continue;
         }
         // The values written: the row read with the edits over it.
-        std::vector<CellValue> values = added ? std::vector<CellValue>(static_cast<std::size_t>(old.cols), CellValue::Null())
-                                              : PageRow(old, row);
-        for (int c = 0; c < old.cols; ++c)
+        std::vector<CellValue> values = added ? std::vector<CellValue>(static_cast<std::size_t>(oldPage.cols), CellValue::Null())
+                                              : PageRow(oldPage, row);
+        for (int c = 0; c < oldPage.cols; ++c)
             if (const CellValue* value = edits.ValueOf(row, c))
                 values[static_cast<std::size_t>(c)] = *value;
         const auto at = planRowOf.find(row);
@@ -147,7 +148,7 @@ void RowsAsStored(MYSQL* handle, const ResultPage& old, const EditableRowSet& st
         }
         writer.Add(values);
     }
-    auto page = std::make_shared<ResultPage>(old);
+    auto page = std::make_shared<ResultPage>(oldPage);
     auto store = writer.Finish();
     page->cells = store;
     page->rows = store->Rows();
@@ -157,21 +158,15 @@ void RowsAsStored(MYSQL* handle, const ResultPage& old, const EditableRowSet& st
 
 }  // namespace
 
-ResultEdits::ResultEdits(GridStack* stack) : stack(stack), link(std::make_shared<Link>())
-{
-    link->owner = this;
-}
+ResultEdits::ResultEdits(GridStack* stack) : stack(stack) {}
 
-ResultEdits::~ResultEdits()
-{
-    link->owner = nullptr;
-}
+ResultEdits::~ResultEdits() = default;
 
 void ResultEdits::Clear()
 {
     rowSets.clear();
-    connection = nullptr;
-    ++link->generation;
+    connection = 0;
+    life.Renew();
 }
 
 EditableRowSet* ResultEdits::RowSet(std::size_t index) const
@@ -200,11 +195,17 @@ bool ResultEdits::ConfirmDiscard(const wxString& caption) const
                         wxYES_NO | wxICON_QUESTION, nullptr) == wxYES;
 }
 
-bool ResultEdits::ConnectionAlive() const
+void ResultEdits::Detach()
 {
-    if (!connection)
-        return false;
-    return editNotebook ? editNotebook->PageOfConnection(connection) >= 0 : true;
+    for (std::size_t i = 0; i < rowSets.size(); ++i) {
+        EditableRowSet& rowSet = *rowSets[i];
+        rowSet.Detach();
+        rowSet.note = connectionClosedText;
+        rowSet.noteIsError = true;
+        Changed(i);
+    }
+    // The keys being read are no use now.
+    life.Renew();
 }
 
 ResultGridPane* ResultEdits::PaneOf(std::size_t index) const
@@ -235,32 +236,30 @@ ResultGridPane* ResultEdits::PaneForCommand() const
     return first;
 }
 
-void ResultEdits::ReadKeys(Connection* runConnection, const ResultPageArray& pages, EditNotebook* notebook,
-                           Edit* log)
+void ResultEdits::ReadKeys(Connection* runConnection, const ResultPageArray& pages, Edit* queryLog)
 {
     Clear();
-    connection = runConnection;
-    editNotebook = notebook;
-    queryLog = log;
+    connection = runConnection ? runConnection->Id() : 0;
     // One read of the keys for each table the row sets come from.
     std::vector<std::pair<std::string, std::string>> tables;
     std::vector<int> factsOf;
     for (const auto& page : pages) {
         if (page->kind != ResultRowSet)
             continue;
-        auto rowSet = std::make_shared<EditableRowSet>();
+        auto rowSet = std::make_shared<EditableRowSet>(connection, queryLog);
         rowSet->page = page;
         rowSet->edits.Reset(page->rows);
         std::string db;
         std::string table;
         int which = -1;
-        if (SingleBaseTable(page->fields, &db, &table)) {
+        if (SingleBaseTable(page->fields, &db, &table) && !IsCatalogueSchema(db)) {
             const auto at = std::find(tables.begin(), tables.end(), std::make_pair(db, table));
             which = static_cast<int>(at - tables.begin());
             if (at == tables.end())
                 tables.emplace_back(db, table);
         } else {
-            // No table to ask about: the columns alone say why not.
+            // No table to ask about, or the server's catalogue, which is
+            // never written: the columns alone say why not.
             rowSet->eligibility = DecideEditability(page->fields, TableFacts());
             rowSet->decided = true;
         }
@@ -269,20 +268,19 @@ void ResultEdits::ReadKeys(Connection* runConnection, const ResultPageArray& pag
     }
     for (std::size_t i = 0; i < rowSets.size(); ++i)
         Changed(i);
-    if (tables.empty() || !ConnectionAlive())
+    Connection* c = ConnectionWithId(connection);
+    if (tables.empty() || !c)
         return;
-    Connection* c = connection;
-    const unsigned generation = link->generation;
-    c->Post([c, link = link, generation, tables, factsOf](MYSQL* handle) {
+    c->Post([c, owner = life.Get(), tables, factsOf](MYSQL* handle) {
         LiteralStyle style;
         bool inTransaction = false;
         ReadLiteralStyle(handle, &style, &inTransaction);
         std::vector<TableFacts> facts;
         for (const auto& [db, table] : tables)
             facts.push_back(ReadTableFacts(handle, db, table, style));
-        c->Deliver([link, generation, style, inTransaction, facts = std::move(facts), factsOf]() mutable {
-            if (link->owner && link->generation == generation)
-                link->owner->KeysArrived(std::move(style), inTransaction, std::move(facts), std::move(factsOf));
+        c->Deliver([owner, style, inTransaction, facts = std::move(facts), factsOf]() mutable {
+            if (ResultEdits* edits = owner.Get())
+                edits->KeysArrived(std::move(style), inTransaction, std::move(facts), std::move(factsOf));
         });
     });
 }
@@ -305,57 +303,50 @@ void ResultEdits::KeysArrived(LiteralStyle style, bool inTransaction, std::vecto
 void ResultEdits::Apply(std::size_t index)
 {
     EditableRowSet* rowSet = RowSet(index);
-    if (!rowSet || rowSet->applying)
+    if (!rowSet || rowSet->Applying())
         return;
-    const std::vector<EditStatement> statements = rowSet->Statements();
+    std::vector<EditStatement> statements = rowSet->Statements();
     if (statements.empty())
         return;
-    if (!ConnectionAlive()) {
-        rowSet->note = "The connection of these rows is closed.";
-        rowSet->noteIsError = true;
-        Changed(index);
+    const std::shared_ptr<const ResultPage> page = rowSet->page;
+    RereadPlan plan = rowSet->PlanReread(statements, page->fields,
+                                         [&page](int row, int col) { return PageCellValue(*page, row, col); });
+    // The worker reads a copy: the row set may be dropped meanwhile by a new run.
+    auto applied = std::make_shared<const AppliedRows>(AppliedRows{page, rowSet->edits, rowSet->eligibility.target});
+    auto stored = std::make_shared<Reread>();
+    const std::size_t count = statements.size();
+    wxString why;
+    const bool started = rowSet->Apply(
+        std::move(statements), std::move(plan), page->conv,
+        [applied, stored](const EditSession::Applied& done) {
+            if (done.outcome.applied)
+                RowsAsStored(*applied, done, stored.get());
+        },
+        [owner = life.Get(), index, stored](const EditSession::Applied& done) {
+            if (ResultEdits* edits = owner.Get())
+                edits->ApplyEnded(index, done, *stored);
+        },
+        &why);
+    if (!started) {
+        if (!why.empty()) {
+            rowSet->note = why;
+            rowSet->noteIsError = true;
+            Changed(index);
+        }
         return;
     }
-    if (connection->Busy()) {
-        wxMessageBox("A statement is still running on this connection.", "Message", wxOK | wxCENTRE);
-        return;
-    }
-    rowSet->applying = true;
-    rowSet->note = wxString::Format("Applying %zu %s...", statements.size(), wxPLURAL("statement", "statements", statements.size()));
+    rowSet->note = wxString::Format("Applying %zu %s...", count, wxPLURAL("statement", "statements", count));
     rowSet->noteIsError = false;
     Changed(index);
-    connection->SetBusy(true);
-    Connection* c = connection;
-    const unsigned generation = link->generation;
-    // The job reads a copy: the row set may be dropped meanwhile by a new run.
-    auto snapshot = std::make_shared<const EditableRowSet>(*rowSet);
-    const std::shared_ptr<const ResultPage> page = rowSet->page;
-    RereadPlan plan = PlanRowReread(rowSet->eligibility.target, statements, rowSet->edits, page->fields,
-                                    [&page](int row, int col) { return PageCellValue(*page, row, col); });
-    c->Post([c, link = link, generation, index, statements, snapshot, plan = std::move(plan)](MYSQL* handle) {
-        ApplyOutcome outcome = ApplyEdits(handle, statements, snapshot->style);
-        Reread reread;
-        if (outcome.applied)
-            RowsAsStored(handle, *snapshot->page, *snapshot, plan, outcome.insertIds, &reread);
-        c->Deliver([c, link, generation, index, outcome = std::move(outcome), statements,
-                    reread = std::move(reread)]() {
-            c->SetBusy(false);
-            if (link->owner && link->generation == generation)
-                link->owner->ApplyEnded(index, outcome, statements, reread);
-        });
-    });
 }
 
-void ResultEdits::ApplyEnded(std::size_t index, const ApplyOutcome& outcome,
-                             const std::vector<EditStatement>& statements, const Reread& reread)
+void ResultEdits::ApplyEnded(std::size_t index, const EditSession::Applied& applied, const Reread& reread)
 {
-    Log(outcome.sent);
-    Log(reread.sent);
     EditableRowSet* rowSet = RowSet(index);
     if (!rowSet)
         return;
-    rowSet->applying = false;
-    rowSet->inTransaction = outcome.userTransaction;
+    const ApplyOutcome& outcome = applied.outcome;
+    const std::vector<EditStatement>& statements = applied.statements;
     if (outcome.applied) {
         if (reread.page) {
             const std::shared_ptr<const ResultPage> old = rowSet->page;
@@ -372,16 +363,14 @@ void ResultEdits::ApplyEnded(std::size_t index, const ApplyOutcome& outcome,
             rowSet->note += wxString::Format(" %d new rows were not found again by their key: run the statement "
                                              "again to see them.",
                                              reread.unseen);
-        if (reread.errorNo != 0)
-            rowSet->note += " The rows could not be read again: " + FromServerBytes(reread.error.c_str()) +
+        if (applied.reread.errorNo != 0)
+            rowSet->note += " The rows could not be read again: " + FromServerBytes(applied.reread.error.c_str()) +
                             " They show the values written.";
         if (ResultGridPane* pane = PaneOf(index))
             pane->RowsReplaced();
         Changed(index);
         return;
     }
-    if (outcome.styleChanged)
-        rowSet->style = outcome.style;
     const wxMBConv& conv = rowSet->page && rowSet->page->conv ? *rowSet->page->conv : ActiveConv();
     rowSet->note = ApplyFailureText(outcome, statements, conv);
     rowSet->noteIsError = true;
@@ -389,9 +378,4 @@ void ResultEdits::ApplyEnded(std::size_t index, const ApplyOutcome& outcome,
     if (ResultGridPane* pane = PaneOf(index); pane && !outcome.styleChanged && outcome.failed >= 0 &&
                                               outcome.failed < static_cast<int>(statements.size()))
         pane->ShowEditRow(statements[static_cast<std::size_t>(outcome.failed)].row);
-}
-
-void ResultEdits::Log(const std::vector<std::string>& statements) const
-{
-    LogStatements(queryLog, statements);
 }

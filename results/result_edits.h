@@ -8,36 +8,35 @@
 
 #include <wx/string.h>
 
+#include "db/connection_id.h"
 #include "db/edit_apply.h"
+#include "db/lifeline.h"
 #include "db/table_facts.h"
+#include "results/edit_session.h"
 #include "results/pending_edits.h"
 #include "results/result_page.h"
 
 class Connection;
 class Edit;
-class EditNotebook;
 class GridStack;
 class ResultGridPane;
 
 // The edit state of one row set of the Result page. It lives with the run's
 // results, not with the grid that shows it: the page's stack drops grids far
 // from the view and makes them again, and nothing pending goes with them.
-struct EditableRowSet {
+struct EditableRowSet : EditSession {
+    using EditSession::EditSession;
+
     // The rows shown: those the run read, or after an Apply the rows as the
     // server stored them.
     std::shared_ptr<const ResultPage> page;
     // The keys of the table have been read (or the rows can be no table's).
     bool decided = false;
-    EditEligibility eligibility;
-    LiteralStyle style;
-    bool inTransaction = false;
-    PendingEdits edits;
-    bool applying = false;
     // The last Apply's outcome, shown until the next change.
     wxString note;
     bool noteIsError = false;
 
-    bool Editable() const { return decided && eligibility.editable; }
+    bool Editable() const { return decided && eligibility.editable && !Detached(); }
     // The statements Apply sends for the changes pending now.
     std::vector<EditStatement> Statements() const;
 };
@@ -57,8 +56,7 @@ public:
     void Clear();
     // After a grid run on connection: takes its row sets and reads the keys
     // of the tables they come from. Returns at once.
-    void ReadKeys(Connection* connection, const ResultPageArray& pages, EditNotebook* editNotebook,
-                  Edit* queryLog);
+    void ReadKeys(Connection* connection, const ResultPageArray& pages, Edit* queryLog);
 
     std::size_t Count() const { return rowSets.size(); }
     EditableRowSet* RowSet(std::size_t index) const;
@@ -68,6 +66,10 @@ public:
     bool ConfirmDiscard(const wxString& caption) const;
     // Sends the changes of a row set in one transaction.
     void Apply(std::size_t index);
+    // The connection the row sets were read on (0 for none), and the end of
+    // what they send to it: its row sets say why and send nothing more.
+    ConnectionId ConnectionOf() const { return connection; }
+    void Detach();
     // Called when an Apply replaced a row set's page by the rows as stored.
     using PageReplaced = std::function<void(const ResultPage* old, std::shared_ptr<const ResultPage> now)>;
     void OnPageReplaced(PageReplaced handler) { pageReplaced = std::move(handler); }
@@ -81,23 +83,15 @@ public:
     struct Reread;
 
 private:
-    struct Link {
-        ResultEdits* owner = nullptr;
-        unsigned generation = 0;
-    };
-    bool ConnectionAlive() const;
     ResultGridPane* PaneOf(std::size_t index) const;
     void KeysArrived(LiteralStyle style, bool inTransaction, std::vector<TableFacts> facts,
                      std::vector<int> factsOf);
-    void ApplyEnded(std::size_t index, const ApplyOutcome& outcome, const std::vector<EditStatement>& statements,
-                    const Reread& reread);
-    void Log(const std::vector<std::string>& statements) const;
+    void ApplyEnded(std::size_t index, const EditSession::Applied& applied, const Reread& reread);
 
     GridStack* stack;
-    Connection* connection = nullptr;
-    EditNotebook* editNotebook = nullptr;
-    Edit* queryLog = nullptr;
+    ConnectionId connection = 0;
     std::vector<std::shared_ptr<EditableRowSet>> rowSets;
     PageReplaced pageReplaced;
-    std::shared_ptr<Link> link;
+    // Renewed by every new run: what the last one's reads deliver is dropped.
+    Lifeline<ResultEdits> life{this};
 };

@@ -404,6 +404,8 @@ void ResultGridPane::ShowReadOnlyReason()
     wxString reason(bytes.data(), conv, bytes.size());
     if (reason.empty())
         reason = wxString::FromUTF8(bytes.data(), bytes.size());
+    if (editState->Detached())
+        reason = connectionClosedText;
     if (!reasonLine) {
         // Made when first needed: most panes of a long run never show one.
         reasonLine = new wxStaticText(this, wxID_ANY, reason, wxDefaultPosition, wxDefaultSize, 0, "readonlyreason");
@@ -445,6 +447,13 @@ void ResultGridPane::ShowEdits()
         return;
     if (!editState->Editable()) {
         ShowReadOnlyReason();
+        if (editTable) {
+            // Rows being edited when their connection went: they stay to be
+            // read, and nothing more is sent.
+            grid->EnableEditing(false);
+            applyButton->Enable(false);
+            discardButton->Enable(false);
+        }
         return;
     }
     bool relayout = false;
@@ -479,9 +488,9 @@ void ResultGridPane::ShowEdits()
     const wxString text = PendingStatementsText(statements, conv);
     if (pendingPane->GetValue() != text)
         pendingPane->ChangeValue(text);
-    applyButton->Enable(pending && !editState->applying);
-    discardButton->Enable(!editState->edits.Empty() && !editState->applying);
-    grid->EnableEditing(!editState->applying);
+    applyButton->Enable(pending && !editState->Applying());
+    discardButton->Enable(!editState->edits.Empty() && !editState->Applying());
+    grid->EnableEditing(!editState->Applying());
     editTable->SyncRows();
     grid->ForceRefresh();
     if (relayout)
@@ -519,7 +528,7 @@ void ResultGridPane::ApplyEdits()
 
 void ResultGridPane::DiscardEdits()
 {
-    if (!Editable() || editState->applying || editState->edits.Empty())
+    if (!Editable() || editState->Applying() || editState->edits.Empty())
         return;
     if (grid->IsCellEditControlShown())
         grid->DisableCellEditControl();
@@ -531,7 +540,7 @@ void ResultGridPane::DiscardEdits()
 
 void ResultGridPane::UndoEdit()
 {
-    if (!Editable() || editState->applying || grid->IsCellEditControlShown())
+    if (!Editable() || editState->Applying() || grid->IsCellEditControlShown())
         return;
     if (editState->edits.Undo()) {
         editState->note.clear();
@@ -542,7 +551,7 @@ void ResultGridPane::UndoEdit()
 
 void ResultGridPane::SetNullInSelection()
 {
-    if (!Editable() || editState->applying)
+    if (!Editable() || editState->Applying())
         return;
     if (grid->IsCellEditControlShown())
         grid->DisableCellEditControl();
@@ -558,7 +567,7 @@ void ResultGridPane::SetNullInSelection()
 
 void ResultGridPane::AddRow()
 {
-    if (!Editable() || editState->applying)
+    if (!Editable() || editState->Applying())
         return;
     if (grid->IsCellEditControlShown())
         grid->SaveEditControlValue();
@@ -575,7 +584,7 @@ void ResultGridPane::AddRow()
 
 void ResultGridPane::DeleteSelectedRows()
 {
-    if (!Editable() || editState->applying)
+    if (!Editable() || editState->Applying())
         return;
     std::vector<int> rows;
     for (int gridRow : SelectedGridRows(grid))

@@ -1,11 +1,10 @@
 #include "results/run_stop.h"
 
-#include <memory>
-
 #include <wx/msgdlg.h>
 
 #include "db/active_conv.h"
 #include "db/connection.h"
+#include "db/connection_id.h"
 #include "app/status_fields.h"
 #include "results/result_notebook.h"
 
@@ -16,13 +15,13 @@ void ShowMessagePage(ResultNotebook* resultNotebook)
     resultNotebook->ShowPage(ResultPageName::Message);
 }
 
-void AskToEndSession(Connection* connection, ResultNotebook* resultNotebook, wxStatusBar* statusBar,
+void AskToEndSession(ConnectionId id, ResultNotebook* resultNotebook, wxStatusBar* statusBar,
                      const std::string& why)
 {
-    const std::weak_ptr<int> alive = connection->Lifetime();
     const int answer = wxMessageBox(EndSessionQuestion(why), "Stop", wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
     // The page, and its connection, may have been closed while the question was up.
-    if (answer != wxYES || alive.expired() || !connection->EndSession())
+    Connection* connection = ConnectionWithId(id);
+    if (answer != wxYES || !connection || !connection->EndSession())
         return;
     if (resultNotebook) {
         resultNotebook->AppendMessage("\nThe session was ended: its connection was closed, and the next run opens a "
@@ -53,13 +52,13 @@ void StopConnectionRun(Connection* connection, ResultNotebook* resultNotebook, w
     if (!connection || !connection->Busy())
         return;
     if (connection->StopRefused() && !connection->SessionEnded()) {
-        AskToEndSession(connection, resultNotebook, statusBar,
+        AskToEndSession(connection->Id(), resultNotebook, statusBar,
                         connection->StopRefusalReason().empty() ? std::string("the server refused it")
                                                                 : connection->StopRefusalReason());
         return;
     }
-    const std::weak_ptr<int> alive = connection->Lifetime();
-    connection->Stop([connection, alive, resultNotebook, statusBar](const std::string& why) {
+    const ConnectionId id = connection->Id();
+    connection->Stop([id, resultNotebook, statusBar](const std::string& why) {
         ShowStatusNotice(statusBar, "Stop was refused by the server: see the Message page");
         if (!resultNotebook)
             return;
@@ -67,9 +66,10 @@ void StopConnectionRun(Connection* connection, ResultNotebook* resultNotebook, w
         ShowMessagePage(resultNotebook);
         // Asked after this delivery, so that the run's results go on arriving
         // while the question is up.
-        resultNotebook->CallAfter([connection, alive, resultNotebook, statusBar, why] {
-            if (!alive.expired() && connection->Busy() && connection->StopRefused() && !connection->SessionEnded())
-                AskToEndSession(connection, resultNotebook, statusBar, why);
+        resultNotebook->CallAfter([id, resultNotebook, statusBar, why] {
+            Connection* connection = ConnectionWithId(id);
+            if (connection && connection->Busy() && connection->StopRefused() && !connection->SessionEnded())
+                AskToEndSession(id, resultNotebook, statusBar, why);
         });
     });
 }

@@ -16,7 +16,6 @@
 #include "db/query_batch.h"
 #include "editor/edit.h"
 #include "editor/edit_notebook.h"
-#include "editor/run_targets.h"
 #include "history/history_connection.h"
 #include "history/history_recorder.h"
 #include "results/result_edits.h"
@@ -406,9 +405,7 @@ bool RunStatements(Connection* connection, wxString sql, ResultNotebook* resultN
         onEnd = [onEnd = std::move(onEnd), connection, resultNotebook, queryLog](const RunOutcome& outcome) {
             if (onEnd)
                 onEnd(outcome);
-            RunTargets* targets = FindRunTargets(resultNotebook);
-            resultNotebook->GetResultEdits()->ReadKeys(connection, resultNotebook->GetPages(),
-                                                       targets ? targets->GetEditNotebook() : nullptr, queryLog);
+            resultNotebook->GetResultEdits()->ReadKeys(connection, resultNotebook->GetPages(), queryLog);
         };
     }
     auto run = std::make_shared<StatementRun>(connection, sql, resultNotebook, statusBar, dbChoice,

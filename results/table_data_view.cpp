@@ -11,7 +11,6 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
-#include <wx/time.h>
 
 #include "app/window_ids.h"
 #include "db/active_conv.h"
@@ -20,49 +19,37 @@
 #include "db/query_batch.h"
 #include "db/sql_quote.h"
 #include "editor/edit.h"
-#include "editor/edit_notebook.h"
-#include "history/history_connection.h"
-#include "history/history_recorder.h"
 #include "results/data_grid_table.h"
 #include "results/grid_editing.h"
 #include "results/grid_selection.h"
 #include "results/result_notebook.h"
-#include "results/statement_runner.h"
 
 namespace {
 
 // The pane lists at most this many statements; Apply sends them all.
 constexpr std::size_t paneStatementLimit = 2000;
-// The Query Log takes the statements of an Apply this many at a time.
-constexpr std::size_t logPiece = 500;
 // Columns are sized to the values of this many first rows.
 constexpr int sizedRows = 100;
 
-bool IsAscii(const std::string& text)
-{
-    for (char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
-}
-
-// Each column as wide as its label and the widest of the first rows' values
-// in the cells' font. Measuring every row read would hold the first paint
-// back by a tenth of a second per 1,000 rows.
-void SizeColumnsToFirstRows(wxGrid* grid, int rows)
+// Each column as wide as its label and the widest value of rows in the
+// cells' font; growOnly keeps a column that is wider already. Measuring
+// every row read would hold the first paint back by a tenth of a second per
+// 1,000 rows.
+void FitColumns(wxGrid* grid, const std::vector<int>& rows, bool growOnly)
 {
     wxClientDC cells(grid->GetGridWindow());
     cells.SetFont(grid->GetDefaultCellFont());
     wxClientDC labels(grid->GetGridColLabelWindow());
     labels.SetFont(grid->GetLabelFont());
     const int margin = grid->FromDIP(8);
-    rows = std::min(rows, grid->GetNumberRows());
     grid->BeginBatch();
     for (int col = 0; col < grid->GetNumberCols(); ++col) {
         int width = labels.GetTextExtent(grid->GetColLabelValue(col)).x + margin;
-        for (int row = 0; row < rows; ++row)
-            width = std::max(width, cells.GetTextExtent(grid->GetCellValue(row, col)).x + margin);
-        grid->SetColSize(col, width);
+        for (int row : rows)
+            if (row >= 0 && row < grid->GetNumberRows())
+                width = std::max(width, cells.GetTextExtent(grid->GetCellValue(row, col)).x + margin);
+        if (!growOnly || width > grid->GetColSize(col))
+            grid->SetColSize(col, width);
     }
     grid->EndBatch();
 }
@@ -74,6 +61,37 @@ KeyedSelection::KeyValue KeyCellsOf(DataGridTable* table)
         const CellValue value = table->ReadValue(row, col);
         return value.null ? std::string() : "=" + value.bytes;
     };
+}
+
+// Of rows, those in view, then the first others, at most `most` in all.
+std::vector<int> RowsToMeasure(wxGrid* grid, const std::vector<int>& rows, int most)
+{
+    int x = 0;
+    int y = 0;
+    grid->CalcUnscrolledPosition(0, 0, &x, &y);
+    const int top = grid->YToRow(y, true);
+    const int bottom = grid->YToRow(y + grid->GetGridWindow()->GetClientSize().y, true);
+    std::vector<int> chosen;
+    std::vector<int> others;
+    for (int row : rows) {
+        if (static_cast<int>(chosen.size()) >= most)
+            break;
+        if (row >= top && row <= bottom)
+            chosen.push_back(row);
+        else if (static_cast<int>(others.size()) < most)
+            others.push_back(row);
+    }
+    for (std::size_t i = 0; i < others.size() && static_cast<int>(chosen.size()) < most; ++i)
+        chosen.push_back(others[i]);
+    return chosen;
+}
+
+void SizeColumnsToFirstRows(wxGrid* grid, int count)
+{
+    std::vector<int> rows;
+    for (int row = 0; row < std::min(count, grid->GetNumberRows()); ++row)
+        rows.push_back(row);
+    FitColumns(grid, rows, false);
 }
 
 }  // namespace
@@ -131,29 +149,25 @@ wxString PendingStatementsText(const std::vector<EditStatement>& statements, con
     return text;
 }
 
-// What the connection's thread hands to the page: the page may be gone by
+// Hands what the connection's thread reads to the page, which may be gone by
 // the time a delivery runs.
-struct TableDataView::Link {
-    TableDataView* view = nullptr;
-};
-
 class TableDataView::Feed : public BatchReceiver {
 public:
-    Feed(Connection* connection, std::shared_ptr<Link> link) : connection(connection), link(std::move(link)) {}
+    Feed(Connection* connection, Lifeline<TableDataView>::Ref page) : connection(connection), page(std::move(page)) {}
 
     void RowSetFields(FieldFactsList list) override { fields = std::move(list); }
     void RowSetBegins(std::vector<std::string> names) override
     {
-        connection->Deliver([link = link, fields = std::move(fields), names = std::move(names)]() mutable {
-            if (link->view)
-                link->view->RowSetBegins(std::move(fields), std::move(names));
+        connection->Deliver([page = page, fields = std::move(fields), names = std::move(names)]() mutable {
+            if (TableDataView* view = page.Get())
+                view->RowSetBegins(std::move(fields), std::move(names));
         });
     }
     void RowsArrive(std::shared_ptr<const RowChunk> chunk) override
     {
-        connection->Deliver([link = link, chunk = std::move(chunk)]() mutable {
-            if (link->view)
-                link->view->RowsArrive(std::move(chunk));
+        connection->Deliver([page = page, chunk = std::move(chunk)]() mutable {
+            if (TableDataView* view = page.Get())
+                view->RowsArrive(std::move(chunk));
         });
     }
     void RowSetEnds(long long) override {}
@@ -171,16 +185,15 @@ public:
 
 private:
     Connection* connection;
-    std::shared_ptr<Link> link;
+    Lifeline<TableDataView>::Ref page;
     FieldFactsList fields;
 };
 
-TableDataView::TableDataView(wxWindow* parent, Connection* connection, EditNotebook* editNotebook, Edit* queryLog,
-                             const wxString& db, const wxString& table)
-    : wxPanel(parent, wxID_ANY), connection(connection), editNotebook(editNotebook), queryLog(queryLog), db(db),
-      tableName(table), link(std::make_shared<Link>())
+TableDataView::TableDataView(wxWindow* parent, Connection* connection, Edit* queryLog, const wxString& db,
+                             const wxString& table)
+    : wxPanel(parent, wxID_ANY), queryLog(queryLog), db(db), tableName(table),
+      session(connection ? connection->Id() : 0, queryLog)
 {
-    link->view = this;
     auto* top = new wxBoxSizer(wxVERTICAL);
 
     auto* bar = new wxBoxSizer(wxHORIZONTAL);
@@ -266,7 +279,6 @@ void TableDataView::ApplyColours()
 
 TableDataView::~TableDataView()
 {
-    link->view = nullptr;
     closing = true;
     // An editor still open goes before the grid does.
     if (grid->IsCellEditControlShown())
@@ -286,9 +298,18 @@ bool TableDataView::AnyPendingIn(wxWindow* notebook)
     return false;
 }
 
-bool TableDataView::ConnectionAlive() const
+void TableDataView::Detach()
 {
-    return editNotebook ? editNotebook->PageOfConnection(connection) >= 0 : connection != nullptr;
+    if (session.Detached() && reasonLine->GetLabel() == connectionClosedText)
+        return;
+    session.Detach();
+    if (grid->IsCellEditControlShown())
+        grid->DisableCellEditControl();
+    grid->EnableEditing(false);
+    reasonLine->SetLabel(connectionClosedText);
+    ColourNote(reasonLine, true);
+    EditsChanged();
+    Layout();
 }
 
 wxString TableDataView::ReadOnlyReason() const
@@ -308,7 +329,7 @@ wxString TableDataView::PaneNote() const
 
 bool TableDataView::ConfirmDiscard(const wxString& caption)
 {
-    if (edits.Empty())
+    if (session.edits.Empty())
         return true;
     return wxMessageBox("The changes on the data page of " + db + "." + tableName +
                             " have not been applied. Drop them?",
@@ -317,8 +338,13 @@ bool TableDataView::ConfirmDiscard(const wxString& caption)
 
 bool TableDataView::Reload()
 {
-    if (loading || applying)
+    if (loading || session.Applying())
         return false;
+    // Before asking about changes that could not be applied anyway.
+    if (session.Detached()) {
+        ShowNote(connectionClosedText, true);
+        return false;
+    }
     long long newLimit = 0;
     if (!ParseRowLimit(limitBox->GetValue(), &newLimit)) {
         ShowNote("The row limit is a number of rows, or \"all\".", true);
@@ -335,14 +361,13 @@ bool TableDataView::Reload()
 
 bool TableDataView::Start(const wxString& sql)
 {
-    if (!ConnectionAlive()) {
-        ShowNote("The connection of this page is closed.", true);
+    wxString why;
+    if (!session.CanSend(&why)) {
+        if (!why.empty())
+            ShowNote(why, true);
         return false;
     }
-    if (!ConnectionIsFree(connection)) {
-        TellConnectionBusy();
-        return false;
-    }
+    Connection* connection = session.LiveConnection();
     const wxString unwritable = UnwritableCharacter(sql, ActiveConv());
     if (!unwritable.empty()) {
         ShowNote(wxString::Format("The filter is not sent: the character %s cannot be written in the encoding %s.",
@@ -354,29 +379,29 @@ bool TableDataView::Start(const wxString& sql)
     const std::string dbBytes = ToServerBytes(db);
     const std::string tableBytes = ToServerBytes(tableName);
     // The rows come back in another order: the selection follows them by key.
-    keptSelection.Hold(grid, eligibility.editable ? eligibility.target.key : std::vector<int>(), KeyCellsOf(table));
+    keptSelection.Hold(grid, session.eligibility.editable ? session.eligibility.target.key : std::vector<int>(), KeyCellsOf(table));
     loading = true;
     failure.clear();
-    edits.Reset(0);
+    session.edits.Reset(0);
     grid->EnableEditing(false);
     connection->SetBusy(true);
     Log({bytes});
     Connection* c = connection;
-    c->Post([c, link = link, bytes, dbBytes, tableBytes](MYSQL* handle) {
+    c->Post([c, page = life.Get(), bytes, dbBytes, tableBytes](MYSQL* handle) {
         LiteralStyle literalStyle;
         bool inTransaction = false;
         ReadLiteralStyle(handle, &literalStyle, &inTransaction);
         TableFacts facts = ReadTableFacts(handle, dbBytes, tableBytes, literalStyle);
-        c->Deliver([link, literalStyle, inTransaction, facts = std::move(facts)]() mutable {
-            if (link->view)
-                link->view->FactsArrived(literalStyle, inTransaction, std::move(facts));
+        c->Deliver([page, literalStyle, inTransaction, facts = std::move(facts)]() mutable {
+            if (TableDataView* view = page.Get())
+                view->FactsArrived(literalStyle, inTransaction, std::move(facts));
         });
-        Feed feed(c, link);
+        Feed feed(c, page);
         StreamBatch(handle, bytes, feed);
-        c->Deliver([c, link, errorNo = feed.errorNo, error = feed.error] {
+        c->Deliver([c, page, errorNo = feed.errorNo, error = feed.error] {
             c->SetBusy(false);
-            if (link->view)
-                link->view->LoadEnded(errorNo, error);
+            if (TableDataView* view = page.Get())
+                view->LoadEnded(errorNo, error);
         });
     });
     return true;
@@ -384,8 +409,8 @@ bool TableDataView::Start(const wxString& sql)
 
 void TableDataView::FactsArrived(LiteralStyle literalStyle, bool transaction, TableFacts tableFacts)
 {
-    style = std::move(literalStyle);
-    inTransaction = transaction;
+    session.style = std::move(literalStyle);
+    session.inTransaction = transaction;
     facts = std::move(tableFacts);
 }
 
@@ -398,13 +423,14 @@ void TableDataView::RowSetBegins(FieldFactsList list, std::vector<std::string> n
     page->cols = store->Cols();
     page->cells = store;
     page->conv = ActiveConvShared();
-    eligibility = DecideEditability(fields, facts);
+    session.eligibility = DecideEditability(fields, facts);
     std::vector<bool> binary;
     for (const FieldFacts& field : fields)
         binary.push_back(field.Binary());
     // A new table replaces the grid's: the old one's rows and columns go.
     table = new DataGridTable;
-    table->SetData(page, binary, eligibility.editable ? eligibility.writable : std::vector<bool>(), &edits);
+    const EditEligibility& eligibility = session.eligibility;
+    table->SetData(page, binary, eligibility.editable ? eligibility.writable : std::vector<bool>(), &session.edits);
     table->OnEdited([this] {
         if (!closing && !settingCells) {
             failure.clear();
@@ -413,9 +439,9 @@ void TableDataView::RowSetBegins(FieldFactsList list, std::vector<std::string> n
     });
     grid->SetTable(table, true, wxGrid::wxGridSelectCells);
     ColourResultGrid(grid);
-    reasonLine->SetLabel(eligibility.editable ? wxString()
-                                              : wxString(eligibility.reason.data(), *page->conv,
-                                                         eligibility.reason.size()));
+    reasonLine->SetLabel(eligibility.editable
+                             ? wxString()
+                             : wxString(eligibility.reason.data(), *page->conv, eligibility.reason.size()));
     Layout();
 }
 
@@ -425,7 +451,7 @@ void TableDataView::RowsArrive(std::shared_ptr<const RowChunk> chunk)
         return;
     store->Append(std::move(chunk));
     page->rows = store->Rows();
-    edits.Reset(page->rows);
+    session.edits.Reset(page->rows);
     table->SyncRows();
     statusLine->SetLabel(wxString::Format("%d rows read...", page->rows));
 }
@@ -436,11 +462,11 @@ void TableDataView::LoadEnded(int errorNo, const std::string& error)
     if (errorNo != 0) {
         keptSelection.Drop();
         // The rows of an earlier read are not shown as if they matched.
-        eligibility = EditEligibility();
+        session.eligibility = EditEligibility();
         page.reset();
         store.reset();
         fields.clear();
-        edits.Reset(0);
+        session.edits.Reset(0);
         table = new DataGridTable;
         grid->SetTable(table, true, wxGrid::wxGridSelectCells);
         ColourResultGrid(grid);
@@ -452,15 +478,15 @@ void TableDataView::LoadEnded(int errorNo, const std::string& error)
     }
     if (!page)
         return;
-    edits.Reset(page->rows);
+    session.edits.Reset(page->rows);
     table->SyncRows();
     // Unless the user chose rows of the new read already.
     if (!grid->IsSelection())
-        keptSelection.PutBack(grid, eligibility.editable ? eligibility.target.key : std::vector<int>(),
+        keptSelection.PutBack(grid, session.eligibility.editable ? session.eligibility.target.key : std::vector<int>(),
                               KeyCellsOf(table));
     keptSelection.Drop();
     SizeColumnsToFirstRows(grid, sizedRows);
-    grid->EnableEditing(eligibility.editable);
+    grid->EnableEditing(session.eligibility.editable);
     long long total = -1;
     if (limit < 0 || page->rows < limit)
         total = page->rows;
@@ -473,9 +499,7 @@ void TableDataView::LoadEnded(int errorNo, const std::string& error)
 
 std::vector<EditStatement> TableDataView::Statements() const
 {
-    if (!eligibility.editable || edits.Empty())
-        return {};
-    return edits.Statements(eligibility.target, style, [this](int row) { return table->ReadRow(row); });
+    return session.Statements([this](int row) { return table->ReadRow(row); });
 }
 
 void TableDataView::EditsChanged()
@@ -486,14 +510,14 @@ void TableDataView::EditsChanged()
     wxString note = statements.empty() ? wxString("Pending changes: none")
                            : wxString::Format("Pending changes: %zu %s", statements.size(),
                                                               wxPLURAL("statement", "statements", statements.size()));
-    if (inTransaction)
+    if (session.inTransaction)
         note += " - a transaction is open on this connection: Apply runs inside it and does not commit";
     if (!failure.empty())
         note = failure;
     paneNote->SetLabel(note);
     ColourNote(paneNote, !failure.empty());
     if (applyButton)
-        applyButton->Enable(!statements.empty());
+        applyButton->Enable(!statements.empty() && !session.Detached());
     if (table)
         table->SyncRows();
     grid->ForceRefresh();
@@ -513,90 +537,35 @@ void TableDataView::Log(const std::vector<std::string>& statements)
 
 void TableDataView::Apply()
 {
-    if (loading || applying)
+    if (loading || session.Applying())
         return;
     if (grid->IsCellEditControlShown())
         grid->SaveEditControlValue();
-    const std::vector<EditStatement> statements = Statements();
+    std::vector<EditStatement> statements = Statements();
     if (statements.empty())
         return;
-    if (!ConnectionAlive()) {
-        ShowNote("The connection of this page is closed.", true);
+    const std::size_t count = statements.size();
+    RereadPlan plan = session.PlanReread(statements, fields,
+                                         [this](int row, int col) { return table->ReadValue(row, col); });
+    wxString why;
+    const bool started = session.Apply(
+        std::move(statements), std::move(plan), page ? page->conv : nullptr, {},
+        [this](const EditSession::Applied& applied) { ApplyEnded(applied); }, &why);
+    if (!started) {
+        if (!why.empty())
+            ShowNote(why, true);
         return;
     }
-    if (!ConnectionIsFree(connection)) {
-        TellConnectionBusy();
-        return;
-    }
-    applying = true;
     failure.clear();
     grid->EnableEditing(false);
-    connection->SetBusy(true);
-    ShowNote(wxString::Format("Applying %zu %s...", statements.size(), wxPLURAL("statement", "statements", statements.size())), false);
-    Connection* c = connection;
-    RereadPlan plan = PlanReread(statements);
-    const wxLongLong started = wxGetLocalTimeMillis();
-    std::shared_ptr<const wxMBConv> conv = page && page->conv ? page->conv : ActiveConvShared();
-    c->Post([c, link = link, statements, builtWith = style, plan = std::move(plan), started,
-             conv = std::move(conv)](MYSQL* handle) {
-        ApplyOutcome outcome = ApplyEdits(handle, statements, builtWith);
-        const long long milliseconds = (wxGetLocalTimeMillis() - started).GetValue();
-        // What the server stored (defaults, triggers, ON UPDATE columns) is
-        // read again, by key, for the rows touched.
-        RereadOutcome reread;
-        if (outcome.applied && plan.complete)
-            reread = RereadRows(handle, plan, outcome.insertIds, builtWith);
-        // The history's text is made here. The Query Log gets what was sent
-        // in pieces, each delivery a share of the window's time, so that a
-        // large Apply does not hold the window up; when the rows read again
-        // can be shown in place, the page shows them first and the log
-        // follows (later runs on the connection deliver after these
-        // pieces). Otherwise the page reads every row again, and that read
-        // is logged after the pieces.
-        std::string history;
-        for (const std::string& sql : outcome.sent)
-            history += sql + ";\n";
-        if (!IsAscii(history))
-            history = wxString(history.data(), *conv, history.size()).utf8_string();
-        std::vector<std::vector<std::string>> pieces;
-        for (const std::vector<std::string>* sent : {&outcome.sent, &reread.sent})
-            for (std::size_t first = 0; first < sent->size(); first += logPiece)
-                pieces.emplace_back(sent->begin() + static_cast<std::ptrdiff_t>(first),
-                                    sent->begin() + static_cast<std::ptrdiff_t>(std::min(sent->size(), first + logPiece)));
-        bool inPlace = outcome.applied && plan.complete && reread.read;
-        for (std::size_t i = 0; i < plan.rows.size() && i < reread.rows.size(); ++i)
-            inPlace = inPlace && (plan.rows[i].kind != EditKind::Insert || reread.rows[i]);
-        auto logPieces = [&] {
-            for (std::vector<std::string>& piece : pieces)
-                c->Deliver([link, piece = std::move(piece)] {
-                    if (link->view)
-                        link->view->Log(piece);
-                });
-        };
-        if (!inPlace)
-            logPieces();
-        c->Deliver([c, link, outcome = std::move(outcome), statements, plan, reread = std::move(reread),
-                    milliseconds, history = std::move(history)]() {
-            c->SetBusy(false);
-            if (link->view)
-                link->view->ApplyEnded(outcome, statements, plan, reread, milliseconds, history);
-        });
-        if (inPlace)
-            logPieces();
-    });
-}
-
-RereadPlan TableDataView::PlanReread(const std::vector<EditStatement>& statements) const
-{
-    return PlanRowReread(eligibility.target, statements, edits, fields,
-                         [this](int row, int col) { return table->ReadValue(row, col); });
+    ShowNote(wxString::Format("Applying %zu %s...", count, wxPLURAL("statement", "statements", count)), false);
 }
 
 bool TableDataView::ShowRereadRows(const RereadPlan& plan, const RereadOutcome& reread)
 {
     if (!page || !reread.read || reread.rows.size() != plan.rows.size())
         return false;
-    const int readRows = edits.ReadRows();
+    const int readRows = session.edits.ReadRows();
     std::map<int, std::vector<CellValue>> fresh;
     std::set<int> removed;
     std::vector<std::vector<CellValue>> appended;
@@ -630,14 +599,24 @@ bool TableDataView::ShowRereadRows(const RereadPlan& plan, const RereadOutcome& 
         return row - shift;
     };
     const int inserted = static_cast<int>(appended.size());
+    // The rows read again, where they are shown from now on.
+    std::vector<int> shownAgain;
+    for (const auto& entry : fresh)
+        shownAgain.push_back(moved(entry.first));
+    for (int i = 0; i < inserted; ++i)
+        shownAgain.push_back(readRows - static_cast<int>(removed.size()) + i);
     table->ReplaceReadRows(fresh, removed, std::move(appended));
-    edits.Reset(table->ReadRowCount());
+    session.edits.Reset(table->ReadRowCount());
     if (!removed.empty())
         grid->ClearSelection();
     table->SyncRows();
     if (knownTotal >= 0)
         knownTotal += inserted - static_cast<long long>(removed.size());
     statusLine->SetLabel(RowsShownText(table->ReadRowCount(), knownTotal));
+    // Values the server stored may be wider than those typed: the columns
+    // fit those in view and the first others (measuring every row of a
+    // large Apply would hold the window up).
+    FitColumns(grid, RowsToMeasure(grid, shownAgain, sizedRows), true);
     if (cursorRow >= 0 && table->ReadRowCount() > 0) {
         const int row = std::min(cursorRow >= readRows ? cursorRow - static_cast<int>(removed.size()) : moved(cursorRow),
                                  table->ReadRowCount() - 1);
@@ -647,52 +626,26 @@ bool TableDataView::ShowRereadRows(const RereadPlan& plan, const RereadOutcome& 
     return true;
 }
 
-void TableDataView::RecordApply(const ApplyOutcome& outcome, long long milliseconds, std::string text)
+void TableDataView::ApplyEnded(const EditSession::Applied& applied)
 {
-    if (!ConnectionAlive() || outcome.sent.empty())
-        return;
-    HistoryEntry entry = NewHistoryEntry(*connection, wxString());
-    entry.sql = std::move(text);
-    entry.startedMs -= milliseconds;
-    entry.durationMs = milliseconds;
-    if (outcome.applied) {
-        entry.rows = static_cast<long long>(outcome.insertIds.size());
-    } else {
-        const wxString reason = FromServerBytes(outcome.reason.c_str());
-        entry.error = (outcome.errorNo != 0 ? wxString::Format("Error %d: ", outcome.errorNo) + reason : reason)
-                          .utf8_string();
-        if (entry.error.empty())
-            entry.error = "Nothing was applied";
-    }
-    RecordHistory(std::move(entry));
-}
-
-void TableDataView::ApplyEnded(const ApplyOutcome& outcome, const std::vector<EditStatement>& statements,
-                               const RereadPlan& plan, const RereadOutcome& reread, long long milliseconds,
-                               std::string history)
-{
-    applying = false;
-    RecordApply(outcome, milliseconds, std::move(history));
-    inTransaction = outcome.userTransaction;
+    const ApplyOutcome& outcome = applied.outcome;
+    const std::vector<EditStatement>& statements = applied.statements;
     if (outcome.applied) {
         failure.clear();
-        if (ShowRereadRows(plan, reread)) {
-            grid->EnableEditing(eligibility.editable);
+        if (applied.inPlace && ShowRereadRows(applied.plan, applied.reread)) {
+            grid->EnableEditing(session.eligibility.editable);
             EditsChanged();
         } else {
             // Rows that cannot be found by key: everything is read again.
-            edits.Reset(table->ReadRowCount());
+            session.edits.Reset(table->ReadRowCount());
             Reload();
         }
         if (outcome.userTransaction)
             ShowNote("Applied inside the open transaction: nothing is committed until it is.", false);
         return;
     }
-    grid->EnableEditing(eligibility.editable);
+    grid->EnableEditing(session.eligibility.editable);
     const wxMBConv& conv = page && page->conv ? *page->conv : ActiveConv();
-    // The statements are written again for the connection's literals as they are now.
-    if (outcome.styleChanged)
-        style = outcome.style;
     const wxString text = ApplyFailureText(outcome, statements, conv);
     if (!outcome.styleChanged && outcome.failed >= 0 && outcome.failed < static_cast<int>(statements.size())) {
         const int row = statements[static_cast<std::size_t>(outcome.failed)].row;
@@ -708,11 +661,11 @@ void TableDataView::ApplyEnded(const ApplyOutcome& outcome, const std::vector<Ed
 
 void TableDataView::Discard()
 {
-    if (edits.Empty())
+    if (session.edits.Empty())
         return;
     if (grid->IsCellEditControlShown())
         grid->DisableCellEditControl();
-    edits.Reset(table->ReadRowCount());
+    session.edits.Reset(table->ReadRowCount());
     failure.clear();
     EditsChanged();
 }
@@ -721,7 +674,7 @@ void TableDataView::Undo()
 {
     if (grid->IsCellEditControlShown())
         return;
-    if (edits.Undo()) {
+    if (session.edits.Undo()) {
         failure.clear();
         EditsChanged();
     }
@@ -734,42 +687,44 @@ std::vector<int> TableDataView::SelectedRows() const
 
 void TableDataView::SetNullInSelection()
 {
-    if (!eligibility.editable || loading || applying)
+    if (!session.eligibility.editable || session.Detached() || loading || session.Applying())
         return;
     if (grid->IsCellEditControlShown())
         grid->DisableCellEditControl();
     for (const auto& [row, col] : SelectedGridCells(grid))
         if (table->Writable(col))
-            edits.SetCell(row, col, CellValue::Null(), table->ReadValue(row, col));
+            session.edits.SetCell(row, col, CellValue::Null(), table->ReadValue(row, col));
     failure.clear();
     EditsChanged();
 }
 
 void TableDataView::AddRow()
 {
-    if (!eligibility.editable || loading || applying)
+    if (!session.eligibility.editable || session.Detached() || loading || session.Applying())
         return;
     if (grid->IsCellEditControlShown())
         grid->SaveEditControlValue();
-    const int row = edits.AddRow();
+    const int row = session.edits.AddRow();
     failure.clear();
     EditsChanged();
+    // Room for the row's "DEFAULT".
+    FitColumns(grid, {row}, true);
     grid->SetGridCursor(row, 0);
     grid->MakeCellVisible(row, 0);
 }
 
 void TableDataView::DeleteSelectedRows()
 {
-    if (!eligibility.editable || loading || applying)
+    if (!session.eligibility.editable || session.Detached() || loading || session.Applying())
         return;
-    edits.MarkDeleted(SelectedRows());
+    session.edits.MarkDeleted(SelectedRows());
     failure.clear();
     EditsChanged();
 }
 
 void TableDataView::SortBy(int col)
 {
-    if (col < 0 || col >= static_cast<int>(fields.size()) || loading || applying)
+    if (col < 0 || col >= static_cast<int>(fields.size()) || loading || session.Applying())
         return;
     const int oldColumn = orderColumn;
     const bool oldDescending = descending;
@@ -783,7 +738,7 @@ void TableDataView::SortBy(int col)
 
 void TableDataView::SetCellTexts(const std::vector<CellText>& cells)
 {
-    if (!eligibility.editable || loading || applying)
+    if (!session.eligibility.editable || session.Detached() || loading || session.Applying())
         return;
     if (grid->IsCellEditControlShown())
         grid->DisableCellEditControl();
@@ -804,7 +759,7 @@ void TableDataView::ClosePage()
     if (!book)
         return;
     // A read still streaming rows for this page is not worth finishing.
-    if (loading && ConnectionAlive())
+    if (Connection* connection = session.LiveConnection(); loading && connection)
         connection->Stop({});
     // Not from inside this page's own handler: the page goes once it returns.
     book->CallAfter([book, self = this] {

@@ -7,10 +7,12 @@
 #include <wx/panel.h>
 
 #include "db/edit_apply.h"
+#include "db/lifeline.h"
 #include "db/field_facts.h"
 #include "db/row_reread.h"
 #include "db/row_edit_statements.h"
 #include "db/table_facts.h"
+#include "results/edit_session.h"
 #include "results/grid_selection.h"
 #include "results/pending_edits.h"
 #include "results/result_page.h"
@@ -18,7 +20,6 @@
 class Connection;
 class DataGridTable;
 class Edit;
-class EditNotebook;
 class wxButton;
 class wxGrid;
 class wxGridEvent;
@@ -41,20 +42,26 @@ wxString PendingStatementsText(const std::vector<EditStatement>& statements, con
 // A page of the result notebook that shows a table's rows in a grid and lets
 // the user change, add and delete rows. Nothing reaches the server before
 // Apply; the statements Apply will send are listed below the grid as the
-// user edits. Reading and Apply run on the connection's own thread, under
-// the connection's busy rule.
+// user edits (the edits and Apply are its EditSession's). Reading and Apply
+// run on the connection's own thread, under the connection's busy rule. Once
+// the connection is closed the page is detached: it says so above the grid
+// and sends nothing more.
 class TableDataView : public wxPanel {
 public:
-    TableDataView(wxWindow* parent, Connection* connection, EditNotebook* editNotebook, Edit* queryLog,
-                  const wxString& db, const wxString& table);
+    TableDataView(wxWindow* parent, Connection* connection, Edit* queryLog, const wxString& db,
+                  const wxString& table);
     ~TableDataView() override;
 
     // Reads the rows again (filter, order and limit as the boxes say); asks
     // first when changes are pending. False when nothing was started.
     bool Reload();
     bool Loading() const { return loading; }
-    bool Applying() const { return applying; }
-    bool HasPendingEdits() const { return !edits.Empty(); }
+    bool Applying() const { return session.Applying(); }
+    bool HasPendingEdits() const { return !session.edits.Empty(); }
+    ConnectionId ConnectionOf() const { return session.ConnectionOf(); }
+    // The connection is being closed: the rows stay to be read, with the
+    // reason above them, and nothing more is sent.
+    void Detach();
     // True when no change is pending or the user agrees to lose them.
     bool ConfirmDiscard(const wxString& caption);
 
@@ -96,25 +103,19 @@ public:
     static bool AnyPendingIn(wxWindow* notebook);
 
 private:
-    struct Link;
     class Feed;
     friend class Feed;
 
-    bool ConnectionAlive() const;
     bool Start(const wxString& sql);
     void FactsArrived(LiteralStyle literalStyle, bool inTransaction, TableFacts facts);
     void RowSetBegins(FieldFactsList fields, std::vector<std::string> names);
     void RowsArrive(std::shared_ptr<const RowChunk> chunk);
     void LoadEnded(int errorNo, const std::string& error);
-    void ApplyEnded(const ApplyOutcome& outcome, const std::vector<EditStatement>& statements,
-                    const RereadPlan& plan, const RereadOutcome& reread, long long milliseconds,
-                    std::string history);
-    RereadPlan PlanReread(const std::vector<EditStatement>& statements) const;
+    void ApplyEnded(const EditSession::Applied& applied);
     // Shows the rows read again after an Apply in place of the old ones,
     // keeping the user's place; false when they cannot be placed (an added
     // row not found by its key).
     bool ShowRereadRows(const RereadPlan& plan, const RereadOutcome& reread);
-    void RecordApply(const ApplyOutcome& outcome, long long milliseconds, std::string text);
     void EditsChanged();
     void ShowNote(const wxString& text, bool error);
     void Log(const std::vector<std::string>& statements);
@@ -127,12 +128,9 @@ private:
     void OnCellChanged(wxGridEvent& event);
     void OnLabelClick(wxGridEvent& event);
 
-    Connection* connection;
-    EditNotebook* editNotebook;
     Edit* queryLog;
     wxString db;
     wxString tableName;
-    std::shared_ptr<Link> link;
 
     wxTextCtrl* filterBox = nullptr;
     wxTextCtrl* limitBox = nullptr;
@@ -147,19 +145,16 @@ private:
     bool closing = false;
     bool settingCells = false;
     bool loading = false;
-    bool applying = false;
-    bool inTransaction = false;
     long long limit = 1000;
     long long knownTotal = -1;  // the table's rows, -1 when not known
     int orderColumn = -1;
     bool descending = false;
-    LiteralStyle style;
     TableFacts facts;
     FieldFactsList fields;
-    EditEligibility eligibility;
     std::shared_ptr<ResultPage> page;
     std::shared_ptr<CellStore> store;
-    PendingEdits edits;
+    EditSession session;
     wxString failure;  // the last Apply's failure, shown until the next edit
     KeyedSelection keptSelection;  // while rows are read again
+    Lifeline<TableDataView> life{this};
 };

@@ -9,6 +9,7 @@
 #include "db/connect_server.h"
 #include "db/connection.h"
 #include "db/connection_busy.h"
+#include "db/connection_id.h"
 #include "db/handle_info.h"
 #include "db/query_batch.h"
 #include "db/sql_quote.h"
@@ -105,14 +106,14 @@ void Reconnect(wxTreeItemId item, wxTreeCtrl* tree, EditNotebook* editNotebook, 
 
 // Lists the connection's databases afresh in its server node, if its page is
 // still there.
-void RelistDatabases(Connection* connection, wxTreeCtrl* tree, EditNotebook* editNotebook, wxChoice* dbChoice)
+void RelistDatabases(ConnectionId id, wxTreeCtrl* tree, EditNotebook* editNotebook, wxChoice* dbChoice)
 {
-    for (int page = 0; page < static_cast<int>(editNotebook->GetPageCount()); ++page)
-        if (editNotebook->PageConnection(page) == connection) {
-            connection->NoteSchemaChanged();
-            FillServerNode(connection, tree, editNotebook, wxString(), dbChoice, false, page);
-            return;
-        }
+    const int page = editNotebook->PageOfConnection(id);
+    Connection* connection = ConnectionWithId(id);
+    if (page < 0 || !connection)
+        return;
+    connection->NoteSchemaChanged();
+    FillServerNode(connection, tree, editNotebook, wxString(), dbChoice, false, page);
 }
 
 // Asks for the database's name, shows the statement, and only then sends it,
@@ -122,20 +123,25 @@ void DropDatabase(wxTreeItemId item, wxTreeCtrl* tree, EditNotebook* editNoteboo
                   wxChoice* dbChoice, Edit* queryLog, ResultNotebook* resultNotebook)
 {
     Connection* connection = ConnectionObjectOf(item, KindDatabase, tree, editNotebook);
-    if (!connection || !ConnectionIsFree(connection))
+    if (!connection)
         return;
+    if (!ConnectionIsFree(connection)) {
+        TellConnectionBusy();
+        return;
+    }
     const wxString db = tree->GetItemText(item);
     const wxString sql = "DROP DATABASE " + QuoteIdentifier(db);
     DropDatabaseDlg dialog(wxGetTopLevelParent(tree), db, sql);
     if (dialog.ShowModal() != wxID_OK || !dialog.NameTyped())
         return;
+    const ConnectionId connectionId = connection->Id();
     RunStatements(connection, sql, resultNotebook, statusBar, dbChoice, queryLog, false,
-                  [connection, tree, editNotebook, dbChoice](const RunOutcome& outcome) {
+                  [connectionId, tree, editNotebook, dbChoice](const RunOutcome& outcome) {
                       if (outcome.errorNo != 0)
                           return;
                       // After the run's own end (its reads of the result's keys).
-                      tree->CallAfter([connection, tree, editNotebook, dbChoice] {
-                          RelistDatabases(connection, tree, editNotebook, dbChoice);
+                      tree->CallAfter([connectionId, tree, editNotebook, dbChoice] {
+                          RelistDatabases(connectionId, tree, editNotebook, dbChoice);
                       });
                   });
 }
@@ -145,8 +151,12 @@ void DropDatabase(wxTreeItemId item, wxTreeCtrl* tree, EditNotebook* editNoteboo
 void ShowDatabaseProperties(wxTreeItemId item, wxTreeCtrl* tree, EditNotebook* editNotebook)
 {
     Connection* connection = ConnectionObjectOf(item, KindDatabase, tree, editNotebook);
-    if (!connection || !ConnectionIsFree(connection))
+    if (!connection)
         return;
+    if (!ConnectionIsFree(connection)) {
+        TellConnectionBusy();
+        return;
+    }
     const wxString db = tree->GetItemText(item);
     QueryOnConnection(
         connection,
@@ -188,10 +198,19 @@ void ShowDatabaseProperties(wxTreeItemId item, wxTreeCtrl* tree, EditNotebook* e
         });
 }
 
-void CloseConnection(wxTreeItemId item, wxTreeCtrl* tree, EditNotebook* editNotebook)
+void CloseConnection(wxTreeItemId item, wxTreeCtrl* tree, EditNotebook* editNotebook, ResultNotebook* resultNotebook)
 {
-    // Deleting the page ends its connection.
     const int index = ServerIndexOf(item, tree);
+    if (Connection* connection = editNotebook->PageConnection(index)) {
+        const ConnectionId id = connection->Id();
+        if (AnyPendingOfConnection(resultNotebook, id) &&
+            wxMessageBox("Changes on rows read on this connection have not been applied. Close it anyway?",
+                         "Close Connection", wxYES_NO | wxICON_QUESTION, nullptr) != wxYES)
+            return;
+        // Its data pages and Result rows stay to be read, and send nothing more.
+        DetachPagesOfConnection(resultNotebook, id);
+    }
+    // Deleting the page ends its connection.
     editNotebook->DeleteEditPage(index);
     tree->Delete(item);
 }
@@ -335,7 +354,7 @@ void RunSchemaCommand(int id, EditNotebook* editNotebook, wxTreeItemId item, wxT
         }
         const wxString db = DatabaseOf(item, kind, schemaTree);
         const wxString table = schemaTree->GetItemText(item);
-        auto* view = new TableDataView(resultNotebook, connection, editNotebook, queryLog, db, table);
+        auto* view = new TableDataView(resultNotebook, connection, queryLog, db, table);
         resultNotebook->AddPage(view, db + "." + table, true);
         view->Reload();
         return;
@@ -352,7 +371,7 @@ void RunSchemaCommand(int id, EditNotebook* editNotebook, wxTreeItemId item, wxT
         if (id == ID_SCHEMA_SERVER_RECONNECT)
             Reconnect(item, schemaTree, editNotebook, queryLog);
         else if (id == ID_SCHEMA_SERVER_CLOSE)
-            CloseConnection(item, schemaTree, editNotebook);
+            CloseConnection(item, schemaTree, editNotebook, resultNotebook);
         else
             RefreshServer(item, schemaTree, editNotebook, dbChoice);
         return;

@@ -111,7 +111,7 @@ void FillServerNode(Connection* connection, wxTreeCtrl* tree, EditNotebook* note
         },
         [connection, tree, notebook, dbChoice, server](SchemaBatches& batches) {
             HideLoading(tree, server);
-            const int page = notebook->PageOfConnection(connection);
+            const int page = notebook->PageOfConnection(connection->Id());
             const bool current = page == notebook->GetSelection();
             const ResultNode* node = batches[0]->head;
             if (node->errorNo != 0) {

@@ -1,5 +1,8 @@
 // A table's data page as the frame opens it from the tree: Exit while it
 // holds changes, Escape, and its colours in both appearances.
+#include <cstdio>
+
+#include <wx/dcclient.h>
 #include <wx/grid.h>
 #include <wx/stattext.h>
 #include <wx/testing.h>
@@ -7,12 +10,19 @@
 #include <wx/uiaction.h>
 
 #include "app/window_ids.h"
+#include "connect/conn_dlg.h"
+#include "db/connection.h"
 #include "editor/palette.h"
+#include "results/edit_session.h"
+#include "results/grid_stack.h"
+#include "results/result_edits.h"
+#include "results/result_grid_pane.h"
 #include "results/result_notebook.h"
 #include "results/table_data_view.h"
 #include "tests/app/appearance_reset.h"
 #include "tests/app/frame_fixture.h"
 #include "tests/app/menu_picker.h"
+#include "tests/support/conn_dlg_expect.h"
 #include "tests/support/screen_sample.h"
 
 namespace {
@@ -23,7 +33,8 @@ protected:
     {
         FrameTest::TearDown();
         if (otherHandle) {
-            ExecSql(otherHandle, "drop table if exists data_looks; drop table if exists data_looks_nokey");
+            ExecSql(otherHandle, "drop table if exists data_looks; drop table if exists data_looks_nokey; "
+                                 "drop table if exists data_fit");
             CloseHandle(otherHandle);
             otherHandle = nullptr;
         }
@@ -243,6 +254,153 @@ TEST_F(FrameDataTest, TheDataPageFollowsTheAppearance)
         frame->resultNotebook->SetSelection(frame->resultNotebook->GetPageIndex(view));
         RunPendingEvents(50);
     }
+}
+
+// After an Apply of changes only, nothing stays marked (the grid keeps the
+// look of the cursor's cell, the one just typed into), and the columns are
+// wide enough for what the server stored and for a new row's "DEFAULT".
+TEST_F(FrameDataTest, AfterApplyNoMarkStaysAndTheColumnsFitWhatIsShown)
+{
+    ExecSql(other(), "drop table if exists data_fit");
+    ExecSql(other(), "create table data_fit (id int primary key, city varchar(40), n int)");
+    ExecSql(other(), "insert into data_fit values (1, 'Rome', 1), (2, 'Oslo', 2), (3, 'Bern', 3)");
+    TableDataView* view = OpenData("data_fit");
+    ASSERT_NE(view, nullptr);
+    wxGrid* grid = view->Grid();
+    ASSERT_EQ(grid->GetNumberRows(), 3);
+    grid->SetCellValue(0, 0, "100");
+    grid->SetCellValue(0, 1, "Springfield Springfield");
+    grid->SetCellValue(1, 2, "1000000");
+    grid->ClearSelection();
+    grid->SetGridCursor(0, 1);
+    RunPendingEvents(100);
+    const Palette& palette = CurrentPalette();
+    auto inside = [&](int row, int col) { return grid->CellToRect(row, col).Deflate(2); };
+    wxColour shown;
+    ScreenTextContrast(grid->GetGridWindow(), inside(0, 1), &shown);
+    ASSERT_EQ(shown, palette.gridChangedBackground) << "the changed cell is marked before Apply";
+
+    view->Apply();
+    ASSERT_TRUE(WaitUntil([&] { return !view->Applying() && !view->Loading(); }, 30000));
+    WaitForRuns();
+    ASSERT_EQ(view->PaneNote(), "Pending changes: none");
+    ASSERT_EQ(grid->GetCellValue(0, 0), "100");
+    RunPendingEvents(100);
+    SaveScreenshot("data-page-after-apply");
+    struct Cell {
+        int row;
+        int col;
+    };
+    for (const Cell cell : {Cell{0, 0}, Cell{0, 1}, Cell{1, 2}}) {
+        SCOPED_TRACE(testing::Message() << "cell " << cell.row << "," << cell.col);
+        EXPECT_NE(grid->GetCellFont(cell.row, cell.col).GetWeight(), wxFONTWEIGHT_BOLD);
+        EXPECT_EQ(grid->GetCellBackgroundColour(cell.row, cell.col), grid->GetDefaultCellBackgroundColour());
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                ScreenTextContrast(grid->GetGridWindow(), inside(cell.row, cell.col), &shown);
+                return shown == palette.gridBackground;
+            },
+            3000))
+            << shown.GetAsString(wxC2S_HTML_SYNTAX);
+        wxClientDC dc(grid->GetGridWindow());
+        dc.SetFont(grid->GetDefaultCellFont());
+        EXPECT_GT(grid->GetColSize(cell.col), dc.GetTextExtent(grid->GetCellValue(cell.row, cell.col)).x)
+            << grid->GetCellValue(cell.row, cell.col);
+    }
+    EXPECT_EQ(grid->GetRowLabelValue(0), "1");
+
+    view->AddRow();
+    RunPendingEvents(50);
+    wxClientDC dc(grid->GetGridWindow());
+    dc.SetFont(grid->GetDefaultCellFont());
+    for (int col = 0; col < grid->GetNumberCols(); ++col) {
+        ASSERT_EQ(grid->GetCellValue(3, col), "DEFAULT");
+        EXPECT_GT(grid->GetColSize(col), dc.GetTextExtent("DEFAULT").x) << "column " << col;
+    }
+    SaveScreenshot("data-page-new-row");
+    view->Discard();
+}
+
+// A data page and Result rows whose connection was closed are detached: they
+// say so and send nothing, also to a connection opened after it (which may
+// well be made at the same address).
+TEST_F(FrameDataTest, PagesOfAClosedConnectionSendNothingToALaterOne)
+{
+    const std::string table = TestServerParams().db + ".customers";
+    const std::string nameBefore = QueryValue(other(), "select name from " + table + " where id = 1");
+    TableDataView* view = OpenData("customers");
+    ASSERT_NE(view, nullptr);
+    view->Grid()->SetCellValue(0, 1, "from a closed page");
+    ASSERT_TRUE(view->HasPendingEdits());
+    // The Result page's rows of the same connection, changed too.
+    frame->resultNotebook->SetSelection(0);
+    frame->RunOnCurrentPage("select id, name from customers order by id", false);
+    WaitForRuns();
+    ResultGridPane* pane = EditableResultPane();
+    ASSERT_NE(pane, nullptr);
+    pane->Grid()->SetCellValue(0, 1, "from closed rows");
+    ASSERT_TRUE(frame->resultNotebook->GetResultEdits()->AnyPending());
+
+    wxTEST_DIALOG(Tool(ID_TOOL_NEW_CONNECTION), wxExpectModal<ConnDlg>(ConnDlgAction::Connect).TestServer());
+    ASSERT_EQ(frame->editNotebook->GetPageCount(), 2u);
+    const ConnectionId closed = frame->editNotebook->PageConnection(0)->Id();
+    const void* closedAddress = frame->editNotebook->PageConnection(0);
+
+    // Closing asks first: changes are pending on its rows.
+    auto closeFirst = [&] {
+        frame->schemaTree->SelectItem(ServerNode(), true);
+        wxCommandEvent command(wxEVT_MENU, ID_SCHEMA_SERVER_CLOSE);
+        frame->HandleWindowEvent(command);
+        RunPendingEvents(50);
+    };
+    const wxString question = "Changes on rows read on this connection have not been applied. Close it anyway?";
+    wxTEST_DIALOG(closeFirst(), ExpectBox(question, "Close Connection", wxID_NO));
+    ASSERT_EQ(frame->editNotebook->GetPageCount(), 2u);
+    wxTEST_DIALOG(closeFirst(), ExpectBox(question, "Close Connection", wxID_YES));
+    ASSERT_EQ(frame->editNotebook->GetPageCount(), 1u);
+    EXPECT_EQ(ConnectionWithId(closed), nullptr);
+    EXPECT_EQ(view->ReadOnlyReason(), connectionClosedText);
+    ASSERT_NE(pane->ReasonLine(), nullptr);
+    EXPECT_EQ(pane->ReasonLine()->GetLabel(), connectionClosedText);
+    EXPECT_FALSE(pane->Editable());
+
+    // A later connection, whatever its address.
+    wxTEST_DIALOG(Tool(ID_TOOL_NEW_CONNECTION), wxExpectModal<ConnDlg>(ConnDlgAction::Connect).TestServer());
+    ASSERT_EQ(frame->editNotebook->GetPageCount(), 2u);
+    Connection* later = frame->editNotebook->PageConnection(1);
+    ASSERT_NE(later, nullptr);
+    EXPECT_NE(later->Id(), closed);
+    std::printf("the later connection %s the closed one's address\n",
+                static_cast<const void*>(later) == closedAddress ? "has" : "does not have");
+    // What the later session was sent, counted by its server.
+    auto questions = [&] {
+        EXPECT_TRUE(later->WaitIdle(30000));
+        return std::stoll(QueryValue(later->Handle(), "select variable_value from information_schema.session_status "
+                                                      "where variable_name = 'Questions'"));
+    };
+    const long long first = questions();
+    const long long counting = questions() - first;  // the count's own statement
+
+    const long long before = questions();
+    view->Apply();
+    EXPECT_EQ(view->PaneNote(), connectionClosedText);
+    EXPECT_FALSE(view->Reload());
+    EXPECT_EQ(view->PaneNote(), connectionClosedText);
+    pane->ApplyEdits();
+    RunPendingEvents(200);
+    EXPECT_FALSE(view->Applying());
+    EXPECT_FALSE(view->Loading());
+    EXPECT_EQ(questions() - before, counting);
+    EXPECT_EQ(QueryValue(other(), "select name from " + table + " where id = 1"), nameBefore);
+    // The rows stay to be read, and take no more changes.
+    EXPECT_EQ(view->Grid()->GetCellValue(0, 1), "from a closed page");
+    const int rows = view->Grid()->GetNumberRows();
+    view->AddRow();
+    EXPECT_EQ(view->Grid()->GetNumberRows(), rows);
+    EXPECT_FALSE(view->Grid()->IsEditable());
+    frame->resultNotebook->SetSelection(frame->resultNotebook->GetPageIndex(view));
+    RunPendingEvents(100);
+    SaveScreenshot("data-page-detached");
 }
 
 }  // namespace

@@ -22,6 +22,8 @@
 #include "db/db_session.h"
 #include "editor/edit.h"
 #include "editor/edit_notebook.h"
+#include "results/grid_stack.h"
+#include "results/result_grid_pane.h"
 #include "results/result_notebook.h"
 #include "tests/support/expect_box.h"
 #include "tests/support/screenshot.h"
@@ -85,6 +87,19 @@ protected:
         EXPECT_TRUE(WaitUntil([this] { return !frame || !frame->editNotebook->AnyRunInFlight(); }, 60000))
             << "a run did not end";
         RunPendingEvents(20);
+    }
+
+    // The first grid of the Result page once its rows can be edited (the
+    // keys of its table are read after the run); null when they never can.
+    ResultGridPane* EditableResultPane()
+    {
+        ResultGridPane* pane = nullptr;
+        EXPECT_TRUE(WaitUntil([&] {
+            wxGrid* grid = frame->resultNotebook->GetGridStack()->GridAt(0);
+            pane = grid ? dynamic_cast<ResultGridPane*>(grid->GetParent()) : nullptr;
+            return pane && pane->Editable();
+        }));
+        return pane && pane->Editable() ? pane : nullptr;
     }
 
     // As the toolkit does when the user picks an entry of a choice.

@@ -33,13 +33,7 @@ protected:
     {
         frame->RunOnCurrentPage(sql, false);
         WaitForRuns();
-        ResultGridPane* pane = nullptr;
-        EXPECT_TRUE(WaitUntil([&] {
-            wxGrid* grid = frame->resultNotebook->GetGridStack()->GridAt(0);
-            pane = grid ? dynamic_cast<ResultGridPane*>(grid->GetParent()) : nullptr;
-            return pane && pane->Editable();
-        }));
-        return pane;
+        return EditableResultPane();
     }
 };
 
@@ -95,12 +89,8 @@ TEST_F(FrameResultEditsTest, TheEditorsRunCommandsMakeRowsEditableAndAsk)
     editor->SetText("select id, name from customers order by id");
     frame->ProcessCommand(ID_MENU_RUN_ALL);
     WaitForRuns();
-    ResultGridPane* pane = nullptr;
-    ASSERT_TRUE(WaitUntil([&] {
-        wxGrid* grid = frame->resultNotebook->GetGridStack()->GridAt(0);
-        pane = grid ? dynamic_cast<ResultGridPane*>(grid->GetParent()) : nullptr;
-        return pane && pane->Editable();
-    }));
+    ResultGridPane* pane = EditableResultPane();
+    ASSERT_NE(pane, nullptr);
     pane->Grid()->SetCellValue(0, 1, "changed, not applied");
     ResultEdits* edits = frame->resultNotebook->GetResultEdits();
     ASSERT_TRUE(edits->AnyPending());

@@ -44,7 +44,7 @@ protected:
         w.Run("select id, name from sel_rows order by id");
         ResultEdits* edits = w.notebook->GetResultEdits();
         if (readKeys) {
-            edits->ReadKeys(w.connection.get(), w.notebook->GetPages(), nullptr, w.queryLog);
+            edits->ReadKeys(w.connection.get(), w.notebook->GetPages(), w.queryLog);
             EXPECT_TRUE(WaitUntil([&] { return edits->Count() == 1 && edits->RowSet(0)->decided; }, 30000));
             RunPendingEvents(50);
         }
@@ -184,7 +184,7 @@ TEST_F(GridSelectionTest, DeleteAfterASortMarksTheRowsChosenOnTheResultPage)
 
 TEST_F(GridSelectionTest, TheDataPageFollowsTheSelectedRowsByKeyWhenReadInAnotherOrder)
 {
-    auto* view = new TableDataView(w.notebook, w.connection.get(), nullptr, w.queryLog,
+    auto* view = new TableDataView(w.notebook, w.connection.get(), w.queryLog,
                                    wxString::FromUTF8(TestServerParams().db), "sel_rows");
     w.notebook->AddPage(view, "sel_rows", true);
     auto read = [view](const std::function<void()>& start) {

@@ -4,12 +4,17 @@
 #include <wx/stattext.h>
 #include <wx/uiaction.h>
 
+#include "editor/palette.h"
+#include "history/history_recorder.h"
 #include "results/data_grid_table.h"
 #include "results/grid_stack.h"
 #include "results/result_edits.h"
 #include "results/result_grid_pane.h"
+#include "tests/results/apply_history.h"
 #include "tests/results/result_windows.h"
 #include "tests/support/grid_keys.h"
+#include "tests/support/screen_sample.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/wx_print.h"
 
 namespace {
@@ -39,12 +44,11 @@ protected:
         CloseHandle(other);
     }
 
-    // Runs as the frame does: a grid run, then the keys of its tables.
+    // A grid run, whose end reads the keys of its tables.
     void Run(const wxString& sql)
     {
         w.Run(sql);
         ResultEdits* edits = w.notebook->GetResultEdits();
-        edits->ReadKeys(w.connection.get(), w.notebook->GetPages(), nullptr, w.queryLog);
         ASSERT_TRUE(WaitUntil(
             [&] {
                 for (std::size_t i = 0; i < edits->Count(); ++i)
@@ -331,6 +335,105 @@ TEST_F(ResultEditsTest, ARowChangedMeanwhileRollsBackAndKeepsTheEdits)
     pane->DiscardEdits();
     EXPECT_FALSE(Pending());
     EXPECT_EQ(pane->Grid()->GetCellValue(0, 1), "three");
+}
+
+// An Apply on the Result page is one entry of the run history, as on a data
+// page: what it sent, and the reason when it was refused.
+TEST_F(ResultEditsTest, ApplyIsRecordedInTheHistory)
+{
+    TempDir folder;
+    const std::string path = folder.File("history.sqlite");
+    auto recorder = std::make_unique<HistoryRecorder>(path, [](const std::string&) {});
+    Run("select id, name from edit_rows order by id");
+    ResultGridPane* pane = Pane();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(pane->Editable());
+    pane->Grid()->SetCellValue(0, 1, "kept");
+    pane->ApplyEdits();
+    ASSERT_TRUE(WaitUntil([&] { return !w.connection->Busy() && !Pending(); }, 30000));
+    pane->Grid()->SetCellValue(1, 1, "lost");
+    ExecSql(other, "delete from edit_rows where id = 2");
+    pane->ApplyEdits();
+    ASSERT_TRUE(WaitUntil([&] { return !w.connection->Busy(); }, 30000));
+    RunPendingEvents(50);
+    ASSERT_TRUE(recorder->WaitWritten(20000));
+    recorder.reset();
+
+    ExpectKeptThenRefusedApply(path, "edit_rows");
+}
+
+// After an Apply of changes only, no cell keeps its mark (as seen on the
+// screen): the grid keeps the look of the cell it drew last, the cursor's,
+// the one just typed into.
+TEST_F(ResultEditsTest, NoMarkStaysAfterAnApplyOfChangesOnly)
+{
+    Run("select id, name from edit_rows order by id");
+    ResultGridPane* pane = Pane();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(pane->Editable());
+    wxGrid* grid = pane->Grid();
+    grid->SetCellValue(0, 1, "uno");
+    grid->SetCellValue(1, 1, "dos");
+    grid->ClearSelection();
+    grid->SetGridCursor(0, 1);
+    const Palette& palette = CurrentPalette();
+    auto fill = [&](int row, int col) {
+        wxColour shown;
+        ScreenTextContrast(grid->GetGridWindow(), grid->CellToRect(row, col).Deflate(2), &shown);
+        return shown;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return fill(0, 1) == palette.gridChangedBackground; }, 3000))
+        << "marked before Apply";
+    pane->ApplyEdits();
+    ASSERT_TRUE(WaitUntil([&] { return !w.connection->Busy() && !Pending(); }, 30000));
+    RunPendingEvents(50);
+    ASSERT_EQ(grid->GetCellValue(0, 1), "uno");
+    EXPECT_EQ(grid->GetRowLabelValue(0), "1");
+    for (int row : {0, 1}) {
+        SCOPED_TRACE(row);
+        EXPECT_TRUE(WaitUntil([&] { return fill(row, 1) == palette.gridBackground; }, 3000))
+            << fill(row, 1).GetAsString(wxC2S_HTML_SYNTAX);
+        EXPECT_NE(grid->GetCellFont(row, 1).GetWeight(), wxFONTWEIGHT_BOLD);
+    }
+    SaveScreenshot("result_edits_applied");
+}
+
+// The keys of a result's table are read only when its rows could be
+// written: a result of the server's catalogue, or of no table, needs no
+// reads. Counted by the server on the run's own session.
+TEST_F(ResultEditsTest, ResultsReadOnlyByTheirOriginReadNoKeys)
+{
+    auto selects = [&] {
+        EXPECT_TRUE(w.connection->WaitIdle(30000));
+        RunPendingEvents(20);
+        EXPECT_TRUE(w.connection->WaitIdle(30000));
+        return std::stoll(QueryValue(w.handle, "select variable_value from information_schema.session_status "
+                                               "where variable_name = 'COM_SELECT'"));
+    };
+    // The selects a run sends of its own, beside its statement's.
+    long long before = selects();
+    w.Run("do 1");
+    const long long ofTheRun = selects() - before;
+    struct Case {
+        const char* sql;
+        long long selects;  // the statement's own, and the reads of its keys
+    };
+    const Case cases[] = {
+        {"desc edit_rows", 0},
+        {"show databases", 0},
+        {"show columns from edit_rows", 0},
+        {"select table_name from information_schema.tables limit 1", 1},
+        {"select * from performance_schema.setup_consumers", 1},
+        {"select 1 as one", 1},
+        // Rows of a table: the session's literals, then the table's facts.
+        {"select id, name from edit_rows", 1 + 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        before = selects();
+        Run(c.sql);
+        EXPECT_EQ(selects() - before - ofTheRun, c.selects);
+    }
 }
 
 }  // namespace

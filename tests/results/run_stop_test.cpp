@@ -141,7 +141,7 @@ TEST_F(RunStopTest, RefusedStopIsToldAndEndingTheSessionEndsTheWaitAndTheNextRun
 TEST_F(RunStopTest, AnApplyThroughAnotherAccountsTriggerIsEndedWhenAskedAndThePageReadsAgain)
 {
     const unsigned long firstSession = w.connection->ServerThreadId();
-    auto* view = new TableDataView(w.notebook, w.connection.get(), nullptr, w.queryLog,
+    auto* view = new TableDataView(w.notebook, w.connection.get(), w.queryLog,
                                    wxString::FromUTF8(TestServerParams().db), "stop_rows");
     w.notebook->AddPage(view, "stop_rows", true);
     ASSERT_TRUE(view->Reload());

@@ -3,11 +3,15 @@
 #include <wx/uiaction.h>
 
 #include "history/history_recorder.h"
-#include "history/history_store.h"
 #include "results/data_grid_table.h"
+#include "results/grid_stack.h"
 #include "results/pending_edits.h"
+#include "results/result_edits.h"
+#include "results/result_grid_pane.h"
 #include "results/table_data_view.h"
+#include "tests/results/apply_history.h"
 #include "tests/results/result_windows.h"
+#include "tests/support/expect_box.h"
 #include "tests/support/grid_keys.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wx_print.h"
@@ -90,7 +94,7 @@ protected:
 
     TableDataView* Open(const char* table)
     {
-        auto* view = new TableDataView(w.notebook, w.connection.get(), nullptr, w.queryLog,
+        auto* view = new TableDataView(w.notebook, w.connection.get(), w.queryLog,
                                        wxString::FromUTF8(TestServerParams().db), table);
         w.notebook->AddPage(view, table, true);
         EXPECT_TRUE(view->Reload());
@@ -357,18 +361,45 @@ TEST_F(DataViewTest, ApplyIsRecordedInTheHistory)
     ASSERT_TRUE(recorder->WaitWritten(20000));
     recorder.reset();
 
-    HistoryStore store;
-    ASSERT_TRUE(store.OpenForReading(path)) << store.Error();
-    const std::vector<HistoryEntry> entries = store.Search("data_gui", HistoryFilter(), 10);
-    ASSERT_EQ(entries.size(), 2u);
-    // The newest first: the refused one.
-    EXPECT_NE(entries[0].sql.find("SET `name` = 'lost'"), std::string::npos) << entries[0].sql;
-    EXPECT_NE(entries[0].sql.find("ROLLBACK"), std::string::npos) << entries[0].sql;
-    EXPECT_EQ(entries[0].error, "no longer exists");
-    EXPECT_EQ(entries[1].sql.substr(0, 19), "START TRANSACTION;\n");
-    EXPECT_NE(entries[1].sql.find("UPDATE `orrery_demo`.`data_gui` SET `name` = 'kept'"), std::string::npos);
-    EXPECT_NE(entries[1].sql.find("COMMIT;"), std::string::npos);
-    EXPECT_EQ(entries[1].error, "");
+    ExpectKeptThenRefusedApply(path, "data_gui");
+}
+
+// A connection running something else refuses an Apply from either page in
+// the same words, and nothing is sent.
+TEST_F(DataViewTest, BothPagesRefuseABusyConnectionAlike)
+{
+    TableDataView* view = Open("data_gui");
+    view->Grid()->SetCellValue(0, 1, "while busy");
+    w.Run("select id, name from data_gui order by id");
+    ResultEdits* edits = w.notebook->GetResultEdits();
+    ASSERT_TRUE(WaitUntil([&] { return edits->Count() == 1 && edits->RowSet(0)->decided; }, 30000));
+    RunPendingEvents(50);
+    wxGrid* grid = w.notebook->GetGridStack()->GridAt(0);
+    auto* pane = grid ? dynamic_cast<ResultGridPane*>(grid->GetParent()) : nullptr;
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(pane->Editable());
+    pane->Grid()->SetCellValue(1, 1, "while busy too");
+    const std::string before = Rows();
+
+    w.connection->SetBusy(true);
+    struct Case {
+        const char* page;
+        std::function<void()> apply;
+    };
+    const Case cases[] = {
+        {"data page", [&] { view->Apply(); }},
+        {"Result page", [&] { pane->ApplyEdits(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        wxTEST_DIALOG(c.apply(), ExpectBox("A statement is still running on this connection.", "Message", wxID_OK));
+    }
+    w.connection->SetBusy(false);
+    RunPendingEvents(100);
+    EXPECT_FALSE(view->Applying());
+    EXPECT_TRUE(view->HasPendingEdits());
+    EXPECT_TRUE(edits->AnyPending());
+    EXPECT_EQ(Rows(), before);
 }
 
 }  // namespace

@@ -1,0 +1,25 @@
+#pragma once
+
+class Connection;
+
+// A connection's identity: given once in the program's run and never again,
+// so that what keeps it (a page, a job) cannot mistake a later connection for
+// the one it belonged to, as an address can.
+using ConnectionId = unsigned long long;
+
+// Gives its connection a new identity and keeps it findable by it while it
+// lives.
+class ConnectionIdentity {
+public:
+    explicit ConnectionIdentity(Connection* connection);
+    ~ConnectionIdentity();
+    ConnectionIdentity(const ConnectionIdentity&) = delete;
+    ConnectionIdentity& operator=(const ConnectionIdentity&) = delete;
+    ConnectionId Id() const { return id; }
+
+private:
+    const ConnectionId id;
+};
+
+// The open connection with this identity; null once it is closed (or for 0).
+Connection* ConnectionWithId(ConnectionId id);
