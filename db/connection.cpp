@@ -5,6 +5,7 @@
 #include <errmsg.h>
 #include <mysql.h>
 
+#include "db/column_facts.h"
 #include "db/connect_server.h"
 #include "db/ssh_tunnel.h"
 
@@ -34,7 +35,7 @@ Connection::Connection(MYSQL* handle, LinkFacts facts)
       serverVersion(std::move(facts.serverVersion)), hostBytes(std::move(facts.host)),
       userBytes(std::move(facts.user)), tlsCipher(std::move(facts.tlsCipher)),
       throughSocket(facts.throughSocket), tunnel(std::move(facts.tunnel)),
-      currentDatabase(std::move(facts.database))
+      currentDatabase(std::move(facts.database)), sessionStyle(std::move(facts.session))
 {
     worker = std::thread([this] { WorkerLoop(); });
 }
@@ -157,6 +158,12 @@ std::string Connection::HostShown() const
 std::string Connection::TunnelEndedText() const
 {
     return tunnel ? tunnel->EndedText() : std::string();
+}
+
+LiteralStyle Connection::SessionStyle() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return sessionStyle;
 }
 
 ConnectParams Connection::Params() const
@@ -282,6 +289,9 @@ void Connection::WorkerLoop()
             ++jobsStarted;
         }
         job(handle);
+        // A job may have changed the session's character set or sql_mode
+        // (SET NAMES in a run): read here, where the handle is in use anyway.
+        const LiteralStyle style = SessionLiteralStyle(handle);
         // What a job holds may be the last reference to something of the
         // window's (a run with its timers and its writer to the Text page):
         // the job goes back to the window's thread to be released there,
@@ -290,6 +300,7 @@ void Connection::WorkerLoop()
         {
             std::lock_guard<std::mutex> lock(mutex);
             jobActive = false;
+            sessionStyle = style;
             // A link cut for this job's stop stays cut (the next statement
             // finds it gone); the waits of the next job are its own again.
             if (!quitting)

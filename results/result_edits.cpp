@@ -254,14 +254,14 @@ void ResultEdits::ReadKeys(Connection* runConnection, const ResultPageArray& pag
         std::string db;
         std::string table;
         int which = -1;
-        if (SingleBaseTable(page->fields, &db, &table)) {
+        if (SingleBaseTable(page->columns, &db, &table)) {
             const auto at = std::find(tables.begin(), tables.end(), std::make_pair(db, table));
             which = static_cast<int>(at - tables.begin());
             if (at == tables.end())
                 tables.emplace_back(db, table);
         } else {
             // No table to ask about: the columns alone say why not.
-            rowSet->eligibility = DecideEditability(page->fields, TableFacts());
+            rowSet->eligibility = DecideEditability(page->columns, TableFacts());
             rowSet->decided = true;
         }
         factsOf.push_back(which);
@@ -296,7 +296,7 @@ void ResultEdits::KeysArrived(LiteralStyle style, bool inTransaction, std::vecto
             continue;
         rowSet.style = style;
         rowSet.inTransaction = inTransaction;
-        rowSet.eligibility = DecideEditability(rowSet.page->fields, facts[static_cast<std::size_t>(factsOf[i])]);
+        rowSet.eligibility = DecideEditability(rowSet.page->columns, facts[static_cast<std::size_t>(factsOf[i])]);
         rowSet.decided = true;
         Changed(i);
     }
@@ -330,7 +330,7 @@ void ResultEdits::Apply(std::size_t index)
     // The job reads a copy: the row set may be dropped meanwhile by a new run.
     auto snapshot = std::make_shared<const EditableRowSet>(*rowSet);
     const std::shared_ptr<const ResultPage> page = rowSet->page;
-    RereadPlan plan = PlanRowReread(rowSet->eligibility.target, statements, rowSet->edits, page->fields,
+    RereadPlan plan = PlanRowReread(rowSet->eligibility.target, statements, rowSet->edits, page->columns,
                                     [&page](int row, int col) { return PageCellValue(*page, row, col); });
     c->Post([c, link = link, generation, index, statements, snapshot, plan = std::move(plan)](MYSQL* handle) {
         ApplyOutcome outcome = ApplyEdits(handle, statements, snapshot->style);

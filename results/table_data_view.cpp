@@ -130,7 +130,7 @@ class TableDataView::Feed : public BatchReceiver {
 public:
     Feed(Connection* connection, std::shared_ptr<Link> link) : connection(connection), link(std::move(link)) {}
 
-    void RowSetFields(FieldFactsList list) override { fields = std::move(list); }
+    void RowSetColumns(ColumnFactsList list, LiteralStyle) override { fields = std::move(list); }
     void RowSetBegins(std::vector<std::string> names) override
     {
         connection->Deliver([link = link, fields = std::move(fields), names = std::move(names)]() mutable {
@@ -161,7 +161,7 @@ public:
 private:
     Connection* connection;
     std::shared_ptr<Link> link;
-    FieldFactsList fields;
+    ColumnFactsList fields;
 };
 
 TableDataView::TableDataView(wxWindow* parent, Connection* connection, EditNotebook* editNotebook, Edit* queryLog,
@@ -373,7 +373,7 @@ void TableDataView::FactsArrived(LiteralStyle literalStyle, bool transaction, Ta
     facts = std::move(tableFacts);
 }
 
-void TableDataView::RowSetBegins(FieldFactsList list, std::vector<std::string> names)
+void TableDataView::RowSetBegins(ColumnFactsList list, std::vector<std::string> names)
 {
     fields = std::move(list);
     store = std::make_shared<CellStore>(std::move(names));
@@ -384,7 +384,7 @@ void TableDataView::RowSetBegins(FieldFactsList list, std::vector<std::string> n
     page->conv = ActiveConvShared();
     eligibility = DecideEditability(fields, facts);
     std::vector<bool> binary;
-    for (const FieldFacts& field : fields)
+    for (const ColumnFacts& field : fields)
         binary.push_back(field.Binary());
     // A new table replaces the grid's: the old one's rows and columns go.
     table = new DataGridTable;

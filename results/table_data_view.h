@@ -7,7 +7,7 @@
 #include <wx/panel.h>
 
 #include "db/edit_apply.h"
-#include "db/field_facts.h"
+#include "db/column_facts.h"
 #include "db/row_reread.h"
 #include "db/row_edit_statements.h"
 #include "db/table_facts.h"
@@ -102,7 +102,7 @@ private:
     bool ConnectionAlive() const;
     bool Start(const wxString& sql);
     void FactsArrived(LiteralStyle literalStyle, bool inTransaction, TableFacts facts);
-    void RowSetBegins(FieldFactsList fields, std::vector<std::string> names);
+    void RowSetBegins(ColumnFactsList fields, std::vector<std::string> names);
     void RowsArrive(std::shared_ptr<const RowChunk> chunk);
     void LoadEnded(int errorNo, const std::string& error);
     void ApplyEnded(const ApplyOutcome& outcome, const std::vector<EditStatement>& statements,
@@ -154,7 +154,7 @@ private:
     bool descending = false;
     LiteralStyle style;
     TableFacts facts;
-    FieldFactsList fields;
+    ColumnFactsList fields;
     EditEligibility eligibility;
     std::shared_ptr<ResultPage> page;
     std::shared_ptr<CellStore> store;

@@ -212,7 +212,9 @@ void RunSchemaCommand(int id, EditNotebook* editNotebook, wxTreeItemId item, wxT
         if (!connection || !ConnectionIsFree(connection))
             return;
         bool asText = false;
-        const wxString sql = TableCommandStatement(connection->Handle(), id, DatabaseOf(item, kind, schemaTree),
+        // Built from what the connection's thread last read of the session: the
+        // handle itself may be in use there.
+        const wxString sql = TableCommandStatement(connection->SessionStyle(), id, DatabaseOf(item, kind, schemaTree),
                                                    schemaTree->GetItemText(item), &asText);
         RunStatements(connection, sql, resultNotebook, statusBar, dbChoice, queryLog, asText);
         return;

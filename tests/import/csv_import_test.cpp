@@ -68,13 +68,12 @@ TEST(CsvReader, RecordsFieldsAndLines)
 
 TEST(CsvImport, LiteralsAndNames)
 {
-    EXPECT_EQ(CsvValueLiteral("it's \\ ok", false), "_utf8mb4'it''s \\\\ ok'");
-    EXPECT_EQ(CsvValueLiteral("it's \\ ok", true), "_utf8mb4'it''s \\ ok'");
+    EXPECT_EQ(CsvValueLiteral("it's \\ ok", LiteralStyle{"gbk", false}), "_utf8mb4'it\\'s \\\\ ok'");
     CsvImportOptions options;
     options.database = "d`b";
     options.table = "t";
     options.tableColumns = {"a`b", "c"};
-    EXPECT_EQ(CsvInsertPrefix(options), "INSERT INTO `d``b`.`t` (`a``b`, `c`) VALUES ");
+    EXPECT_EQ(CsvInsertPrefix(options, "utf8mb4"), "INSERT INTO `d``b`.`t` (`a``b`, `c`) VALUES ");
     EXPECT_EQ(DefaultCsvMapping({"id", "Name", "note"}, {"NAME", "x", "ID"}, true, 3),
               (std::vector<int>{2, 0, -1}));
     EXPECT_EQ(DefaultCsvMapping({"id", "name", "note"}, {}, false, 2), (std::vector<int>{0, 1, -1}));
