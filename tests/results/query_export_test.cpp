@@ -14,6 +14,7 @@
 
 #include "db/active_conv.h"
 #include "db/connect_server.h"
+#include "db/sql_quote.h"
 #include "results/export_progress.h"
 #include "results/grid_copy.h"
 #include "results/query_export.h"
@@ -163,17 +164,6 @@ TEST(ExportQuery, HostileNamesInInsertsLoadBackAsTheSameRows)
     ExecSql(w.handle, "drop table `we``ird 'x\" t`");
 }
 
-std::string Hex(const std::string& bytes)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (char c : bytes) {
-        out += digits[static_cast<unsigned char>(c) >> 4];
-        out += digits[static_cast<unsigned char>(c) & 0xF];
-    }
-    return out;
-}
-
 // In big5 0x81 starts no character, so the backslash after it is one of its
 // own. Written as if the two were a character, the value's quote would end
 // the literal, and replaying the file would run the rest as SQL.
@@ -199,7 +189,7 @@ TEST(ExportQuery, ABig5ValueReplaysAsItsBytesAndNothingElseRuns)
     EXPECT_EQ(QueryValue(replay, "select count(*) from information_schema.TABLES where table_schema = database() "
                                  "and table_name = 'big5_victim'"),
               "1");
-    EXPECT_EQ(QueryValue(replay, "select hex(v) from query_result"), Hex(value));
+    EXPECT_EQ(QueryValue(replay, "select v = " + HexLiteral(value) + " from query_result"), "1");
     ExecSql(replay, "drop table if exists query_result, big5_victim");
     CloseHandle(replay);
 }
@@ -292,7 +282,7 @@ TEST(GridCopy, SqlInsertReadsBackInAClientOfAnotherDefaultSet)
     ExecSql(paste, "set names utf8mb3; drop table if exists query_result;"
                    "create table query_result (s varchar(40)) character set utf8mb4");
     ExecSql(paste, text.utf8_string());
-    EXPECT_EQ(QueryValue(paste, "select hex(s) from query_result"), Hex(value));
+    EXPECT_EQ(QueryValue(paste, "select cast(s as binary) = " + HexLiteral(value) + " from query_result"), "1");
     ExecSql(paste, "drop table query_result");
     CloseHandle(paste);
 }
