@@ -8,6 +8,7 @@
 #include "db/column_facts.h"
 #include "db/connect_server.h"
 #include "db/ssh_tunnel.h"
+#include "db/window_thread.h"
 
 namespace {
 
@@ -130,6 +131,7 @@ void Connection::RunDelivered()
 
 void Connection::NoteReconnected()
 {
+    CheckNotWindowThread("NoteReconnected");
     serverThreadId = mysql_thread_id(handle);
     std::lock_guard<std::mutex> lock(mutex);
     // The handle does not know the tunnel it goes through, nor the name its

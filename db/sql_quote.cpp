@@ -1,7 +1,5 @@
 #include "db/sql_quote.h"
 
-#include <cstring>
-
 #include "db/active_conv.h"
 
 namespace {
