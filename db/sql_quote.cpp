@@ -26,10 +26,18 @@ Family FamilyOf(const std::string& charset)
         {"gb2312", Family::Gb2312},   {"ujis", Family::Ujis},       {"eucjpms", Family::Ujis},
         {"utf8mb3", Family::Utf8mb3}, {"utf8", Family::Utf8mb3},    {"utf8mb4", Family::Utf8mb4},
     };
+    // Every value of an export asks for the same set: the last answer is kept.
+    thread_local std::string lastName;
+    thread_local Family lastFamily = Family::Single;
+    if (charset == lastName)
+        return lastFamily;
+    Family family = Family::Single;
     for (const Name& n : names)
         if (charset == n.name)
-            return n.family;
-    return Family::Single;
+            family = n.family;
+    lastName = charset;
+    lastFamily = family;
+    return family;
 }
 
 // The length of a well-formed UTF-8 character of at most `most` bytes at p, or 1.
