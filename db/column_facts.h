@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "db/mysql_fwd.h"
+#include "db/sql_quote.h"
 
 struct st_mysql_res;
 typedef struct st_mysql_res MYSQL_RES;
@@ -19,8 +20,6 @@ enum class ValueKind {
     Text,      // text of a character set
     Binary,    // bytes: BINARY, VARBINARY, BLOBs, BIT, geometry
 };
-
-#include "db/sql_quote.h"
 
 // One column of a result as the server describes it, read once with the
 // result: its names (the server's bytes), where it comes from, its type, and

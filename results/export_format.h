@@ -24,7 +24,7 @@ enum class RowFormat {
 // What a format needs to know of a row set's columns.
 struct ExportColumns {
     std::vector<std::string> names;  // as the server sent them (its character set)
-    std::vector<ColumnFacts> facts;  // may be empty: every column is then text
+    ColumnFactsList facts;  // may be empty: every column is then text
     // Turns the server's bytes into text; null reads them as UTF-8.
     std::shared_ptr<const wxMBConv> conv;
     // SQL INSERT: the table written to (the server's bytes), and how the
