@@ -157,6 +157,40 @@ TEST(RowWriter, TextOfAnotherEncodingIsWrittenAsUtf8)
     EXPECT_EQ(out, "\"n\xc3\xa9\"\r\n\"caf\xc3\xa9\"\r\n");
 }
 
+// SQL as text (Copy as) is UTF-8 whatever the session's set: values convert
+// as in the other formats, and bytes that are no text of the converter go as
+// hexadecimal; the session's mode still decides the escaping. As a file it
+// keeps the session's set and bytes.
+TEST(RowWriter, SqlAsTextIsUtf8AndAFileKeepsTheSessionsSet)
+{
+    ExportColumns columns;
+    columns.names = {"n\xd5\xc5"};  // "n张" in GBK
+    columns.conv = std::make_shared<wxCSConv>("GBK");
+    columns.table = "t";
+    columns.session = LiteralStyle{"gbk", true};
+    const std::string name = "\xd5\xc5'\\";
+    const std::string broken = "\x81";  // a lead byte alone: no GBK text
+    const CellBytes cells[] = {{name.data(), name.size()}, {broken.data(), broken.size()}};
+    struct Case {
+        bool asText;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {true, "SET NAMES utf8mb4;\nINSERT INTO `t` (`n\xe5\xbc\xa0`) VALUES\n('\xe5\xbc\xa0''\\'),\n(X'81');\n"},
+        {false, "SET NAMES gbk;\nINSERT INTO `t` (`n\xd5\xc5`) VALUES\n('\xd5\xc5''\\'),\n('\x81');\n"},
+    };
+    for (const Case& c : cases) {
+        columns.sqlAsText = c.asText;
+        RowWriter writer(RowFormat::SqlInsert, columns);
+        std::string out;
+        writer.Begin(out);
+        writer.Row(&cells[0], out);
+        writer.Row(&cells[1], out);
+        writer.End(out);
+        EXPECT_EQ(out, c.expected) << c.asText;
+    }
+}
+
 // CSV and JSON Lines read back by Python's own parsers give the values.
 TEST(RowWriter, CsvAndJsonLinesReadBackByRealParsers)
 {
