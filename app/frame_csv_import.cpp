@@ -84,8 +84,7 @@ void ImportCsvCommand(Orrery* frame)
         return;
     const wxString path = choice.path;
     // The columns are read on the connection's thread; the dialog follows.
-    const std::string sql = "SHOW COLUMNS FROM " + QuoteNameBytes(ToServerBytes(db)) + "." +
-                            QuoteNameBytes(ToServerBytes(table));
+    const std::string sql = ToServerBytes("SHOW COLUMNS FROM " + QuoteIdentifier(db) + "." + QuoteIdentifier(table));
     connection->Post([frame, connection, path, db, table, sql](MYSQL* handle) {
         TableColumns columns;
         BatchPtr batch(RunBatch(handle, sql.c_str()));

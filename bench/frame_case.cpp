@@ -499,14 +499,14 @@ int RunSchemaCase(const std::string& db, int pairs)
     auto bareDatabase = [&] {
         const double start = Now();
         FreeBatch(RunBatch(bare, ToServerBytes(UseStatement(dbName)).c_str()));
-        FreeBatch(RunBatch(bare, ToServerBytes(TableListQuery(bare, dbName)).c_str()));
+        FreeBatch(RunBatch(bare, ToServerBytes(TableListQuery(SessionLiteralStyle(bare), dbName)).c_str()));
         FreeBatch(RunBatch(bare, "select database()"));
         return Now() - start;
     };
     auto bareFolder = [&] {
         const double start = Now();
         FreeBatch(RunBatch(bare, ToServerBytes(UseStatement(dbName)).c_str()));
-        FreeBatch(RunBatch(bare, ToServerBytes(GroupQuery(bare, KindProcedureGroup, dbName)).c_str()));
+        FreeBatch(RunBatch(bare, ToServerBytes(GroupQuery(SessionLiteralStyle(bare), KindProcedureGroup, dbName)).c_str()));
         return Now() - start;
     };
 

@@ -14,7 +14,7 @@ namespace {
 // Keeps the first row set and its column facts, as a run does.
 class Keeper : public BatchReceiver {
 public:
-    void RowSetColumns(std::vector<ColumnFacts> facts) override
+    void RowSetColumns(ColumnFactsList facts, LiteralStyle) override
     {
         if (!store)
             columns = std::move(facts);

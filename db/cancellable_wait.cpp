@@ -9,6 +9,8 @@
 
 #include <mysql.h>
 
+#include "db/window_thread.h"
+
 namespace {
 
 // The canceller's event of the calling thread's arm, -1 for none.
@@ -39,6 +41,7 @@ int ArmedCancelFd()
 
 void InstallCancellableWait(MYSQL* handle)
 {
+    CheckNotWindowThread("InstallCancellableWait");
     if (handle)
         mysql_optionsv(handle, MARIADB_OPT_IO_WAIT, reinterpret_cast<void*>(&CancellableWait));
 }

@@ -58,24 +58,39 @@ bool IsNumberKind(ValueKind kind)
     return kind == ValueKind::Integer || kind == ValueKind::Decimal || kind == ValueKind::Float;
 }
 
-std::vector<ColumnFacts> ColumnFactsOf(MYSQL* handle, MYSQL_RES* result)
+bool ColumnFacts::AutoIncrement() const
+{
+    return (flags & AUTO_INCREMENT_FLAG) != 0;
+}
+
+bool ColumnFacts::SinglePrecision() const
+{
+    return type == MYSQL_TYPE_FLOAT;
+}
+
+ColumnFactsList ColumnFactsOf(MYSQL* handle, MYSQL_RES* result)
 {
     CheckNotWindowThread("ColumnFactsOf");
-    std::vector<ColumnFacts> columns;
+    ColumnFactsList columns;
     const unsigned int count = mysql_num_fields(result);
     const MYSQL_FIELD* fields = mysql_fetch_fields(result);
     columns.reserve(count);
+    auto text = [](const char* bytes, unsigned int length) {
+        return bytes ? std::string(bytes, length) : std::string();
+    };
     for (unsigned int c = 0; c < count; ++c) {
         const MYSQL_FIELD& field = fields[c];
         ColumnFacts facts;
+        facts.name = text(field.name, field.name_length);
+        facts.orgName = text(field.org_name, field.org_name_length);
+        facts.table = text(field.table, field.table_length);
+        facts.orgTable = text(field.org_table, field.org_table_length);
+        facts.database = text(field.db, field.db_length);
+        facts.flags = field.flags;
+        facts.type = static_cast<int>(field.type);
+        facts.charsetNumber = field.charsetnr;
         facts.kind = KindOfType(field.type, field.charsetnr);
         facts.isUnsigned = (field.flags & UNSIGNED_FLAG) != 0;
-        if (field.table)
-            facts.table = field.table;
-        if (field.org_table)
-            facts.orgTable = field.org_table;
-        if (field.db)
-            facts.database = field.db;
         MARIADB_CHARSET_INFO* charset = nullptr;
         if (mariadb_get_infov(handle, MARIADB_CHARSET_ID, &charset, field.charsetnr) == 0 && charset &&
             charset->name)
@@ -86,20 +101,16 @@ std::vector<ColumnFacts> ColumnFactsOf(MYSQL* handle, MYSQL_RES* result)
     return columns;
 }
 
-std::string ConnectionCharsetName(MYSQL* handle)
+LiteralStyle SessionLiteralStyle(MYSQL* handle)
 {
-    CheckNotWindowThread("ConnectionCharsetName");
-    // This query fills a structure of the caller's.
-    MY_CHARSET_INFO charset{};
-    if (mariadb_get_infov(handle, MARIADB_CONNECTION_MARIADB_CHARSET_INFO, &charset) != 0 || !charset.csname)
-        return std::string();
-    return charset.csname;
-}
-
-bool NoBackslashEscapes(MYSQL* handle)
-{
+    CheckNotWindowThread("SessionLiteralStyle");
+    LiteralStyle style;
+    if (!handle)
+        return style;
+    if (const char* charset = mysql_character_set_name(handle))
+        style.charset = charset;
     unsigned int status = 0;
-    if (mariadb_get_infov(handle, MARIADB_CONNECTION_SERVER_STATUS, &status) != 0)
-        return false;
-    return (status & SERVER_STATUS_NO_BACKSLASH_ESCAPES) != 0;
+    if (mariadb_get_infov(handle, MARIADB_CONNECTION_SERVER_STATUS, &status) == 0)
+        style.noBackslashEscapes = (status & SERVER_STATUS_NO_BACKSLASH_ESCAPES) != 0;
+    return style;
 }

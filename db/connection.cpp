@@ -5,8 +5,10 @@
 #include <errmsg.h>
 #include <mysql.h>
 
+#include "db/column_facts.h"
 #include "db/connect_server.h"
 #include "db/ssh_tunnel.h"
+#include "db/window_thread.h"
 
 namespace {
 
@@ -40,7 +42,7 @@ Connection::Connection(MYSQL* handle, LinkFacts facts)
       serverVersion(std::move(facts.serverVersion)), hostBytes(std::move(facts.host)),
       userBytes(std::move(facts.user)), tlsCipher(std::move(facts.tlsCipher)),
       throughSocket(facts.throughSocket), tunnel(std::move(facts.tunnel)),
-      currentDatabase(std::move(facts.database))
+      currentDatabase(std::move(facts.database)), sessionStyle(std::move(facts.session))
 {
     worker = std::thread([this] { WorkerLoop(); });
 }
@@ -135,6 +137,7 @@ void Connection::RunDelivered()
 
 void Connection::NoteReconnected()
 {
+    CheckNotWindowThread("NoteReconnected");
     serverThreadId = mysql_thread_id(handle);
     std::lock_guard<std::mutex> lock(mutex);
     // The handle does not know the tunnel it goes through, nor the name its
@@ -163,6 +166,12 @@ std::string Connection::HostShown() const
 std::string Connection::TunnelEndedText() const
 {
     return tunnel ? tunnel->EndedText() : std::string();
+}
+
+LiteralStyle Connection::SessionStyle() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return sessionStyle;
 }
 
 ConnectParams Connection::Params() const
@@ -365,9 +374,13 @@ void Connection::WorkerLoop()
         }
         if (connectAgain)
             ConnectAgainAfterEndedSession();
+        // A job may have changed the session's character set or sql_mode
+        // (SET NAMES in a run): read here, where the handle is in use anyway.
+        const LiteralStyle style = SessionLiteralStyle(handle);
         {
             std::lock_guard<std::mutex> lock(mutex);
             jobActive = false;
+            sessionStyle = style;
             changed.notify_all();
         }
     }

@@ -74,6 +74,10 @@ public:
     std::string HostShown() const;
     // "The SSH tunnel to X ended: ..." when the link's tunnel has ended, else "".
     std::string TunnelEndedText() const;
+    // How the session read literals when its last job ended (read there, on
+    // the connection's thread): what the window's thread builds statements
+    // from, never the handle itself.
+    LiteralStyle SessionStyle() const;
     // Reads the session id and parameters again after the handle reconnected
     // (from the job that reconnected it).
     void NoteReconnected();
@@ -145,6 +149,7 @@ private:
     bool throughSocket = false;
     std::shared_ptr<SshTunnel> tunnel;
     std::string currentDatabase;
+    LiteralStyle sessionStyle;  // guarded by mutex
     unsigned schemaGeneration = 0;
     bool busy = false;
     bool busyForUser = false;

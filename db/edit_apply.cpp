@@ -3,6 +3,7 @@
 #include <errmsg.h>
 #include <mysql.h>
 
+#include "db/column_facts.h"
 #include "db/window_thread.h"
 
 const char* const reasonChanged = "changed by someone else since it was read";
@@ -78,7 +79,8 @@ void RollBack(MYSQL* handle, ApplyOutcome& outcome)
 bool ReadLiteralStyle(MYSQL* handle, LiteralStyle* style, bool* inTransaction)
 {
     CheckNotWindowThread("ReadLiteralStyle");
-    static const char sql[] = "select @@character_set_client, @@in_transaction";
+    // The round trip also tells whether the session is still there.
+    static const char sql[] = "select @@in_transaction";
     if (mysql_real_query(handle, sql, sizeof sql - 1) != 0)
         return false;
     MYSQL_RES* result = mysql_use_result(handle);
@@ -86,17 +88,13 @@ bool ReadLiteralStyle(MYSQL* handle, LiteralStyle* style, bool* inTransaction)
         return false;
     bool read = false;
     if (MYSQL_ROW row = mysql_fetch_row(result)) {
-        style->charset = row[0] ? row[0] : "";
-        *inTransaction = row[1] && row[1][0] == '1';
+        *inTransaction = row[0] && row[0][0] == '1';
         read = true;
     }
     mysql_free_result(result);
     while (mysql_next_result(handle) == 0) {
     }
-    unsigned int status = 0;
-    if (mariadb_get_infov(handle, MARIADB_CONNECTION_SERVER_STATUS, &status) != 0)
-        return false;
-    style->noBackslashEscapes = (status & SERVER_STATUS_NO_BACKSLASH_ESCAPES) != 0;
+    *style = SessionLiteralStyle(handle);
     return read && mysql_errno(handle) == 0;
 }
 

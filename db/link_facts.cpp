@@ -2,6 +2,7 @@
 
 #include <mysql.h>
 
+#include "db/column_facts.h"
 #include "db/handle_info.h"
 #include "db/tls_settings.h"
 #include "db/window_thread.h"
@@ -20,5 +21,6 @@ LinkFacts FactsOfHandle(MYSQL* handle)
     facts.database = HandleDbBytes(handle);
     facts.tlsCipher = TlsCipher(handle).utf8_string();
     facts.throughSocket = ConnectedThroughSocket(handle);
+    facts.session = SessionLiteralStyle(handle);
     return facts;
 }

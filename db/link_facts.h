@@ -5,6 +5,7 @@
 
 #include "db/connect_params.h"
 #include "db/mysql_fwd.h"
+#include "db/sql_quote.h"
 
 // What the windows show of a connection and what it takes to open another one
 // like it, read once on the thread that connected the handle, so the window's
@@ -18,6 +19,7 @@ struct LinkFacts {
     std::string database;          // the session's database when connected
     std::string tlsCipher;         // "" when the link is not encrypted
     bool throughSocket = false;    // a local socket rather than TCP
+    LiteralStyle session;          // how the session reads literals
     // The SSH tunnel the link goes through, owned with the connection.
     std::shared_ptr<SshTunnel> tunnel;
 };

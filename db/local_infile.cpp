@@ -6,6 +6,8 @@
 #include <errmsg.h>
 #include <mysql.h>
 
+#include "db/window_thread.h"
+
 namespace {
 
 // The library's callbacks: init receives the name the server asked for and
@@ -46,6 +48,7 @@ void SetSwitch(MYSQL* handle, bool on)
 
 void RefuseLocalFiles(MYSQL* handle)
 {
+    CheckNotWindowThread("RefuseLocalFiles");
     // With no source the init callback fails, so a request gets nothing; the
     // switch itself stays as the library set it, because switching it off
     // before connecting withdraws the capability for the whole session.
@@ -55,6 +58,7 @@ void RefuseLocalFiles(MYSQL* handle)
 CountedOutcome RunLocalInfileStatement(MYSQL* handle, const std::string& sql, LocalInfileSource& source,
                                        unsigned int* warnings)
 {
+    CheckNotWindowThread("RunLocalInfileStatement");
     mysql_set_local_infile_handler(handle, SourceInit, SourceRead, SourceEnd, SourceError, &source);
     SetSwitch(handle, true);
     CountedOutcome outcome = RunCountedStatement(handle, sql);

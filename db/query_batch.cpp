@@ -76,28 +76,6 @@ constexpr std::size_t largestChunkBytes = 4 * 1024 * 1024;
 constexpr long long firstChunkMillis = 15;
 constexpr long long chunkMillis = 100;
 
-FieldFactsList FieldFactsOf(MYSQL_RES* result, int cols)
-{
-    FieldFactsList facts(static_cast<std::size_t>(cols));
-    MYSQL_FIELD* fields = mysql_fetch_fields(result);
-    auto text = [](const char* bytes, unsigned int length) {
-        return bytes ? std::string(bytes, length) : std::string();
-    };
-    for (int c = 0; c < cols; ++c) {
-        const MYSQL_FIELD& field = fields[c];
-        FieldFacts& f = facts[static_cast<std::size_t>(c)];
-        f.name = text(field.name, field.name_length);
-        f.orgName = text(field.org_name, field.org_name_length);
-        f.table = text(field.table, field.table_length);
-        f.orgTable = text(field.org_table, field.org_table_length);
-        f.db = text(field.db, field.db_length);
-        f.flags = field.flags;
-        f.type = static_cast<int>(field.type);
-        f.charsetNumber = field.charsetnr;
-    }
-    return facts;
-}
-
 std::vector<std::string> ColumnNames(MYSQL_RES* result, int cols)
 {
     std::vector<std::string> names;
@@ -287,8 +265,7 @@ StreamSummary StreamBatch(MYSQL* handle, const std::string& sql, BatchReceiver& 
             mysql_free_result(result);
         } else if (result) {
             const int cols = static_cast<int>(mysql_num_fields(result));
-            receiver.RowSetColumns(ColumnFactsOf(handle, result));
-            receiver.RowSetFields(FieldFactsOf(result, cols));
+            receiver.RowSetColumns(ColumnFactsOf(handle, result), SessionLiteralStyle(handle));
             receiver.RowSetBegins(ColumnNames(result, cols));
             ++summary.rowSets;
             const long long rows = StreamRows(result, cols, receiver, room);

@@ -9,7 +9,6 @@
 #include <wx/string.h>
 
 #include "db/column_facts.h"
-#include "db/field_facts.h"
 #include "db/mysql_fwd.h"
 #include "db/row_chunk.h"
 
@@ -75,14 +74,13 @@ QueryBatch* RunBatch(MYSQL* handle, const char* sql);
 class BatchReceiver {
 public:
     virtual ~BatchReceiver() = default;
-    // Before RowSetBegins: what each column holds.
-    virtual void RowSetColumns(std::vector<ColumnFacts>) {}
+    // Before RowSetBegins: what the server says of each column, and how the
+    // session that read the row set reads literals at that point (a SET NAMES
+    // earlier in the same text counts).
+    virtual void RowSetColumns(ColumnFactsList, LiteralStyle) {}
     // A receiver that writes rows out and drops them keeps nothing: its rows
     // count against no budget and never go to a spill file.
     virtual bool KeepsRows() const { return true; }
-    // Before RowSetBegins: what the server says of each column (for receivers
-    // that need more than the names).
-    virtual void RowSetFields(FieldFactsList) {}
     virtual void RowSetBegins(std::vector<std::string> columnNames) = 0;
     virtual void RowsArrive(std::shared_ptr<const RowChunk> chunk) = 0;
     virtual void RowSetEnds(long long rows) = 0;

@@ -4,23 +4,11 @@
 #include <utility>
 #include <vector>
 
+#include "db/sql_quote.h"
+
 // The statements that write a grid's changes back to a table. Everything is
 // in the server's bytes: names as the server sent them, values as they will
 // be stored, so the statements shown are the statements sent.
-
-// How the connection reads a string literal: its client character set (a
-// multi-byte set such as gbk may hold a backslash or quote byte inside a
-// character) and whether the session's sql_mode has NO_BACKSLASH_ESCAPES.
-struct LiteralStyle {
-    std::string charset = "utf8mb4";
-    bool noBackslashEscapes = false;
-
-    bool operator==(const LiteralStyle& other) const
-    {
-        return charset == other.charset && noBackslashEscapes == other.noBackslashEscapes;
-    }
-    bool operator!=(const LiteralStyle& other) const { return !(*this == other); }
-};
 
 // A value of a cell: SQL NULL, or bytes (possibly none: the empty string).
 struct CellValue {
@@ -36,17 +24,10 @@ struct CellValue {
     bool operator!=(const CellValue& other) const { return !(*this == other); }
 };
 
-// `name` with each backquote doubled.
-std::string QuoteNameBytes(const std::string& name);
-// A string literal the connection reads back as exactly these bytes.
-std::string StringLiteral(const std::string& bytes, const LiteralStyle& style);
-// 0x and two hexadecimal digits a byte; '' for no bytes (0x alone is no literal).
-std::string HexLiteral(const std::string& bytes);
-
 // One column of the table as a result shows it.
 struct EditColumn {
     std::string name;            // the table's column name
-    bool binary = false;         // written and compared as 0x hexadecimal
+    bool binary = false;         // written and compared as X'' hexadecimal
     bool singlePrecision = false;  // FLOAT: compared through CAST(... AS FLOAT)
     bool tableColumn = true;     // false for an expression: never written nor compared
 };
@@ -62,8 +43,8 @@ struct EditTarget {
 
 using ColumnValues = std::vector<std::pair<int, CellValue>>;
 
-// `db`.`table`
-std::string TargetName(const EditTarget& target);
+// `db`.`table`, for a session of that character set.
+std::string TargetName(const EditTarget& target, const std::string& charset);
 // The value as a literal of the column (NULL, hexadecimal or a string).
 std::string ValueLiteral(const EditColumn& column, const CellValue& value, const LiteralStyle& style);
 

@@ -84,19 +84,19 @@ bool IsCatalogueSchema(const std::string& db)
     return lowered == "information_schema" || lowered == "performance_schema";
 }
 
-bool SingleBaseTable(const FieldFactsList& fields, std::string* db, std::string* table)
+bool SingleBaseTable(const ColumnFactsList& fields, std::string* db, std::string* table)
 {
     if (fields.empty())
         return false;
     bool any = false;
     std::string alias;
-    for (const FieldFacts& field : fields) {
+    for (const ColumnFacts& field : fields) {
         if (field.orgTable.empty())
             continue;
         // The same table under two names (a self-join) gives rows of no one table.
-        if (any && (field.db != *db || field.orgTable != *table || field.table != alias))
+        if (any && (field.database != *db || field.orgTable != *table || field.table != alias))
             return false;
-        *db = field.db;
+        *db = field.database;
         *table = field.orgTable;
         alias = field.table;
         any = true;
@@ -104,14 +104,14 @@ bool SingleBaseTable(const FieldFactsList& fields, std::string* db, std::string*
     return any;
 }
 
-EditEligibility DecideEditability(const FieldFactsList& fields, const TableFacts& facts)
+EditEligibility DecideEditability(const ColumnFactsList& fields, const TableFacts& facts)
 {
     EditEligibility result;
     std::string db;
     std::string table;
     if (!SingleBaseTable(fields, &db, &table)) {
         bool anyTable = false;
-        for (const FieldFacts& field : fields)
+        for (const ColumnFacts& field : fields)
             anyTable = anyTable || !field.orgTable.empty();
         result.reason = anyTable ? "Read-only: the result's columns come from more than one table"
                                  : "Read-only: the result's columns come from no table";
@@ -123,7 +123,7 @@ EditEligibility DecideEditability(const FieldFactsList& fields, const TableFacts
         result.reason = "Read-only: the result comes from the server's catalogue";
         return result;
     }
-    const std::string quoted = QuoteNameBytes(table);
+    const std::string quoted = QuoteIdentifierBytes(table);
     if (facts.errorNo != 0) {
         result.reason = "Read-only: the keys of table " + quoted + " could not be read: " + facts.error;
         return result;
@@ -141,7 +141,7 @@ EditEligibility DecideEditability(const FieldFactsList& fields, const TableFacts
     result.writable.assign(fields.size(), false);
     std::map<std::string, int> firstOfName;
     for (std::size_t c = 0; c < fields.size(); ++c) {
-        const FieldFacts& field = fields[c];
+        const ColumnFacts& field = fields[c];
         EditColumn column;
         column.binary = field.Binary();
         column.singlePrecision = field.SinglePrecision();

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "db/field_facts.h"
+#include "db/column_facts.h"
 #include "db/mysql_fwd.h"
 #include "db/row_edit_statements.h"
 
@@ -41,7 +41,7 @@ struct EditEligibility {
 
 // The base table all the result's columns come from, when they come from
 // one (under one name: a table joined to itself is two); false otherwise.
-bool SingleBaseTable(const FieldFactsList& fields, std::string* db, std::string* table);
+bool SingleBaseTable(const ColumnFactsList& fields, std::string* db, std::string* table);
 
 // information_schema and performance_schema, in any case: the server's own
 // catalogue, which SHOW statements read as well.
@@ -52,4 +52,4 @@ bool IsCatalogueSchema(const std::string& db);
 // every column of the primary key, or of a unique key whose columns are all
 // NOT NULL, and the table is not the server's catalogue's. Expressions,
 // generated columns and a column shown twice are never written.
-EditEligibility DecideEditability(const FieldFactsList& fields, const TableFacts& facts);
+EditEligibility DecideEditability(const ColumnFactsList& fields, const TableFacts& facts);

@@ -93,6 +93,7 @@ TlsMode TlsModeFromName(const wxString& name)
 
 void FailTls(MYSQL* handle, const std::string& text)
 {
+    CheckNotWindowThread("FailTls");
     SetTlsError(handle, text);
 }
 

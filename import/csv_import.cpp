@@ -7,6 +7,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "db/column_facts.h"
 #include "db/counted_statement.h"
 #include "db/local_infile.h"
 #include "db/query_batch.h"
@@ -34,28 +35,29 @@ std::string Lower(std::string text)
 
 }  // namespace
 
-std::string CsvValueLiteral(const std::string& text, bool noBackslashEscapes)
+std::string CsvValueLiteral(const std::string& text, const LiteralStyle& style)
 {
-    std::string literal = "_utf8mb4'";
+    // The file's text is UTF-8 whatever the session's set: the introducer
+    // says so, and the escaping follows the session's set, in which the
+    // server reads the literal's bytes.
+    std::string literal = "_utf8mb4";
     literal.reserve(text.size() + 12);
-    for (char c : text) {
-        if (c == '\'')
-            literal += "''";
-        else if (c == '\\' && !noBackslashEscapes)
-            literal += "\\\\";
-        else
-            literal += c;
-    }
-    return literal + "'";
+    AppendStringLiteral(text.data(), text.size(), style, literal);
+    return literal;
 }
 
-std::string CsvInsertPrefix(const CsvImportOptions& options)
+std::string CsvTableName(const CsvImportOptions& options, const std::string& charset)
 {
-    std::string prefix = "INSERT INTO " + QuoteNameBytes(options.database) + "." + QuoteNameBytes(options.table) + " (";
+    return QuoteIdentifierBytes(options.database, charset) + "." + QuoteIdentifierBytes(options.table, charset);
+}
+
+std::string CsvInsertPrefix(const CsvImportOptions& options, const std::string& charset)
+{
+    std::string prefix = "INSERT INTO " + CsvTableName(options, charset) + " (";
     for (std::size_t i = 0; i < options.tableColumns.size(); ++i) {
         if (i > 0)
             prefix += ", ";
-        prefix += QuoteNameBytes(options.tableColumns[i]);
+        AppendIdentifier(options.tableColumns[i].data(), options.tableColumns[i].size(), charset, prefix);
     }
     return prefix + ") VALUES ";
 }
@@ -198,16 +200,18 @@ Ending ImportByLoadData(MYSQL* handle, const CsvImportOptions& options, CsvImpor
     FilePtr file = OpenImportFile(options, summary);
     if (!file)
         return Ending::Failed;
-    const bool noBackslash = NoBackslashEscapes(handle);
+    const LiteralStyle style = SessionLiteralStyle(handle);
     // Tab and line feed are written as themselves, so the statement reads the
     // same with and without NO_BACKSLASH_ESCAPES; the escape character is a
     // backslash either way. No path goes into the text: the data are ours.
-    std::string sql = "LOAD DATA LOCAL INFILE 'csv-import' INTO TABLE " + QuoteNameBytes(options.database) + "." +
-                      QuoteNameBytes(options.table) +
+    std::string sql = "LOAD DATA LOCAL INFILE 'csv-import' INTO TABLE " + CsvTableName(options, style.charset) +
                       " CHARACTER SET utf8mb4 FIELDS TERMINATED BY '\t' ENCLOSED BY '' ESCAPED BY " +
-                      (noBackslash ? "'\\'" : "'\\\\'") + " LINES TERMINATED BY '\n' STARTING BY '' (";
-    for (std::size_t i = 0; i < options.tableColumns.size(); ++i)
-        sql += (i > 0 ? ", " : "") + QuoteNameBytes(options.tableColumns[i]);
+                      StringLiteral("\\", style) + " LINES TERMINATED BY '\n' STARTING BY '' (";
+    for (std::size_t i = 0; i < options.tableColumns.size(); ++i) {
+        if (i > 0)
+            sql += ", ";
+        AppendIdentifier(options.tableColumns[i].data(), options.tableColumns[i].size(), style.charset, sql);
+    }
     sql += ")";
 
     RecordStream stream(file.get(), options, progress);
@@ -291,8 +295,8 @@ Ending ImportByInserts(MYSQL* handle, const CsvImportOptions& options, CsvImport
     FilePtr file = OpenImportFile(options, summary);
     if (!file)
         return Ending::Failed;
-    const bool noBackslash = NoBackslashEscapes(handle);
-    const std::string prefix = CsvInsertPrefix(options);
+    const LiteralStyle style = SessionLiteralStyle(handle);
+    const std::string prefix = CsvInsertPrefix(options, style.charset);
     RecordStream stream(file.get(), options, progress);
     std::vector<CsvRecord> records;
     long long rows = 0;
@@ -352,7 +356,7 @@ Ending ImportByInserts(MYSQL* handle, const CsvImportOptions& options, CsvImport
                 if (i > 0)
                     values += ',';
                 const CsvField* field = MappedField(options, record, i);
-                values += field ? CsvValueLiteral(field->text, noBackslash) : std::string("NULL");
+                values += field ? CsvValueLiteral(field->text, style) : std::string("NULL");
             }
             values += ')';
             batchSize += values.size() + 1;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "db/mysql_fwd.h"
-#include "db/row_edit_statements.h"
+#include "db/sql_quote.h"
 #include "import/csv_reader.h"
 
 struct CsvImportOptions {
@@ -55,13 +55,13 @@ constexpr std::size_t csvListedErrors = 10;
 CsvImportSummary RunCsvImport(MYSQL* handle, const CsvImportOptions& options, CsvImportProgress& progress,
                               const std::function<bool()>& stopRequested);
 
-// The string literal for a field: _utf8mb4'...' with quotes doubled and,
-// unless the server's NO_BACKSLASH_ESCAPES mode is on, backslashes doubled.
-std::string CsvValueLiteral(const std::string& text, bool noBackslashEscapes);
-
-
-// "INSERT INTO `db`.`table` (`a`, `b`) VALUES " with every name quoted.
-std::string CsvInsertPrefix(const CsvImportOptions& options);
+// The string literal for a field's UTF-8 text: _utf8mb4'...', escaped as the
+// session of that style reads it.
+std::string CsvValueLiteral(const std::string& text, const LiteralStyle& style);
+// `db`.`table`, and "INSERT INTO `db`.`table` (`a`, `b`) VALUES ", every name
+// quoted for a session of that character set.
+std::string CsvTableName(const CsvImportOptions& options, const std::string& charset);
+std::string CsvInsertPrefix(const CsvImportOptions& options, const std::string& charset);
 
 // For each table column, the file column of the same name (ignoring case),
 // or -1; without a header, column n takes file column n when there is one.

@@ -99,7 +99,7 @@ std::vector<EditStatement> EditSession::Statements(
     return edits.Statements(eligibility.target, style, readRow);
 }
 
-RereadPlan EditSession::PlanReread(const std::vector<EditStatement>& statements, const FieldFactsList& fields,
+RereadPlan EditSession::PlanReread(const std::vector<EditStatement>& statements, const ColumnFactsList& fields,
                                    const std::function<CellValue(int row, int col)>& readValue) const
 {
     return PlanRowReread(eligibility.target, statements, edits, fields, readValue);

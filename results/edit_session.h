@@ -9,7 +9,7 @@
 
 #include "db/connection_id.h"
 #include "db/edit_apply.h"
-#include "db/field_facts.h"
+#include "db/column_facts.h"
 #include "db/lifeline.h"
 #include "db/mysql_fwd.h"
 #include "db/row_reread.h"
@@ -64,7 +64,7 @@ public:
     // rows cannot be written); readRow gives a row as it was read.
     std::vector<EditStatement> Statements(const std::function<std::vector<CellValue>(int row)>& readRow) const;
     // What an Apply of statements reads again (PlanRowReread).
-    RereadPlan PlanReread(const std::vector<EditStatement>& statements, const FieldFactsList& fields,
+    RereadPlan PlanReread(const std::vector<EditStatement>& statements, const ColumnFactsList& fields,
                           const std::function<CellValue(int row, int col)>& readValue) const;
 
     // How an Apply went: what was sent and what was read again after it.

@@ -17,25 +17,6 @@ bool IsUtf8Conv(const wxMBConv& conv)
            static_cast<unsigned char>(bytes[1]) == 0xA9;
 }
 
-// The bytes of one character at p of a multi-byte character set whose later
-// bytes may be below 0x80; 1 for a single byte.
-std::size_t MultiByteLength(const unsigned char* p, const unsigned char* end, const std::string& charset)
-{
-    const unsigned char lead = p[0];
-    if (lead < 0x81 || end - p < 2)
-        return 1;
-    const unsigned char next = p[1];
-    if (charset == "gb18030" && next >= 0x30 && next <= 0x39)
-        return end - p >= 4 && p[2] >= 0x81 && p[2] <= 0xFE && p[3] >= 0x30 && p[3] <= 0x39 ? 4 : 1;
-    if (charset == "sjis" || charset == "cp932") {
-        const bool leadByte = (lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC);
-        return leadByte && next >= 0x40 && next <= 0xFC && next != 0x7F ? 2 : 1;
-    }
-    if (charset == "gbk" || charset == "big5" || charset == "gb18030")
-        return lead <= 0xFE && next >= 0x40 && next <= 0xFE && next != 0x7F ? 2 : 1;
-    return 1;
-}
-
 void AppendMarkdownCell(const std::string& text, std::string& out)
 {
     for (char c : text) {
@@ -183,68 +164,12 @@ void AppendBase64(const char* bytes, std::size_t size, std::string& out)
     }
 }
 
-void AppendSqlName(const std::string& name, std::string& out)
-{
-    out += '`';
-    for (char c : name) {
-        if (c == '`')
-            out += '`';
-        out += c;
-    }
-    out += '`';
-}
-
-void AppendSqlString(const char* bytes, std::size_t size, const std::string& charset, bool noBackslashEscapes,
-                     std::string& out)
-{
-    auto p = reinterpret_cast<const unsigned char*>(bytes);
-    const auto end = p + size;
-    out += '\'';
-    while (p < end) {
-        const std::size_t length = MultiByteLength(p, end, charset);
-        if (length > 1) {
-            out.append(reinterpret_cast<const char*>(p), length);
-            p += length;
-            continue;
-        }
-        const unsigned char c = *p++;
-        if (noBackslashEscapes) {
-            if (c == '\'')
-                out += '\'';
-            out += static_cast<char>(c);
-            continue;
-        }
-        switch (c) {
-        case 0: out += "\\0"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\\': out += "\\\\"; break;
-        case '\'': out += "\\'"; break;
-        case '"': out += "\\\""; break;
-        case 0x1A: out += "\\Z"; break;
-        default: out += static_cast<char>(c);
-        }
-    }
-    out += '\'';
-}
-
-void AppendSqlHex(const char* bytes, std::size_t size, std::string& out)
-{
-    if (size == 0) {
-        out += "X''";
-        return;
-    }
-    out += "0x";
-    for (std::size_t i = 0; i < size; ++i) {
-        const auto byte = static_cast<unsigned char>(bytes[i]);
-        out += hexDigits[byte >> 4];
-        out += hexDigits[byte & 0xF];
-    }
-}
-
 RowWriter::RowWriter(RowFormat format, ExportColumns columns) : format(format), columns(std::move(columns))
 {
     utf8 = !this->columns.conv || IsUtf8Conv(*this->columns.conv);
+    sqlStyle = this->columns.session;
+    if (this->columns.sqlAsText)
+        sqlStyle.charset = "utf8mb4";
     if (format == RowFormat::JsonLines || format == RowFormat::Json) {
         for (const std::string& name : this->columns.names) {
             std::string key;
@@ -323,6 +248,30 @@ void RowWriter::AppendJsonObject(const CellBytes* cells, std::string& out) const
     out += '}';
 }
 
+void RowWriter::AppendSqlName(const std::string& name, std::string& out) const
+{
+    if (!columns.sqlAsText) {
+        AppendIdentifier(name.data(), name.size(), sqlStyle.charset, out);
+        return;
+    }
+    std::string text;
+    AppendText(CellBytes{name.c_str(), name.size()}, text);
+    AppendIdentifier(text.data(), text.size(), sqlStyle.charset, out);
+}
+
+void RowWriter::AppendSqlValue(const CellBytes& cell, std::string& out) const
+{
+    if (!columns.sqlAsText) {
+        AppendStringLiteral(cell.data, cell.size, sqlStyle, out);
+        return;
+    }
+    std::string text;
+    if (AppendText(cell, text) || IsUtf8(text.data(), text.size()))
+        AppendStringLiteral(text.data(), text.size(), sqlStyle, out);
+    else
+        AppendHexLiteral(cell.data, cell.size, out);  // bytes that are no text of the converter
+}
+
 void RowWriter::AppendSqlRow(const CellBytes* cells, std::string& out)
 {
     const std::size_t before = out.size();
@@ -347,11 +296,11 @@ void RowWriter::AppendSqlRow(const CellBytes* cells, std::string& out)
         if (cell.IsNull())
             out += "NULL";
         else if (kind == ValueKind::Binary)
-            AppendSqlHex(cell.data, cell.size, out);
+            AppendHexLiteral(cell.data, cell.size, out);
         else if (IsNumberKind(kind) && IsJsonNumber(cell.data, cell.size))
             out.append(cell.data, cell.size);
         else
-            AppendSqlString(cell.data, cell.size, columns.charset, columns.noBackslashEscapes, out);
+            AppendSqlValue(cell, out);
     }
     out += ')';
     ++insertRows;
@@ -381,8 +330,10 @@ void RowWriter::Begin(std::string& out)
         out += "[";
         break;
     case RowFormat::SqlInsert:
-        if (!columns.charset.empty())
-            out += "SET NAMES " + columns.charset + ";\n";
+        // A client that reads the file (or the pasted text) in another set
+        // would misread every value that is not ASCII.
+        if (!sqlStyle.charset.empty())
+            out += "SET NAMES " + sqlStyle.charset + ";\n";
         break;
     case RowFormat::Markdown:
         out += '|';

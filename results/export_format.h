@@ -7,6 +7,7 @@
 
 #include "db/column_facts.h"
 #include "db/row_chunk.h"
+#include "db/sql_quote.h"
 
 class wxMBConv;
 
@@ -23,15 +24,19 @@ enum class RowFormat {
 // What a format needs to know of a row set's columns.
 struct ExportColumns {
     std::vector<std::string> names;  // as the server sent them (its character set)
-    std::vector<ColumnFacts> facts;  // may be empty: every column is then text
+    ColumnFactsList facts;  // may be empty: every column is then text
     // Turns the server's bytes into text; null reads them as UTF-8.
     std::shared_ptr<const wxMBConv> conv;
-    // SQL INSERT: the table written to (the server's bytes), the connection's
-    // character set (the file is in it) and whether the server's sql_mode
-    // has NO_BACKSLASH_ESCAPES (quotes are then only doubled).
+    // SQL INSERT: the table written to (the server's bytes), and how the
+    // session the rows were read on reads literals: its character set (the
+    // values' bytes are in it) and its NO_BACKSLASH_ESCAPES.
     std::string table;
-    std::string charset;
-    bool noBackslashEscapes = false;
+    LiteralStyle session;
+    // SQL INSERT as UTF-8 text (for the clipboard): names and values
+    // converted with conv as the other formats are, "SET NAMES utf8mb4".
+    // Otherwise the statements are in the session's character set, its
+    // bytes as they came, after "SET NAMES" of that set.
+    bool sqlAsText = false;
     // SQL INSERT: rows in one statement at most, and its bytes at most.
     std::size_t rowsPerInsert = 1000;
     std::size_t bytesPerInsert = 1 << 20;
@@ -39,7 +44,8 @@ struct ExportColumns {
 
 // Writes rows in a format, one call a row, appending to a byte buffer that
 // the caller empties wherever it likes. Text formats are UTF-8; SQL is in
-// the connection's character set, as its values come.
+// the session's character set, as its values come (or UTF-8 text, see
+// ExportColumns).
 class RowWriter {
 public:
     RowWriter(RowFormat format, ExportColumns columns);
@@ -60,10 +66,13 @@ private:
     bool AppendText(const CellBytes& cell, std::string& out) const;
     void AppendJsonObject(const CellBytes* cells, std::string& out) const;
     void AppendSqlRow(const CellBytes* cells, std::string& out);
+    void AppendSqlName(const std::string& name, std::string& out) const;
+    void AppendSqlValue(const CellBytes& cell, std::string& out) const;
 
     RowFormat format;
     ExportColumns columns;
     bool utf8 = true;
+    LiteralStyle sqlStyle;  // how the SQL written is read
     std::vector<std::string> jsonKeys;  // "\"name\":" for each column
     long long rows = 0;
     std::size_t insertRows = 0;   // rows of the INSERT being written
@@ -78,16 +87,5 @@ void AppendJsonString(const char* text, std::size_t size, std::string& out);
 // Whether text is a number as JSON writes one.
 bool IsJsonNumber(const char* text, std::size_t size);
 void AppendBase64(const char* bytes, std::size_t size, std::string& out);
-// An identifier in backquotes, each backquote doubled.
-void AppendSqlName(const std::string& name, std::string& out);
-// A string literal for a connection of that character set: multi-byte
-// characters copied whole (in GBK, Big5, SJIS, CP932 and GB18030 their later
-// bytes may look like a quote or a backslash); quotes, backslashes and
-// control bytes escaped with backslashes, or with noBackslashEscapes only
-// quotes doubled.
-void AppendSqlString(const char* bytes, std::size_t size, const std::string& charset, bool noBackslashEscapes,
-                     std::string& out);
-// Bytes as a hexadecimal literal: 0x... (X'' when empty).
-void AppendSqlHex(const char* bytes, std::size_t size, std::string& out);
 // Whether bytes are valid UTF-8.
 bool IsUtf8(const char* bytes, std::size_t size);

@@ -33,7 +33,7 @@ CellBlock SelectedBlock(wxGrid* grid)
     return block;
 }
 
-std::string InsertTableOf(const std::vector<ColumnFacts>& columns)
+std::string InsertTableOf(const ColumnFactsList& columns)
 {
     std::string table;
     for (const ColumnFacts& column : columns) {
@@ -61,6 +61,11 @@ std::string BlockBytes(const ResultGridTable& table, const CellBlock& block, Row
     if (columns.facts.size() != columns.names.size())
         columns.facts.clear();
     columns.table = InsertTableOf(columns.facts);
+    // The clipboard holds text: SQL goes as UTF-8 with "SET NAMES utf8mb4",
+    // whatever set the session had, so a client of another default set
+    // reads every character the grid shows.
+    columns.session = page->session;
+    columns.sqlAsText = true;
     RowWriter writer(format, std::move(columns));
     writer.Begin(out);
     std::vector<CellBytes> cells(static_cast<std::size_t>(block.right - block.left + 1));
@@ -80,13 +85,6 @@ std::string BlockBytes(const ResultGridTable& table, const CellBlock& block, Row
 wxString BlockText(const ResultGridTable& table, const CellBlock& block, RowFormat format)
 {
     const std::string bytes = BlockBytes(table, block, format);
-    const ResultPage* page = table.Page();
-    // SQL keeps the server's bytes (the other formats are UTF-8 already).
-    if (format == RowFormat::SqlInsert && page && page->conv) {
-        const wxString text(bytes.data(), *page->conv, bytes.size());
-        if (!text.empty() || bytes.empty())
-            return text;
-    }
     wxString text = wxString::FromUTF8(bytes.data(), bytes.size());
     if (text.empty() && !bytes.empty())
         text = wxString(bytes.data(), wxConvISO8859_1, bytes.size());

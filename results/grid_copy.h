@@ -24,13 +24,14 @@ CellBlock SelectedBlock(wxGrid* grid);
 
 // The cells of the block, in the rows the grid shows (its sort and filter),
 // written in a format: tab-separated without a header, the others as
-// their format writes them with the block's column names.
+// their format writes them with the block's column names; SQL INSERT as
+// UTF-8 text (as Export writes it, but in UTF-8 with "SET NAMES utf8mb4").
 std::string BlockBytes(const ResultGridTable& table, const CellBlock& block, RowFormat format);
 // The same as text for the clipboard.
 wxString BlockText(const ResultGridTable& table, const CellBlock& block, RowFormat format);
 
 // The table an INSERT of these columns goes to: their one source table, else "query_result".
-std::string InsertTableOf(const std::vector<ColumnFacts>& columns);
+std::string InsertTableOf(const ColumnFactsList& columns);
 
 // Puts text on the clipboard; false when the clipboard cannot be opened.
 bool CopyToClipboard(const wxString& text);

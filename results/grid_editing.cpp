@@ -132,7 +132,7 @@ void ColourNote(wxWindow* note, bool error)
 }
 
 RereadPlan PlanRowReread(const EditTarget& target, const std::vector<EditStatement>& statements,
-                         const PendingEdits& edits, const FieldFactsList& fields,
+                         const PendingEdits& edits, const ColumnFactsList& fields,
                          const std::function<CellValue(int row, int col)>& readValue)
 {
     RereadPlan plan;

@@ -8,7 +8,7 @@
 #include <wx/string.h>
 
 #include "db/edit_apply.h"
-#include "db/field_facts.h"
+#include "db/column_facts.h"
 #include "db/row_reread.h"
 
 class Edit;
@@ -51,7 +51,7 @@ void ColourNote(wxWindow* note, bool error);
 // column left to AUTO_INCREMENT by the INSERT's id. readValue gives a cell
 // of an edits' row as read.
 RereadPlan PlanRowReread(const EditTarget& target, const std::vector<EditStatement>& statements,
-                         const PendingEdits& edits, const FieldFactsList& fields,
+                         const PendingEdits& edits, const ColumnFactsList& fields,
                          const std::function<CellValue(int row, int col)>& readValue);
 
 // The statements sent, one a line, at the end of the Query Log.

@@ -42,16 +42,19 @@ struct ExportState {
 class ExportWriter : public BatchReceiver {
 public:
     ExportWriter(std::unique_ptr<SafeFileWriter> file, RowFormat format, std::shared_ptr<const wxMBConv> conv,
-                 std::string charset, bool noBackslashEscapes, std::shared_ptr<ExportState> state,
-                 std::function<void()> askStop)
-        : file(std::move(file)), format(format), conv(std::move(conv)), charset(std::move(charset)),
-          noBackslashEscapes(noBackslashEscapes), state(std::move(state)), askStop(std::move(askStop))
+                 std::shared_ptr<ExportState> state, std::function<void()> askStop)
+        : file(std::move(file)), format(format), conv(std::move(conv)), state(std::move(state)),
+          askStop(std::move(askStop))
     {
         buffer.reserve(flushBytes + (64 << 10));
     }
 
     bool KeepsRows() const override { return false; }
-    void RowSetColumns(std::vector<ColumnFacts> facts) override { columns = std::move(facts); }
+    void RowSetColumns(ColumnFactsList facts, LiteralStyle style) override
+    {
+        columns = std::move(facts);
+        session = std::move(style);
+    }
     void RowSetBegins(std::vector<std::string> names) override
     {
         ++rowSets;
@@ -62,8 +65,7 @@ public:
         exportColumns.facts = std::move(columns);
         exportColumns.conv = conv;
         exportColumns.table = InsertTableOf(exportColumns.facts);
-        exportColumns.charset = charset;
-        exportColumns.noBackslashEscapes = noBackslashEscapes;
+        exportColumns.session = session;
         writer = std::make_unique<RowWriter>(format, std::move(exportColumns));
         cells.resize(static_cast<std::size_t>(writer->Cols()));
         writer->Begin(buffer);
@@ -145,12 +147,11 @@ private:
     std::unique_ptr<SafeFileWriter> file;
     RowFormat format;
     std::shared_ptr<const wxMBConv> conv;
-    std::string charset;
-    bool noBackslashEscapes;
     std::shared_ptr<ExportState> state;
     std::function<void()> askStop;
 
-    std::vector<ColumnFacts> columns;
+    ColumnFactsList columns;
+    LiteralStyle session;
     std::unique_ptr<RowWriter> writer;
     std::vector<CellBytes> cells;
     std::string buffer;
@@ -358,8 +359,7 @@ bool ExportQuery(Connection* connection, const wxString& sql, const wxString& pa
         auto askStop = [connection] {
             connection->Deliver([connection] { connection->Stop([](const std::string&) {}); });
         };
-        ExportWriter writer(std::move(*shared), format, conv, ConnectionCharsetName(handle),
-                            NoBackslashEscapes(handle), state, askStop);
+        ExportWriter writer(std::move(*shared), format, conv, state, askStop);
         const StreamSummary summary = StreamBatch(handle, bytes, writer);
         QueryExportEnd end = writer.Finish(summary.lateErrorNo, summary.lateErrorText);
         ending->NoteJobEnd(end);

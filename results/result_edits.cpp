@@ -252,7 +252,7 @@ void ResultEdits::ReadKeys(Connection* runConnection, const ResultPageArray& pag
         std::string db;
         std::string table;
         int which = -1;
-        if (SingleBaseTable(page->fields, &db, &table) && !IsCatalogueSchema(db)) {
+        if (SingleBaseTable(page->columns, &db, &table) && !IsCatalogueSchema(db)) {
             const auto at = std::find(tables.begin(), tables.end(), std::make_pair(db, table));
             which = static_cast<int>(at - tables.begin());
             if (at == tables.end())
@@ -260,7 +260,7 @@ void ResultEdits::ReadKeys(Connection* runConnection, const ResultPageArray& pag
         } else {
             // No table to ask about, or the server's catalogue, which is
             // never written: the columns alone say why not.
-            rowSet->eligibility = DecideEditability(page->fields, TableFacts());
+            rowSet->eligibility = DecideEditability(page->columns, TableFacts());
             rowSet->decided = true;
         }
         factsOf.push_back(which);
@@ -294,7 +294,7 @@ void ResultEdits::KeysArrived(LiteralStyle style, bool inTransaction, std::vecto
             continue;
         rowSet.style = style;
         rowSet.inTransaction = inTransaction;
-        rowSet.eligibility = DecideEditability(rowSet.page->fields, facts[static_cast<std::size_t>(factsOf[i])]);
+        rowSet.eligibility = DecideEditability(rowSet.page->columns, facts[static_cast<std::size_t>(factsOf[i])]);
         rowSet.decided = true;
         Changed(i);
     }
@@ -309,7 +309,7 @@ void ResultEdits::Apply(std::size_t index)
     if (statements.empty())
         return;
     const std::shared_ptr<const ResultPage> page = rowSet->page;
-    RereadPlan plan = rowSet->PlanReread(statements, page->fields,
+    RereadPlan plan = rowSet->PlanReread(statements, page->columns,
                                          [&page](int row, int col) { return PageCellValue(*page, row, col); });
     // The worker reads a copy: the row set may be dropped meanwhile by a new run.
     auto applied = std::make_shared<const AppliedRows>(AppliedRows{page, rowSet->edits, rowSet->eligibility.target});

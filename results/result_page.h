@@ -20,12 +20,13 @@ struct ResultPage {
     wxString message;
     std::shared_ptr<const CellStore> cells;
     std::shared_ptr<const wxMBConv> conv;
-    // What each column holds (row sets streamed by a run; empty otherwise:
-    // every column then counts as text).
-    std::vector<ColumnFacts> columns;
-    // Where each column comes from, as the server describes it (row sets
-    // streamed by a run; empty otherwise): whether the rows can be edited.
-    FieldFactsList fields;
+    // What the server says of each column: what it holds and where it comes
+    // from (row sets streamed by a run; empty otherwise: every column then
+    // counts as text, and the rows cannot be edited).
+    ColumnFactsList columns;
+    // How the session that read the rows read literals then (its character
+    // set is the cells' own).
+    LiteralStyle session;
     // The kind of column col, text when not known.
     ValueKind KindOf(int col) const;
 

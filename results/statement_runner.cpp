@@ -101,12 +101,12 @@ public:
         ShowStatusTime(statusBar, ProgressText(rowsRead, ElapsedMillis()));
     }
 
-    void RowSetBegins(std::vector<std::string> names, std::vector<ColumnFacts> columns, FieldFactsList fields)
+    void RowSetBegins(std::vector<std::string> names, ColumnFactsList columns, LiteralStyle session)
     {
         store = std::make_shared<CellStore>(std::move(names));
         current = std::make_shared<ResultPage>();
         current->columns = std::move(columns);
-        current->fields = std::move(fields);
+        current->session = std::move(session);
         current->kind = ResultRowSet;
         current->cols = store->Cols();
         current->cells = store;
@@ -271,16 +271,18 @@ public:
     {
     }
 
-    void RowSetColumns(std::vector<ColumnFacts> facts) override { columns = std::move(facts); }
-    void RowSetFields(FieldFactsList list) override { fields = std::move(list); }
+    void RowSetColumns(ColumnFactsList facts, LiteralStyle style) override
+    {
+        columns = std::move(facts);
+        session = std::move(style);
+    }
     void RowSetBegins(std::vector<std::string> names) override
     {
         connection->Deliver([run = run, names = std::move(names), columns = std::move(columns),
-                             fields = std::move(fields)]() mutable {
-            run->RowSetBegins(std::move(names), std::move(columns), std::move(fields));
+                             session = session]() mutable {
+            run->RowSetBegins(std::move(names), std::move(columns), std::move(session));
         });
         columns.clear();
-        fields.clear();
     }
     void RowsArrive(std::shared_ptr<const RowChunk> chunk) override
     {
@@ -305,8 +307,8 @@ public:
 private:
     Connection* connection;
     std::shared_ptr<StatementRun> run;
-    std::vector<ColumnFacts> columns;  // of the row set about to begin
-    FieldFactsList fields;
+    ColumnFactsList columns;  // of the row set about to begin
+    LiteralStyle session;
 };
 
 // The batch and what follows it, on the connection's thread.

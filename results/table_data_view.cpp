@@ -155,7 +155,7 @@ class TableDataView::Feed : public BatchReceiver {
 public:
     Feed(Connection* connection, Lifeline<TableDataView>::Ref page) : connection(connection), page(std::move(page)) {}
 
-    void RowSetFields(FieldFactsList list) override { fields = std::move(list); }
+    void RowSetColumns(ColumnFactsList list, LiteralStyle) override { fields = std::move(list); }
     void RowSetBegins(std::vector<std::string> names) override
     {
         connection->Deliver([page = page, fields = std::move(fields), names = std::move(names)]() mutable {
@@ -186,7 +186,7 @@ public:
 private:
     Connection* connection;
     Lifeline<TableDataView>::Ref page;
-    FieldFactsList fields;
+    ColumnFactsList fields;
 };
 
 TableDataView::TableDataView(wxWindow* parent, Connection* connection, Edit* queryLog, const wxString& db,
@@ -414,7 +414,7 @@ void TableDataView::FactsArrived(LiteralStyle literalStyle, bool transaction, Ta
     facts = std::move(tableFacts);
 }
 
-void TableDataView::RowSetBegins(FieldFactsList list, std::vector<std::string> names)
+void TableDataView::RowSetBegins(ColumnFactsList list, std::vector<std::string> names)
 {
     fields = std::move(list);
     store = std::make_shared<CellStore>(std::move(names));
@@ -425,7 +425,7 @@ void TableDataView::RowSetBegins(FieldFactsList list, std::vector<std::string> n
     page->conv = ActiveConvShared();
     session.eligibility = DecideEditability(fields, facts);
     std::vector<bool> binary;
-    for (const FieldFacts& field : fields)
+    for (const ColumnFacts& field : fields)
         binary.push_back(field.Binary());
     // A new table replaces the grid's: the old one's rows and columns go.
     table = new DataGridTable;

@@ -7,8 +7,8 @@
 #include <wx/panel.h>
 
 #include "db/edit_apply.h"
+#include "db/column_facts.h"
 #include "db/lifeline.h"
-#include "db/field_facts.h"
 #include "db/row_reread.h"
 #include "db/row_edit_statements.h"
 #include "db/table_facts.h"
@@ -108,7 +108,7 @@ private:
 
     bool Start(const wxString& sql);
     void FactsArrived(LiteralStyle literalStyle, bool inTransaction, TableFacts facts);
-    void RowSetBegins(FieldFactsList fields, std::vector<std::string> names);
+    void RowSetBegins(ColumnFactsList fields, std::vector<std::string> names);
     void RowsArrive(std::shared_ptr<const RowChunk> chunk);
     void LoadEnded(int errorNo, const std::string& error);
     void ApplyEnded(const EditSession::Applied& applied);
@@ -150,7 +150,7 @@ private:
     int orderColumn = -1;
     bool descending = false;
     TableFacts facts;
-    FieldFactsList fields;
+    ColumnFactsList fields;
     std::shared_ptr<ResultPage> page;
     std::shared_ptr<CellStore> store;
     EditSession session;

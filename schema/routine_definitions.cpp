@@ -92,10 +92,10 @@ void LoadRoutineNode(Connection* connection, wxString db, wxString routine, wxTr
             // The queries name the database: the session's current one stays.
             batches.emplace_back(nullptr);
             batches.push_back(
-                RunSchemaStatement(handle, RoutineParamQuery(handle, procTable, db, routine, function)));
+                RunSchemaStatement(handle, RoutineParamQuery(SessionLiteralStyle(handle), procTable, db, routine, function)));
             if (batches[1]->head && batches[1]->head->errorNo == errorNoSuchTable) {
                 batches.push_back(
-                    RunSchemaStatement(handle, RoutineParamFallbackQuery(handle, db, routine, function)));
+                    RunSchemaStatement(handle, RoutineParamFallbackQuery(SessionLiteralStyle(handle), db, routine, function)));
                 batches.emplace_back(new QueryBatch{MakeStatusNode(handle, nullptr), 1});
             }
         },

@@ -161,7 +161,7 @@ void ShowDatabaseProperties(wxTreeItemId item, wxTreeCtrl* tree, EditNotebook* e
     QueryOnConnection(
         connection,
         [db](MYSQL* handle, SchemaBatches& batches) {
-            const wxString name = QuoteStringLiteral(handle, db);
+            const wxString name = QuoteStringLiteral(SessionLiteralStyle(handle), db);
             const wxString sql =
                 "SELECT s.DEFAULT_CHARACTER_SET_NAME, s.DEFAULT_COLLATION_NAME,"
                 " (SELECT COUNT(*) FROM information_schema.TABLES t"
@@ -337,7 +337,9 @@ void RunSchemaCommand(int id, EditNotebook* editNotebook, wxTreeItemId item, wxT
             return;
         }
         bool asText = false;
-        const wxString sql = TableCommandStatement(connection->Handle(), id, DatabaseOf(item, kind, schemaTree),
+        // Built from what the connection's thread last read of the session: the
+        // handle itself may be in use there.
+        const wxString sql = TableCommandStatement(connection->SessionStyle(), id, DatabaseOf(item, kind, schemaTree),
                                                    schemaTree->GetItemText(item), &asText);
         RunStatements(connection, sql, resultNotebook, statusBar, dbChoice, queryLog, asText);
         return;

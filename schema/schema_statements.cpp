@@ -22,33 +22,33 @@ wxString ServerNodeLabel(const wxString& name, const wxString& versionText,
     return name + " (" + tls + "MySQL " + versionText + ")";
 }
 
-wxString TableListQuery(MYSQL* handle, const wxString& db)
+wxString TableListQuery(const LiteralStyle& style, const wxString& db)
 {
     return "select table_name from information_schema.TABLES where table_type<>'VIEW' and "
            "table_schema=" +
-           QuoteStringLiteral(handle, db);
+           QuoteStringLiteral(style, db);
 }
 
-wxString GroupQuery(MYSQL* handle, int groupKind, const wxString& db)
+wxString GroupQuery(const LiteralStyle& style, int groupKind, const wxString& db)
 {
     const wxString routines =
         "select ROUTINE_NAME from information_schema.ROUTINES where routine_schema = ";
     switch (groupKind) {
     case KindProcedureGroup:
-        return routines + QuoteStringLiteral(handle, db) + " and ROUTINE_TYPE='PROCEDURE'";
+        return routines + QuoteStringLiteral(style, db) + " and ROUTINE_TYPE='PROCEDURE'";
     case KindFunctionGroup:
-        return routines + QuoteStringLiteral(handle, db) + " and ROUTINE_TYPE='FUNCTION'";
+        return routines + QuoteStringLiteral(style, db) + " and ROUTINE_TYPE='FUNCTION'";
     case KindViewGroup:
         // Views only: sequences and system tables are no views.
         return "select table_name from information_schema.tables where table_type='VIEW' "
                "and table_schema=" +
-               QuoteStringLiteral(handle, db);
+               QuoteStringLiteral(style, db);
     default:
         return wxString();
     }
 }
 
-wxString TableCommandStatement(MYSQL* handle, int id, const wxString& db, const wxString& table,
+wxString TableCommandStatement(const LiteralStyle& style, int id, const wxString& db, const wxString& table,
                                bool* asText)
 {
     *asText = false;
@@ -65,18 +65,18 @@ wxString TableCommandStatement(MYSQL* handle, int id, const wxString& db, const 
     case ID_SCHEMA_TABLE_PROPERTY:
         *asText = true;
         return "SHOW TABLE STATUS FROM " + QuoteIdentifier(db) + " LIKE " +
-               QuoteStringLiteral(handle, LikePatternOf(table));
+               QuoteStringLiteral(style, LikePatternOf(table));
     default:
         return wxString();
     }
 }
 
-wxString RoutineParamQuery(MYSQL* handle, const wxString& procTable, const wxString& db,
+wxString RoutineParamQuery(const LiteralStyle& style, const wxString& procTable, const wxString& db,
                            const wxString& routine, bool function)
 {
     // A procedure and a function may share a name.
-    return "select param_list from " + procTable + " where db=" + QuoteStringLiteral(handle, db) +
-           " and name=" + QuoteStringLiteral(handle, routine) + " and type=" +
+    return "select param_list from " + procTable + " where db=" + QuoteStringLiteral(style, db) +
+           " and name=" + QuoteStringLiteral(style, routine) + " and type=" +
            (function ? "'FUNCTION'" : "'PROCEDURE'");
 }
 
@@ -91,12 +91,12 @@ wxString LikePatternOf(const wxString& name)
     return pattern;
 }
 
-wxString RoutineParamFallbackQuery(MYSQL* handle, const wxString& db, const wxString& routine,
+wxString RoutineParamFallbackQuery(const LiteralStyle& style, const wxString& db, const wxString& routine,
                                    bool function)
 {
     const wxString type = function ? "'FUNCTION'" : "'PROCEDURE'";
-    const wxString schema = QuoteStringLiteral(handle, db);
-    const wxString name = QuoteStringLiteral(handle, routine);
+    const wxString schema = QuoteStringLiteral(style, db);
+    const wxString name = QuoteStringLiteral(style, routine);
     // Ordinal 0 is a function's return value, not a parameter.
     return "select count(*) from information_schema.ROUTINES where ROUTINE_SCHEMA=" + schema +
            " and ROUTINE_NAME=" + name + " and ROUTINE_TYPE=" + type +

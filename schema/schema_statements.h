@@ -3,10 +3,11 @@
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
-#include "db/mysql_fwd.h"
+#include "db/sql_quote.h"
 
 // The statements the schema browser sends. Names go in as quoted identifiers
-// or as string literals escaped for the handle's connection, never as they are.
+// or as string literals escaped for the session's style (as the connection's
+// thread last read it), never as they are.
 
 // "use `db`".
 wxString UseStatement(const wxString& db);
@@ -19,25 +20,25 @@ wxString ServerNodeLabel(const wxString& name, const wxString& versionText,
                          const wxString& tlsCipher = wxString());
 
 // The tables of a database on a server above 4.0 (information_schema).
-wxString TableListQuery(MYSQL* handle, const wxString& db);
+wxString TableListQuery(const LiteralStyle& style, const wxString& db);
 // The query that fills a group folder of the given kind (KindProcedureGroup,
 // KindFunctionGroup, KindViewGroup); "" for any other kind.
-wxString GroupQuery(MYSQL* handle, int groupKind, const wxString& db);
+wxString GroupQuery(const LiteralStyle& style, int groupKind, const wxString& db);
 
 // The statement of a table command (ids 14004 to 14008) or of a table's
 // activation (14006's "desc"); "" for any other id. asText tells whether the
 // runner shows it as the text transcript.
-wxString TableCommandStatement(MYSQL* handle, int id, const wxString& db, const wxString& table,
+wxString TableCommandStatement(const LiteralStyle& style, int id, const wxString& db, const wxString& table,
                                bool* asText);
 
 // The routine's parameter list from the routine table (mysql.proc).
-wxString RoutineParamQuery(MYSQL* handle, const wxString& procTable, const wxString& db,
+wxString RoutineParamQuery(const LiteralStyle& style, const wxString& procTable, const wxString& db,
                            const wxString& routine, bool function);
 // A name as a LIKE pattern that matches only itself: \, % and _ escaped.
 wxString LikePatternOf(const wxString& name);
 // For servers without mysql.proc: two statements, the number of routines of
 // that name and type, then mode, name and type of each parameter in order.
-wxString RoutineParamFallbackQuery(MYSQL* handle, const wxString& db, const wxString& routine,
+wxString RoutineParamFallbackQuery(const LiteralStyle& style, const wxString& db, const wxString& routine,
                                    bool function);
 // A parameter as its declaration reads: "IN first_day date"; a function's
 // parameters have no mode.

@@ -191,7 +191,7 @@ void LoadDatabaseNode(Connection* connection, wxString db, wxTreeItemId item, wx
                 return;
             const bool folders = SchemaServerVersion(handle) > 4.0;
             // A failed table query leaves the folders alone and says nothing.
-            batches.push_back(RunSchemaStatement(handle, folders ? TableListQuery(handle, db) : wxString("show tables")));
+            batches.push_back(RunSchemaStatement(handle, folders ? TableListQuery(SessionLiteralStyle(handle), db) : wxString("show tables")));
             batches.emplace_back(RunBatch(handle, "select database()"));
             batches.emplace_back(folders ? new QueryBatch : nullptr);
         },
@@ -223,7 +223,7 @@ void LoadGroupNode(Connection* connection, wxString db, int groupKind, wxTreeIte
         [db, groupKind](MYSQL* handle, SchemaBatches& batches) {
             // The query names the database: the session's current one stays.
             batches.emplace_back(nullptr);
-            batches.push_back(RunSchemaStatement(handle, GroupQuery(handle, groupKind, db)));
+            batches.push_back(RunSchemaStatement(handle, GroupQuery(SessionLiteralStyle(handle), groupKind, db)));
         },
         [tree, group, childKind](SchemaBatches& batches) {
             tree->DeleteChildren(group);

@@ -16,14 +16,14 @@ namespace {
 
 // A result as a grid holds it: the columns' facts and the rows' values.
 struct Loaded {
-    FieldFactsList fields;
+    ColumnFactsList fields;
     std::vector<std::vector<CellValue>> rows;
 };
 
 class LoadReceiver : public BatchReceiver {
 public:
     explicit LoadReceiver(Loaded& loaded) : loaded(loaded) {}
-    void RowSetFields(FieldFactsList fields) override { loaded.fields = std::move(fields); }
+    void RowSetColumns(ColumnFactsList fields, LiteralStyle) override { loaded.fields = std::move(fields); }
     void RowSetBegins(std::vector<std::string>) override {}
     void RowsArrive(std::shared_ptr<const RowChunk> chunk) override
     {
@@ -71,11 +71,11 @@ protected:
     // A fresh table of this test, made on the other session.
     void Make(const std::string& name, const std::string& definition, const std::string& rows = "")
     {
-        made.push_back(QuoteNameBytes(name));
-        ExecSql(other, "drop table if exists " + QuoteNameBytes(name));
-        ExecSql(other, "create table " + QuoteNameBytes(name) + " " + definition);
+        made.push_back(QuoteIdentifierBytes(name));
+        ExecSql(other, "drop table if exists " + QuoteIdentifierBytes(name));
+        ExecSql(other, "create table " + QuoteIdentifierBytes(name) + " " + definition);
         if (!rows.empty())
-            ExecSql(other, "insert into " + QuoteNameBytes(name) + " values " + rows);
+            ExecSql(other, "insert into " + QuoteIdentifierBytes(name) + " values " + rows);
     }
 
     Loaded Load(const std::string& sql)
@@ -219,7 +219,7 @@ TEST_F(EditApplyTest, HostileNamesAndValuesAreQuotedAndEscaped)
     const std::string table = "t`'\"; drop table x; --";
     MYSQL* odd = ConnectTestHandle(oddDb);
     ASSERT_NE(odd, nullptr);
-    const std::string qualified = QuoteNameBytes(oddDb) + "." + QuoteNameBytes(table);
+    const std::string qualified = QuoteIdentifierBytes(oddDb) + "." + QuoteIdentifierBytes(table);
     ExecSql(odd, "drop table if exists " + qualified);
     ExecSql(odd, "create table " + qualified + " (`i``d` int primary key, `select` varchar(40), `a'b\\` text)");
     ExecSql(odd, "insert into " + qualified + " values (1, 'x', 'y')");

@@ -6,51 +6,8 @@
 
 namespace {
 
-struct LiteralCase {
-    const char* title;
-    std::string bytes;
-    LiteralStyle style;
-    std::string literal;
-};
-
-class StringLiteralTest : public testing::TestWithParam<LiteralCase> {};
-
-TEST_P(StringLiteralTest, ReadsBackAsTheSameBytes)
-{
-    EXPECT_EQ(StringLiteral(GetParam().bytes, GetParam().style), GetParam().literal);
-}
-
 const LiteralStyle utf8{"utf8mb4", false};
-const LiteralStyle gbk{"gbk", false};
-const LiteralStyle sjis{"sjis", false};
 const LiteralStyle noBackslash{"utf8mb4", true};
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StringLiteralTest,
-    testing::Values(
-        LiteralCase{"plain", "abc", utf8, "'abc'"},
-        LiteralCase{"empty is not NULL", "", utf8, "''"},
-        LiteralCase{"quotes and backslash", "a'b\"c\\d", utf8, "'a\\'b\\\"c\\\\d'"},
-        LiteralCase{"control bytes", std::string("a\0b\n\r\x1A", 6), utf8, "'a\\0b\\n\\r\\Z'"},
-        LiteralCase{"UTF-8 passes whole", "\xC3\xA9\xE8\xA1\xA8", utf8, "'\xC3\xA9\xE8\xA1\xA8'"},
-        // In GBK 0x81 0x5C is one character: its second byte is no backslash.
-        LiteralCase{"gbk trail byte 0x5C", "\x81\x5C'", gbk, "'\x81\x5C\\''"},
-        LiteralCase{"gbk lone lead byte then quote", "\x81'", gbk, "'\x81\\''"},
-        LiteralCase{"utf8 reads 0x5C as a backslash", "\x81\x5C", utf8, "'\x81\\\\'"},
-        LiteralCase{"sjis trail byte 0x5C", "\x95\x5C", sjis, "'\x95\x5C'"},
-        LiteralCase{"NO_BACKSLASH_ESCAPES doubles quotes only", "a'b\\c\n", noBackslash, "'a''b\\c\n'"}),
-    [](const testing::TestParamInfo<LiteralCase>& info) {
-        std::string name;
-        for (char c : std::string(info.param.title))
-            name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-        return name;
-    });
-
-TEST(HexLiteralTest, BytesAsDigitsAndNoBytesAsEmptyString)
-{
-    EXPECT_EQ(HexLiteral(std::string("\x00\x27\x5C\xFF", 4)), "0x00275CFF");
-    EXPECT_EQ(HexLiteral(""), "''");
-}
 
 EditTarget CompositeTarget()
 {
@@ -73,7 +30,7 @@ TEST(RowEditStatementsTest, UpdateFindsTheRowByOriginalKeyAndShownValuesOfChange
                                              CellValue::Of("1.1"), CellValue::Of("e")};
     // The key's column b changes too: the WHERE clause keeps its old value.
     EXPECT_EQ(UpdateStatement(target, original, {{1, CellValue::Of("y")}, {2, CellValue::Of("\x01'")}}, utf8),
-              "UPDATE `d``b`.`t` SET `b` = 'y', `blob` = 0x0127 WHERE `a` <=> '1' AND `b` <=> 'x' AND "
+              "UPDATE `d``b`.`t` SET `b` = 'y', `blob` = X'0127' WHERE `a` <=> '1' AND `b` <=> 'x' AND "
               "`blob` <=> NULL");
     EXPECT_EQ(UpdateStatement(target, original, {{3, CellValue::Null()}}, utf8),
               "UPDATE `d``b`.`t` SET `f` = NULL WHERE `a` <=> '1' AND `b` <=> 'x' AND "
@@ -86,9 +43,9 @@ TEST(RowEditStatementsTest, DeleteComparesEveryTableColumnAndInsertNamesOnlyType
     const std::vector<CellValue> original = {CellValue::Of("1"), CellValue::Of(""), CellValue::Of("A"),
                                              CellValue::Null(), CellValue::Of("e")};
     EXPECT_EQ(DeleteStatement(target, original, utf8),
-              "DELETE FROM `d``b`.`t` WHERE `a` <=> '1' AND `b` <=> '' AND `blob` <=> 0x41 AND `f` <=> NULL");
+              "DELETE FROM `d``b`.`t` WHERE `a` <=> '1' AND `b` <=> '' AND `blob` <=> X'41' AND `f` <=> NULL");
     EXPECT_EQ(InsertStatement(target, {{0, CellValue::Of("2")}, {2, CellValue::Of("")}}, utf8),
-              "INSERT INTO `d``b`.`t` (`a`, `blob`) VALUES ('2', '')");
+              "INSERT INTO `d``b`.`t` (`a`, `blob`) VALUES ('2', X'')");
     EXPECT_EQ(InsertStatement(target, {}, utf8), "INSERT INTO `d``b`.`t` () VALUES ()");
     EXPECT_EQ(RowExistsStatement(target, original, utf8),
               "SELECT 1 FROM `d``b`.`t` WHERE `a` <=> '1' AND `b` <=> '' LIMIT 1");

@@ -74,13 +74,12 @@ TEST(CsvReader, RecordsFieldsAndLines)
 
 TEST(CsvImport, LiteralsAndNames)
 {
-    EXPECT_EQ(CsvValueLiteral("it's \\ ok", false), "_utf8mb4'it''s \\\\ ok'");
-    EXPECT_EQ(CsvValueLiteral("it's \\ ok", true), "_utf8mb4'it''s \\ ok'");
+    EXPECT_EQ(CsvValueLiteral("it's \\ ok", LiteralStyle{"gbk", false}), "_utf8mb4'it\\'s \\\\ ok'");
     CsvImportOptions options;
     options.database = "d`b";
     options.table = "t";
     options.tableColumns = {"a`b", "c"};
-    EXPECT_EQ(CsvInsertPrefix(options), "INSERT INTO `d``b`.`t` (`a``b`, `c`) VALUES ");
+    EXPECT_EQ(CsvInsertPrefix(options, "utf8mb4"), "INSERT INTO `d``b`.`t` (`a``b`, `c`) VALUES ");
     EXPECT_EQ(DefaultCsvMapping({"id", "Name", "note"}, {"NAME", "x", "ID"}, true, 3),
               (std::vector<int>{2, 0, -1}));
     EXPECT_EQ(DefaultCsvMapping({"id", "name", "note"}, {}, false, 2), (std::vector<int>{0, 1, -1}));
@@ -180,6 +179,28 @@ TEST_F(CsvImportTest, BadRowsAreReportedWithTheirLinesAndNothingIsImported)
         EXPECT_NE(summary.errors[0].text.find(c.errorHas), std::string::npos) << summary.errors[0].text;
         EXPECT_EQ(QueryValue(handle, "SELECT COUNT(*) FROM csv_t"), "0") << c.name;
     }
+}
+
+// On a gbk session the INSERTs' literals are read in gbk: a UTF-8 field whose
+// last bytes and a backslash make one gbk character must not take the
+// closing quote in.
+TEST_F(CsvImportTest, TheInsertFallbackOnAGbkSessionImportsTheFieldExactly)
+{
+    ExecSql(handle, "SET NAMES gbk");
+    const std::string insertsBefore = Status("COM_INSERT");
+    // \xe4\xb8\xad is a CJK character in UTF-8; in gbk its last byte and a
+    // backslash are one character. Blanks past a VARCHAR's length are cut with a note: a bulk load with a
+    // note is not trusted, and the rows go again by INSERTs, where a note is
+    // no error.
+    const CsvImportSummary summary =
+        Import("id,na`me\n1,\xe4\xb8\xad\\\n2,\"\xe4\xb8\xad\\'\"\n3,x" + std::string(50, ' ') + "\n");
+    EXPECT_TRUE(summary.committed);
+    EXPECT_TRUE(summary.errors.empty()) << summary.errors[0].text;
+    EXPECT_GT(std::stoll(Status("COM_INSERT")), std::stoll(insertsBefore));
+    EXPECT_EQ(QueryValue(handle, "SELECT GROUP_CONCAT(HEX(`na``me`) ORDER BY id) FROM csv_t WHERE id < 3"),
+              "E4B8AD5C,E4B8AD5C27");
+    EXPECT_EQ(QueryValue(handle, "SELECT COUNT(*) FROM csv_t"), "3");
+    ExecSql(handle, "SET NAMES utf8mb4");
 }
 
 TEST_F(CsvImportTest, StopMidImportLeavesNothing)

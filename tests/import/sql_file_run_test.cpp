@@ -375,8 +375,9 @@ TEST_F(SqlFileFrameTest, ReportErrorsAreRedInEitherAppearanceAndOnlyThey)
     } reset;
     const std::string path =
         WriteFile("orrery-red.sql", "SELECT 1;\nINSERT INTO nowhere_red VALUES (1);\nSELECT 2;\n");
-    wxTEST_DIALOG(frame->ProcessCommand(ID_MENU_RUN_SQL_FILE), wxExpectModal<wxFileDialog>(wxString::FromUTF8(path)),
-                  wxExpectModal<SqlFileDlg>(1));
+    int asked = -1;
+    wxTEST_DIALOG(StartFromMenu(asked), wxExpectModal<wxFileDialog>(wxString::FromUTF8(path)),
+                  wxExpectModal<SqlFileDlg>(1, 0, &asked));
     WaitForRuns();
     const wxString messages = MessageText(frame->resultNotebook);
     const long error = messages.Find("Line 2: Error 1146");

@@ -33,7 +33,7 @@ struct Fixture {
         binary.kind = ValueKind::Binary;
         columns.facts = {integer, text, binary};
         columns.table = "t`1";
-        columns.charset = "utf8mb4";
+        columns.session = LiteralStyle{"utf8mb4", false};
         rows = {
             {std::string("1"), std::string("plain"), std::string("\x01\xff", 2)},
             {std::string("-2"), std::string("say \"hi\"\tthen\nbye, O'Neil \\"), std::string()},
@@ -83,7 +83,7 @@ TEST(RowWriter, EachFormatWritesTheRowsAsItsReaderExpects)
         {RowFormat::SqlInsert, "SQL INSERT",
          "SET NAMES utf8mb4;\n"
          "INSERT INTO `t``1` (`id`, `na\"me`, `raw`) VALUES\n"
-         "(1, 'plain', 0x01FF),\n"
+         "(1, 'plain', X'01FF'),\n"
          "(-2, 'say \\\"hi\\\"\tthen\\nbye, O\\'Neil \\\\', X''),\n"
          "(NULL, 'caf\xc3\xa9', NULL);\n"},
         {RowFormat::Markdown, "Markdown",
@@ -106,38 +106,12 @@ TEST(RowWriter, InsertsAreSplitIntoBatchesAndNoRowsWriteNoInsert)
     for (std::size_t at = out.find("INSERT INTO"); at != std::string::npos; at = out.find("INSERT INTO", at + 1))
         ++inserts;
     EXPECT_EQ(inserts, 2u);
-    EXPECT_NE(out.find("'plain', 0x01FF),\n(-2"), std::string::npos);
+    EXPECT_NE(out.find("'plain', X'01FF'),\n(-2"), std::string::npos);
     EXPECT_NE(out.find("X'');\nINSERT INTO"), std::string::npos);
 
     fixture.rows.clear();
     EXPECT_EQ(fixture.Write(RowFormat::SqlInsert), "SET NAMES utf8mb4;\n");
     EXPECT_EQ(fixture.Write(RowFormat::Json), "[]\n");
-}
-
-TEST(AppendSqlString, EscapesPerCharacterSetAndMode)
-{
-    struct Case {
-        const char* name;
-        std::string value;
-        std::string charset;
-        bool noBackslashEscapes;
-        std::string expected;
-    };
-    const std::vector<Case> cases = {
-        {"controls and quotes", std::string("a'b\"c\\d\0e\rf\x1a", 12), "utf8mb4", false,
-         "'a\\'b\\\"c\\\\d\\0e\\rf\\Z'"},
-        {"only quotes doubled", "a'b\\c", "utf8mb4", true, "'a''b\\c'"},
-        // In GBK 0xBF5C is one character: its second byte is no backslash.
-        {"GBK character ending in 0x5C", "\xbf\x5c'", "gbk", false, "'\xbf\x5c\\''"},
-        {"the same bytes in latin1", "\xbf\x5c'", "latin1", false, "'\xbf\\\\\\''"},
-        {"SJIS character ending in 0x5C", "\x95\x5c", "sjis", false, "'\x95\x5c'"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::string out;
-        AppendSqlString(c.value.data(), c.value.size(), c.charset, c.noBackslashEscapes, out);
-        EXPECT_EQ(out, c.expected);
-    }
 }
 
 TEST(RowWriter, NumbersStayNumbersOnlyWhereTheTextIsOne)
@@ -181,6 +155,40 @@ TEST(RowWriter, TextOfAnotherEncodingIsWrittenAsUtf8)
     const CellBytes cell{value.data(), value.size()};
     writer.Row(&cell, out);
     EXPECT_EQ(out, "\"n\xc3\xa9\"\r\n\"caf\xc3\xa9\"\r\n");
+}
+
+// SQL as text (Copy as) is UTF-8 whatever the session's set: values convert
+// as in the other formats, and bytes that are no text of the converter go as
+// hexadecimal; the session's mode still decides the escaping. As a file it
+// keeps the session's set and bytes.
+TEST(RowWriter, SqlAsTextIsUtf8AndAFileKeepsTheSessionsSet)
+{
+    ExportColumns columns;
+    columns.names = {"n\xd5\xc5"};  // "n张" in GBK
+    columns.conv = std::make_shared<wxCSConv>("GBK");
+    columns.table = "t";
+    columns.session = LiteralStyle{"gbk", true};
+    const std::string name = "\xd5\xc5'\\";
+    const std::string broken = "\x81";  // a lead byte alone: no GBK text
+    const CellBytes cells[] = {{name.data(), name.size()}, {broken.data(), broken.size()}};
+    struct Case {
+        bool asText;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {true, "SET NAMES utf8mb4;\nINSERT INTO `t` (`n\xe5\xbc\xa0`) VALUES\n('\xe5\xbc\xa0''\\'),\n(X'81');\n"},
+        {false, "SET NAMES gbk;\nINSERT INTO `t` (`n\xd5\xc5`) VALUES\n('\xd5\xc5''\\'),\n('\x81');\n"},
+    };
+    for (const Case& c : cases) {
+        columns.sqlAsText = c.asText;
+        RowWriter writer(RowFormat::SqlInsert, columns);
+        std::string out;
+        writer.Begin(out);
+        writer.Row(&cells[0], out);
+        writer.Row(&cells[1], out);
+        writer.End(out);
+        EXPECT_EQ(out, c.expected) << c.asText;
+    }
 }
 
 // CSV and JSON Lines read back by Python's own parsers give the values.

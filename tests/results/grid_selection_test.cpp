@@ -44,7 +44,7 @@ protected:
         w.Run("select id, name from sel_rows order by id");
         ResultEdits* edits = w.notebook->GetResultEdits();
         if (readKeys) {
-            edits->ReadKeys(w.connection.get(), w.notebook->GetPages(), w.queryLog);
+            // The run reads the keys itself.
             EXPECT_TRUE(WaitUntil([&] { return edits->Count() == 1 && edits->RowSet(0)->decided; }, 30000));
             RunPendingEvents(50);
         }

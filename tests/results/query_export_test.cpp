@@ -12,6 +12,9 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "db/active_conv.h"
+#include "db/connect_server.h"
+#include "db/sql_quote.h"
 #include "results/export_progress.h"
 #include "results/grid_copy.h"
 #include "results/query_export.h"
@@ -65,7 +68,7 @@ TEST(ExportQuery, EachFormatWritesEveryRowAsItsReferenceSays)
         {RowFormat::SqlInsert, "out.sql",
          "SET NAMES utf8mb4;\n"
          "INSERT INTO `query_result` (`id`, `t`, `d`, `n`, `b`, `day`) VALUES\n"
-         "(1, 'a\\\"b', 2.50, NULL, 0x00FF, '2020-01-02'),\n"
+         "(1, 'a\\\"b', 2.50, NULL, X'00FF', '2020-01-02'),\n"
          "(2, 'line\\nbreak\ttab', -1.00, 'x', X'', '2021-12-31');\n"},
     };
     for (const Case& c : cases) {
@@ -161,6 +164,36 @@ TEST(ExportQuery, HostileNamesInInsertsLoadBackAsTheSameRows)
     ExecSql(w.handle, "drop table `we``ird 'x\" t`");
 }
 
+// In big5 0x81 starts no character, so the backslash after it is one of its
+// own. Written as if the two were a character, the value's quote would end
+// the literal, and replaying the file would run the rest as SQL.
+TEST(ExportQuery, ABig5ValueReplaysAsItsBytesAndNothingElseRuns)
+{
+    ResultWindows w;
+    TempDir folder;
+    ExecSql(w.handle, "drop table if exists query_result, big5_victim;"
+                      "create table query_result (v varbinary(100)); create table big5_victim (id int)");
+    const std::string value = "\x81\\'); DROP TABLE big5_victim; -- ";
+    // The literal as a big5 session reads it; ISO-8859-1 passes its bytes through the text.
+    const std::string sql = "SET NAMES big5; SELECT '\x81\\\\\\'); DROP TABLE big5_victim; -- ' AS v";
+    SetActiveConv(std::make_unique<wxCSConv>(wxFONTENCODING_ISO8859_1));
+    const std::string path = folder.File("big5.sql");
+    const QueryExportEnd end = Export(w, wxString(sql.data(), wxConvISO8859_1, sql.size()), path, RowFormat::SqlInsert);
+    SetActiveConv(std::make_unique<wxCSConv>(wxFONTENCODING_SYSTEM));
+    ASSERT_TRUE(end.written) << end.errorText;
+    EXPECT_EQ(FileBytes(path).rfind("SET NAMES big5;\n", 0), 0u);
+    // Replayed through the client, as a user would.
+    MYSQL* replay = ConnectTestHandle(TestServerParams().db);
+    ASSERT_NE(replay, nullptr);
+    ExecSql(replay, FileBytes(path));
+    EXPECT_EQ(QueryValue(replay, "select count(*) from information_schema.TABLES where table_schema = database() "
+                                 "and table_name = 'big5_victim'"),
+              "1");
+    EXPECT_EQ(QueryValue(replay, "select v = " + HexLiteral(value) + " from query_result"), "1");
+    ExecSql(replay, "drop table if exists query_result, big5_victim");
+    CloseHandle(replay);
+}
+
 TEST(ExportQuery, AFailingStatementWritesNothing)
 {
     ResultWindows w;
@@ -210,7 +243,8 @@ TEST(GridCopy, CopyAndCopyAsFollowTheSelectionAndTheShownOrder)
         {RowFormat::TabSeparated, "1\ta\n2\tb|c\n"},
         {RowFormat::Csv, "\"n\",\"s\"\r\n\"1\",\"a\"\r\n\"2\",\"b|c\"\r\n"},
         {RowFormat::Json, "[\n{\"n\":1,\"s\":\"a\"},\n{\"n\":2,\"s\":\"b|c\"}\n]\n"},
-        {RowFormat::SqlInsert, "INSERT INTO `query_result` (`n`, `s`) VALUES\n(1, 'a'),\n(2, 'b|c');\n"},
+        {RowFormat::SqlInsert,
+         "SET NAMES utf8mb4;\nINSERT INTO `query_result` (`n`, `s`) VALUES\n(1, 'a'),\n(2, 'b|c');\n"},
         {RowFormat::Markdown, "| n | s |\n| ---: | --- |\n| 1 | a |\n| 2 | b\\|c |\n"},
     };
     for (const Case& c : cases) {
@@ -230,6 +264,27 @@ TEST(GridCopy, CopyAndCopyAsFollowTheSelectionAndTheShownOrder)
     grid->SetGridCursor(2, 1);
     pane->CopySelection(RowFormat::TabSeparated);
     EXPECT_EQ(ClipboardText(), "NULL");
+}
+
+// Copy as SQL INSERT names the set its text is in, so a client whose
+// default set is utf8mb3 takes four-byte characters too.
+TEST(GridCopy, SqlInsertReadsBackInAClientOfAnotherDefaultSet)
+{
+    ResultWindows w;
+    const std::string value = "caf\xc3\xa9 \xf0\x9f\x98\x80 it's \\";
+    w.Run(wxString::FromUTF8("select 'caf\xc3\xa9 \xf0\x9f\x98\x80 it''s \\\\' as s"));
+    ASSERT_EQ(w.notebook->GetGrids().size(), 1u);
+    const auto* table = static_cast<const ResultGridTable*>(w.notebook->GetGrids()[0]->GetTable());
+    const wxString text = BlockText(*table, CellBlock{0, 0, 0, 0}, RowFormat::SqlInsert);
+    EXPECT_TRUE(text.StartsWith("SET NAMES utf8mb4;\n")) << text;
+    MYSQL* paste = ConnectTestHandle(TestServerParams().db);
+    ASSERT_NE(paste, nullptr);
+    ExecSql(paste, "set names utf8mb3; drop table if exists query_result;"
+                   "create table query_result (s varchar(40)) character set utf8mb4");
+    ExecSql(paste, text.utf8_string());
+    EXPECT_EQ(QueryValue(paste, "select cast(s as binary) = " + HexLiteral(value) + " from query_result"), "1");
+    ExecSql(paste, "drop table query_result");
+    CloseHandle(paste);
 }
 
 TEST(WriteResultFile, WritesTheRowsAsTheGridShowsThem)

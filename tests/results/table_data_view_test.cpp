@@ -163,7 +163,7 @@ TEST_F(DataViewTest, EditsThroughKeysShowTheirStatementsAndApplyInOneGo)
     const wxString expected =
         "UPDATE `orrery_demo`.`data_gui` SET `name` = 'uno' WHERE `id` <=> '1' AND `name` <=> 'one';\n"
         "UPDATE `orrery_demo`.`data_gui` SET `note` = NULL WHERE `id` <=> '2' AND `note` <=> '';\n"
-        "UPDATE `orrery_demo`.`data_gui` SET `data` = 0xFF00 WHERE `id` <=> '3' AND `data` <=> 0x02;\n"
+        "UPDATE `orrery_demo`.`data_gui` SET `data` = X'FF00' WHERE `id` <=> '3' AND `data` <=> X'02';\n"
         "INSERT INTO `orrery_demo`.`data_gui` (`id`, `name`) VALUES ('4', 'four');\n";
     EXPECT_EQ(view->PendingPane()->GetValue(), expected);
     SaveScreenshot("table_data_pending");

@@ -13,7 +13,9 @@
 #include "db/active_conv.h"
 #include "db/handle_info.h"
 #include "db/query_batch.h"
+#include "db/window_thread.h"
 #include "results/result_page.h"
+#include "results/statement_runner.h"
 #include "schema/database_dialogs.h"
 #include "schema/schema_statements.h"
 #include "tests/schema/schema_window.h"
@@ -187,6 +189,31 @@ TEST_F(SchemaCommands, TableActivationAndTableCommands)
                 EXPECT_GT(pages[0]->rows, 0);
         }
     }
+}
+
+// A table's Property statement is built on the window's thread from what
+// the connection's thread last read of the session, never from the handle:
+// after a run that set NO_BACKSLASH_ESCAPES its literal doubles the quote.
+TEST_F(SchemaCommands, PropertyFollowsTheSessionAsItsThreadLastReadIt)
+{
+    SchemaWindow window;
+    ASSERT_NE(window.Open("demo", TestServerParams().db), nullptr);
+    const wxTreeItemId db = window.OpenDatabase(0, oddDb);
+    const wxTreeItemId table = window.Child(db, "it's;here");
+    RunStatements(window.editNotebook->PageConnection(0), "set session sql_mode = 'NO_BACKSLASH_ESCAPES'",
+                  window.resultNotebook, window.statusBar, window.dbChoice, window.queryLog, false);
+    RunPendingEvents(20);
+    window.WaitForAnswers();
+    {
+        // A read of the handle on this thread would end the program.
+        WindowThreadCheck check;
+        window.Command(ID_SCHEMA_TABLE_PROPERTY, table);
+    }
+    EXPECT_TRUE(window.queryLog->GetText().EndsWith("SHOW TABLE STATUS FROM `odd``name'-db` LIKE 'it''s;here'\n"))
+        << window.queryLog->GetText().utf8_string();
+    EXPECT_EQ(MessageText(window.resultNotebook).Find("Error"), wxNOT_FOUND)
+        << MessageText(window.resultNotebook).utf8_string();
+    EXPECT_NE(TextPage(window).Find("it's;here"), wxNOT_FOUND);
 }
 
 TEST_F(SchemaCommands, RoutinesShowTheirParametersOrTheirDefinition)

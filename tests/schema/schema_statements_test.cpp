@@ -3,6 +3,7 @@
 
 #include "app/window_ids.h"
 #include "db/active_conv.h"
+#include "db/column_facts.h"
 #include "db/connect_server.h"
 #include "schema/schema_statements.h"
 #include "schema/schema_tree.h"
@@ -11,8 +12,7 @@
 
 TEST(SchemaStatements, NamesAreQuotedAndEscaped)
 {
-    MYSQL* handle = ConnectTestHandle();
-    ASSERT_NE(handle, nullptr);
+    const LiteralStyle style;
     const wxString odd = "odd`name'-db";
     struct Case {
         wxString got;
@@ -22,36 +22,35 @@ TEST(SchemaStatements, NamesAreQuotedAndEscaped)
     const Case cases[] = {
         {UseStatement(odd), "use `odd``name'-db`"},
         {QualifiedName(odd, "it's;here"), "`odd``name'-db`.`it's;here`"},
-        {TableListQuery(handle, odd),
+        {TableListQuery(style, odd),
          "select table_name from information_schema.TABLES where table_type<>'VIEW' and "
          "table_schema='odd`name\\'-db'"},
-        {GroupQuery(handle, KindProcedureGroup, odd),
+        {GroupQuery(style, KindProcedureGroup, odd),
          "select ROUTINE_NAME from information_schema.ROUTINES where routine_schema = "
          "'odd`name\\'-db' and ROUTINE_TYPE='PROCEDURE'"},
-        {GroupQuery(handle, KindFunctionGroup, "a\\b"),
+        {GroupQuery(style, KindFunctionGroup, "a\\b"),
          "select ROUTINE_NAME from information_schema.ROUTINES where routine_schema = "
          "'a\\\\b' and ROUTINE_TYPE='FUNCTION'"},
-        {GroupQuery(handle, KindViewGroup, odd),
+        {GroupQuery(style, KindViewGroup, odd),
          "select table_name from information_schema.tables where table_type='VIEW' and "
          "table_schema='odd`name\\'-db'"},
-        {GroupQuery(handle, KindTable, odd), ""},
-        {RoutineParamQuery(handle, "mysql.proc", odd, "it's;proc", false),
+        {GroupQuery(style, KindTable, odd), ""},
+        {RoutineParamQuery(style, "mysql.proc", odd, "it's;proc", false),
          "select param_list from mysql.proc where db='odd`name\\'-db' and name='it\\'s;proc' and "
          "type='PROCEDURE'"},
-        {RoutineParamQuery(handle, "mysql.proc", "d", "f", true),
+        {RoutineParamQuery(style, "mysql.proc", "d", "f", true),
          "select param_list from mysql.proc where db='d' and name='f' and type='FUNCTION'"},
         {ShowCreateRoutineStatement(odd, "it's`p", 0), "show create procedure `odd``name'-db`.`it's``p`"},
         {ShowCreateRoutineStatement("d", "f", 1), "show create function `d`.`f`"},
         {ShowCreateViewStatement("d", "v'iew"), "show create view `d`.`v'iew`"},
         {LikePatternOf("50%_off\\x"), "50\\%\\_off\\\\x"},
-        {TableCommandStatement(handle, ID_SCHEMA_TABLE_PROPERTY, "d", "50%_off", &asText),
+        {TableCommandStatement(style, ID_SCHEMA_TABLE_PROPERTY, "d", "50%_off", &asText),
          "SHOW TABLE STATUS FROM `d` LIKE '50\\\\%\\\\_off'"},
-        {TableCommandStatement(handle, ID_SCHEMA_SERVER_CLOSE, odd, "t", &asText), ""},
+        {TableCommandStatement(style, ID_SCHEMA_SERVER_CLOSE, odd, "t", &asText), ""},
         {ServerNodeLabel("localhost", "5.0.51a"), "localhost (MySQL 5.0.51a)"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.got, c.expected);
-    CloseHandle(handle);
 }
 
 // Hostile names on a session with NO_BACKSLASH_ESCAPES: the catalogue
@@ -79,9 +78,9 @@ TEST(SchemaStatements, HostileNamesStayNamesUnderNoBackslashEscapes)
         {odd, oddTables},
     };
     for (const Case& c : cases) {
-        const std::string tables = ToServerBytes(TableListQuery(handle, c.name));
+        const std::string tables = ToServerBytes(TableListQuery(SessionLiteralStyle(handle), c.name));
         EXPECT_EQ(QueryValue(handle, "select count(*) from (" + tables + ") as listed"), c.tables) << tables;
-        const std::string routines = ToServerBytes(GroupQuery(handle, KindProcedureGroup, c.name));
+        const std::string routines = ToServerBytes(GroupQuery(SessionLiteralStyle(handle), KindProcedureGroup, c.name));
         EXPECT_EQ(QueryValue(handle, "select count(*) from (" + routines + ") as listed"),
                   QueryValue(handle, "select count(*) from information_schema.ROUTINES where routine_schema = '" +
                                          std::string(c.name == odd ? "odd`name''-db" : "none") +
@@ -89,7 +88,7 @@ TEST(SchemaStatements, HostileNamesStayNamesUnderNoBackslashEscapes)
             << routines;
     }
     bool asText = false;
-    EXPECT_EQ(TableCommandStatement(handle, ID_SCHEMA_TABLE_PROPERTY, odd, "' or 1=1 -- ", &asText),
+    EXPECT_EQ(TableCommandStatement(SessionLiteralStyle(handle), ID_SCHEMA_TABLE_PROPERTY, odd, "' or 1=1 -- ", &asText),
               "SHOW TABLE STATUS FROM `odd``name'-db` LIKE ''' or 1=1 -- '");
     CloseHandle(handle);
 }
