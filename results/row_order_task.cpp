@@ -2,6 +2,34 @@
 
 #include <wx/event.h>
 
+#include "results/collation_weights.h"
+
+ColumnFacts SortFacts(const ResultPage& page, int col, std::string* notice)
+{
+    notice->clear();
+    const std::size_t c = static_cast<std::size_t>(col);
+    ColumnFacts facts = col >= 0 && c < page.columns.size() ? page.columns[c] : ColumnFacts{};
+    if (facts.kind != ValueKind::Text)
+        return facts;
+    if (c < page.fields.size() && !page.fields[c].db.empty() && !page.fields[c].orgTable.empty() &&
+        !page.fields[c].orgName.empty()) {
+        const FieldFacts& field = page.fields[c];
+        const std::string name = field.db + "." + field.orgTable + "." + field.orgName;
+        bool read = false;
+        facts.collation = ColumnCollation({field.db, field.orgTable, field.orgName}, &read);
+        if (!read)
+            *notice = "Not sorted yet: the collation of " + name + " is read from the server when the run ends.";
+        else if (facts.collation.empty())
+            *notice = "Not sorted: the server does not name the collation of " + name + "; use ORDER BY.";
+        if (!notice->empty())
+            return facts;
+        facts.ignoresCase = facts.collation.size() > 3 &&
+                            facts.collation.compare(facts.collation.size() - 3, 3, "_ci") == 0;
+    }
+    *notice = SortNotice(facts, page.conv ? FoldOf(*page.conv) : TextFold::Utf8);
+    return facts;
+}
+
 RowOrderTask::~RowOrderTask()
 {
     Join();
@@ -34,7 +62,11 @@ void RowOrderTask::Start(const ResultPage& page, const RowOrderRequest& request,
     // chunks.
     auto store = std::make_shared<const CellStore>(*page.cells);
     const int rows = store->Rows();
-    const std::vector<ColumnFacts> columns = page.columns;
+    std::vector<ColumnFacts> columns = page.columns;
+    if (request.sortColumn >= 0 && static_cast<std::size_t>(request.sortColumn) < columns.size()) {
+        std::string notice;
+        columns[static_cast<std::size_t>(request.sortColumn)] = SortFacts(page, request.sortColumn, &notice);
+    }
     const TextFold fold = page.conv ? FoldOf(*page.conv) : TextFold::Utf8;
     stop = std::make_shared<std::atomic<bool>>(false);
     progress = 0;

@@ -17,6 +17,7 @@
 #include "editor/run_targets.h"
 #include "history/history_connection.h"
 #include "history/history_recorder.h"
+#include "results/collation_weights.h"
 #include "results/result_edits.h"
 #include "results/result_notebook.h"
 #include "results/result_page.h"
@@ -273,8 +274,25 @@ public:
     {
     }
 
-    void RowSetColumns(std::vector<ColumnFacts> facts) override { columns = std::move(facts); }
-    void RowSetFields(FieldFactsList list) override { fields = std::move(list); }
+    void RowSetColumns(std::vector<ColumnFacts> facts) override
+    {
+        for (const ColumnFacts& column : facts)
+            if (column.kind == ValueKind::Text && !column.collation.empty())
+                collations.push_back(column.collation);
+        columns = std::move(facts);
+    }
+    // The collations of the text columns streamed (for sorting by them).
+    const std::vector<std::string>& Collations() const { return collations; }
+    void RowSetFields(FieldFactsList list) override
+    {
+        for (std::size_t c = 0; c < list.size() && c < columns.size(); ++c)
+            if (columns[c].kind == ValueKind::Text && !list[c].db.empty() && !list[c].orgTable.empty() &&
+                !list[c].orgName.empty())
+                origins.push_back({list[c].db, list[c].orgTable, list[c].orgName});
+        fields = std::move(list);
+    }
+    // The table columns of text streamed.
+    const std::vector<ColumnOrigin>& Origins() const { return origins; }
     void RowSetBegins(std::vector<std::string> names) override
     {
         connection->Deliver([run = run, names = std::move(names), columns = std::move(columns),
@@ -309,6 +327,8 @@ private:
     std::shared_ptr<StatementRun> run;
     std::vector<ColumnFacts> columns;  // of the row set about to begin
     FieldFactsList fields;
+    std::vector<std::string> collations;
+    std::vector<ColumnOrigin> origins;
 };
 
 // The batch and what follows it, on the connection's thread.
@@ -319,6 +339,7 @@ void RunOnConnection(Connection* connection, std::shared_ptr<StatementRun> run, 
     {
         RunFeed feed(connection, run);
         end.summary = StreamBatch(handle, bytes, feed);
+        PrepareCollationOrders(handle, feed.Collations(), feed.Origins());
     }
     end.user = HandleUserBytes(handle);
     // The current database is asked for unless a result was an error (a
