@@ -87,28 +87,58 @@ CollationOrder::CollationOrder(ServerCollation collation) : server(std::move(col
 {
     const std::size_t width = WeightWidth(server);
     const bool coded = width == 2 || width == 3;
+    auto append = [&](std::size_t at, std::uint8_t length) {
+        if (!coded) {
+            keys.append(server.weights, at, length);
+            return;
+        }
+        for (std::size_t w = 0; w + width <= length; w += width) {
+            std::uint32_t weight = 0;
+            for (std::size_t b = 0; b < width; ++b)
+                weight = weight << 8 | static_cast<unsigned char>(server.weights[at + w + b]);
+            AppendCoded(keys, weight);
+        }
+    };
     characters = static_cast<std::uint32_t>(server.lengths.size());
     lengthOf = server.lengths.data();
-    offsets.resize(characters + 1u, 0);
+    // Most collations weigh every character past the Basic Multilingual
+    // Plane alike (U+FFFD's weight): those are kept once.
     std::size_t at = 0;
+    std::size_t firstBeyond = 0;
+    bool beyondAlike = characters > bmp;
+    for (std::uint32_t c = 0; c < characters; ++c) {
+        const std::uint8_t length = server.lengths[c];
+        if (length == ServerCollation::absent)
+            continue;
+        if (c == bmp) {
+            firstBeyond = at;
+        } else if (c > bmp && beyondAlike) {
+            beyondAlike = length == server.lengths[bmp] &&
+                          server.weights.compare(at, length, server.weights, firstBeyond, length) == 0;
+        }
+        at += length;
+    }
+    beyondAlike = beyondAlike && server.lengths[bmp] != ServerCollation::absent;
+    if (beyondAlike)
+        characters = bmp;
+    offsets.resize(characters + 1u, 0);
+    at = 0;
     for (std::uint32_t c = 0; c < characters; ++c) {
         offsets[c] = static_cast<std::uint32_t>(keys.size());
         const std::uint8_t length = server.lengths[c];
         if (length == ServerCollation::absent)
             continue;
-        if (!coded) {
-            keys.append(server.weights, at, length);
-        } else {
-            for (std::size_t w = 0; w + width <= length; w += width) {
-                std::uint32_t weight = 0;
-                for (std::size_t b = 0; b < width; ++b)
-                    weight = weight << 8 | static_cast<unsigned char>(server.weights[at + w + b]);
-                AppendCoded(keys, weight);
-            }
-        }
+        append(at, length);
         at += length;
     }
     offsets[characters] = static_cast<std::uint32_t>(keys.size());
+    beyondFrom = beyondTo = static_cast<std::uint32_t>(keys.size());
+    if (beyondAlike) {
+        append(firstBeyond, server.lengths[bmp]);
+        beyondTo = static_cast<std::uint32_t>(keys.size());
+        server.lengths.resize(bmp);
+        lengthOf = server.lengths.data();
+    }
     server.weights = std::string();  // coded in keys now
     // After every coded weight (whose first byte is at most 0xFC) and after
     // every single-byte one but 0xFF.
@@ -118,6 +148,12 @@ CollationOrder::CollationOrder(ServerCollation collation) : server(std::move(col
     std::size_t size = 0;
     KeyOf(' ', &bytes, &size);
     blank.assign(reinterpret_cast<const char*>(bytes), size);
+    asciiSingle = true;
+    for (char32_t c = 0; c < 128; ++c) {
+        KeyOf(c, &bytes, &size);
+        asciiSingle = asciiSingle && size == 1;
+        asciiKey[c] = size == 1 ? bytes[0] : 0;
+    }
 }
 
 std::shared_ptr<const CollationOrder> FindCollationOrder(const std::string& collation)

@@ -31,13 +31,22 @@ public:
     {
         std::uint32_t from = unknown;
         std::uint32_t to = unknown + 1;
-        if (c < characters && lengthOf[c] != ServerCollation::absent) {
-            from = offsets[c];
-            to = offsets[c + 1];
+        if (c < characters) {
+            if (lengthOf[c] != ServerCollation::absent) {
+                from = offsets[c];
+                to = offsets[c + 1];
+            }
+        } else if (c < 0x110000 && beyondTo != beyondFrom) {
+            from = beyondFrom;
+            to = beyondTo;
         }
         *bytes = reinterpret_cast<const unsigned char*>(keys.data()) + from;
         *size = to - from;
     }
+    // Whether every ASCII character's key is one byte (as in most
+    // collations), and that byte: the common case, looked up directly.
+    bool AsciiSingle() const { return asciiSingle; }
+    unsigned char AsciiKey(unsigned char c) const { return asciiKey[c]; }
     // The key bytes of a blank: what a shorter text is padded with.
     const std::string& BlankKey() const { return blank; }
 
@@ -48,7 +57,14 @@ private:
     std::vector<std::uint32_t> offsets;  // into keys, a code point's first byte
     std::string keys;                    // ends with the byte of unknown characters
     std::uint32_t unknown = 0;
+    // The one key of every character past `characters` (beyondFrom ==
+    // beyondTo: none, they are unknown).
+    std::uint32_t beyondFrom = 0;
+    std::uint32_t beyondTo = 0;
+    static constexpr std::uint32_t bmp = 0x10000;
     std::string blank;
+    bool asciiSingle = false;
+    unsigned char asciiKey[128] = {};
 };
 
 // The orders read so far in this program, by collation name. Null for a

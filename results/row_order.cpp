@@ -288,7 +288,14 @@ bool WeightedBytes(const CellBytes& cell, const CollationOrder& order, TextFold 
     const auto end = p + cell.size;
     std::size_t at = 0;
     *used = 0;
+    const bool ascii = order.AsciiSingle();
     while (p < end && *used < want) {
+        if (ascii && *p < 0x80) {
+            if (at++ >= skip)
+                key[(*used)++] = order.AsciiKey(*p);
+            ++p;
+            continue;
+        }
         const unsigned char* bytes = nullptr;
         std::size_t size = 0;
         order.KeyOf(NextCodePoint(p, end, fold), &bytes, &size);
