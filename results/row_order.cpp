@@ -876,18 +876,16 @@ std::string SortNotice(const ColumnFacts& column, TextFold fold)
         return std::string();
     const std::string& name = column.collation;
     if (fold == TextFold::Ascii)
-        return "Not sorted: text in this encoding cannot be put in the order of its collation " + name +
-               " here; use ORDER BY.";
+        return "Not sorted: " + name + " text in this encoding";
     const auto order = FindCollationOrder(name);
     if (!order) {
         const std::string failure = CollationOrderFailure(name);
         if (!failure.empty())
-            return "Not sorted: the server did not give the order of the collation " + name + " (" + failure + ").";
-        return "Not sorted yet: the order of the collation " + name + " is read from the server when the run ends.";
+            return "Not sorted: no order of " + name + " from the server (" + failure + ")";
+        return "Not sorted yet: the order of " + name + " is read when the run ends";
     }
     if (!order->PerCharacter())
-        return "Not sorted: the collation " + name +
-               " orders some letters together (such as \"ch\"), which only the server's ORDER BY follows.";
+        return "Not sorted: " + name + " joins letters (as \"ch\")";
     return std::string();
 }
 

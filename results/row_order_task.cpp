@@ -14,13 +14,12 @@ ColumnFacts SortFacts(const ResultPage& page, int col, std::string* notice)
     if (c < page.fields.size() && !page.fields[c].db.empty() && !page.fields[c].orgTable.empty() &&
         !page.fields[c].orgName.empty()) {
         const FieldFacts& field = page.fields[c];
-        const std::string name = field.db + "." + field.orgTable + "." + field.orgName;
         bool read = false;
         facts.collation = ColumnCollation({field.db, field.orgTable, field.orgName}, &read);
         if (!read)
-            *notice = "Not sorted yet: the collation of " + name + " is read from the server when the run ends.";
+            *notice = "Not sorted yet: the column's collation is read when the run ends";
         else if (facts.collation.empty())
-            *notice = "Not sorted: the server does not name the collation of " + name + "; use ORDER BY.";
+            *notice = "Not sorted: the server does not name this column's collation";
         if (!notice->empty())
             return facts;
         facts.ignoresCase = facts.collation.size() > 3 &&

@@ -248,10 +248,10 @@ TEST_F(CollationOrderTest, ContractionsAreToldNotSortedAndTheCacheFileIsCheckedW
         ASSERT_TRUE(order);
         EXPECT_FALSE(order->PerCharacter());
         column.collation = joining;
-        EXPECT_NE(SortNotice(column, TextFold::Utf8).find("orders some letters together"), std::string::npos);
+        EXPECT_NE(SortNotice(column, TextFold::Utf8).find("joins letters"), std::string::npos);
     }
     column.collation = "utf8mb4_no_such_ci";
-    EXPECT_NE(SortNotice(column, TextFold::Utf8).find("the server did not give"), std::string::npos);
+    EXPECT_NE(SortNotice(column, TextFold::Utf8).find("from the server"), std::string::npos);
     column.collation = "utf8mb4_general_ci";
     PrepareCollationOrders(handle, {column.collation});
     EXPECT_NE(SortNotice(column, TextFold::Ascii), "");
@@ -294,7 +294,7 @@ TEST_F(CollationOrderTest, TheFilterBarSaysWhyAColumnIsNotSorted)
     settle();
     EXPECT_EQ(pane->SortColumn(), -1);
     EXPECT_FALSE(grid->IsSortingBy(0));
-    EXPECT_TRUE(pane->StateText()->GetLabel().StartsWith("Not sorted: the collation utf8mb4_czech_ci"));
+    EXPECT_TRUE(pane->StateText()->GetLabel().StartsWith("Not sorted: utf8mb4_czech_ci joins letters"));
     // The server's order stays.
     EXPECT_EQ(grid->GetCellValue(0, 0), "chata");
     EXPECT_EQ(grid->GetCellValue(3, 0), "Ida");
