@@ -232,6 +232,15 @@ bool CollationFromFileBytes(const std::string& bytes, ServerCollation* collation
     return true;
 }
 
+bool CollationFromCatalogue(const ColumnOrigin& column)
+{
+    std::string db;
+    for (char c : column.db)
+        db += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    return !column.db.empty() && !column.table.empty() && !column.column.empty() && db != "information_schema" &&
+           db != "performance_schema";
+}
+
 std::string ColumnCollation(const ColumnOrigin& column, bool* read)
 {
     std::lock_guard<std::mutex> lock(knownMutex);
@@ -245,15 +254,19 @@ std::string ColumnCollation(const ColumnOrigin& column, bool* read)
 void PrepareCollationOrders(MYSQL* handle, std::vector<std::string> collations,
                             const std::vector<ColumnOrigin>& columns)
 {
-    if (!columns.empty()) {
-        const std::vector<std::string> read = ReadColumnCollations(handle, columns);
+    std::vector<ColumnOrigin> named;
+    for (const ColumnOrigin& column : columns)
+        if (CollationFromCatalogue(column))
+            named.push_back(column);
+    if (!named.empty()) {
+        const std::vector<std::string> read = ReadColumnCollations(handle, named);
         std::lock_guard<std::mutex> lock(knownMutex);
-        for (std::size_t i = 0; i < columns.size(); ++i) {
+        for (std::size_t i = 0; i < named.size(); ++i) {
             // A column the catalogue does not name (a temporary table's) is
             // kept as read, with no collation.
             if (!read[i].empty())
                 collations.push_back(read[i]);
-            KnownColumns()[columns[i]] = read[i];
+            KnownColumns()[named[i]] = read[i];
         }
     }
     std::string version;

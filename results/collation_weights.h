@@ -83,6 +83,11 @@ void KeepCollationOrder(std::shared_ptr<const CollationOrder> order);
 void PrepareCollationOrders(MYSQL* handle, std::vector<std::string> collations,
                             const std::vector<ColumnOrigin>& columns = {});
 
+// Whether a column's collation is read from the catalogue: not for the
+// server's own schemas (information_schema, performance_schema), whose text
+// is sorted as the connection's.
+bool CollationFromCatalogue(const ColumnOrigin& column);
+
 // The collation of a table's column as last read (PrepareCollationOrders):
 // "" when not read (`read` false) or when the catalogue does not name it (a
 // temporary table's). Columns are known by database, table and name: of two

@@ -455,12 +455,17 @@ int CompareWeighted(const CellBytes& a, const CellBytes& b, const CollationOrder
     }
 }
 
+// The order of two values as CompareCells gives it, but for text of a
+// collation whose weights are not used.
+int CompareUnweighted(const CellBytes& a, const CellBytes& b, const ColumnFacts& column, TextFold fold);
+
+// With the weights the sort began with (null: none), whatever was read since.
 int CompareValues(const CellBytes& a, const CellBytes& b, const ColumnFacts& column, const CollationOrder* order,
                   TextFold fold)
 {
     if (order && !a.IsNull() && !b.IsNull())
         return CompareWeighted(a, b, *order, fold);
-    return CompareCells(a, b, column, fold);
+    return CompareUnweighted(a, b, column, fold);
 }
 
 // A row with 8 bytes of its key, 12 bytes in all (two halves keep it free of
@@ -840,7 +845,9 @@ bool ContainsFolded(const char* hay, std::size_t haySize, const std::u32string& 
     return false;
 }
 
-int CompareCells(const CellBytes& a, const CellBytes& b, const ColumnFacts& column, TextFold fold)
+namespace {
+
+int CompareUnweighted(const CellBytes& a, const CellBytes& b, const ColumnFacts& column, TextFold fold)
 {
     if (a.IsNull() || b.IsNull())
         return a.IsNull() == b.IsNull() ? 0 : a.IsNull() ? -1 : 1;
@@ -858,8 +865,6 @@ int CompareCells(const CellBytes& a, const CellBytes& b, const ColumnFacts& colu
     case ValueKind::Time:
         return Sign(TimeMicroseconds(a.data, a.size) - TimeMicroseconds(b.data, b.size));
     case ValueKind::Text:
-        if (const auto order = UsableOrder(column, fold))
-            return CompareWeighted(a, b, *order, fold);
         if (column.ignoresCase)
             return CompareFolded(a.data, a.size, b.data, b.size, fold);
         return CompareBytes(a.data, a.size, b.data, b.size);
@@ -868,6 +873,15 @@ int CompareCells(const CellBytes& a, const CellBytes& b, const ColumnFacts& colu
     default:
         return CompareBytes(a.data, a.size, b.data, b.size);
     }
+}
+
+}  // namespace
+
+int CompareCells(const CellBytes& a, const CellBytes& b, const ColumnFacts& column, TextFold fold)
+{
+    if (const auto order = UsableOrder(column, fold); order && !a.IsNull() && !b.IsNull())
+        return CompareWeighted(a, b, *order, fold);
+    return CompareUnweighted(a, b, column, fold);
 }
 
 std::string SortNotice(const ColumnFacts& column, TextFold fold)

@@ -4,6 +4,24 @@
 
 #include "results/collation_weights.h"
 
+namespace {
+
+// Whether the converter reads the bytes 0xA0 to 0xFF as the characters of
+// the same numbers (ISO 8859-1, Windows-1252), as a sort of single-byte text
+// takes them; ISO 8859-2, for one, does not.
+bool BytesAreLatin1(const wxMBConv& conv)
+{
+    for (int byte = 0xA0; byte <= 0xFF; ++byte) {
+        const char in = static_cast<char>(byte);
+        wchar_t out[2] = {};
+        if (conv.ToWChar(out, 2, &in, 1) != 1 || out[0] != static_cast<wchar_t>(byte))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 ColumnFacts SortFacts(const ResultPage& page, int col, std::string* notice)
 {
     notice->clear();
@@ -11,11 +29,12 @@ ColumnFacts SortFacts(const ResultPage& page, int col, std::string* notice)
     ColumnFacts facts = col >= 0 && c < page.columns.size() ? page.columns[c] : ColumnFacts{};
     if (facts.kind != ValueKind::Text)
         return facts;
-    if (c < page.fields.size() && !page.fields[c].db.empty() && !page.fields[c].orgTable.empty() &&
-        !page.fields[c].orgName.empty()) {
-        const FieldFacts& field = page.fields[c];
+    const ColumnOrigin origin = c < page.fields.size() ? ColumnOrigin{page.fields[c].db, page.fields[c].orgTable,
+                                                                       page.fields[c].orgName}
+                                                        : ColumnOrigin{};
+    if (CollationFromCatalogue(origin)) {
         bool read = false;
-        facts.collation = ColumnCollation({field.db, field.orgTable, field.orgName}, &read);
+        facts.collation = ColumnCollation(origin, &read);
         if (!read)
             *notice = "Not sorted yet: the column's collation is read when the run ends";
         else if (facts.collation.empty())
@@ -25,7 +44,10 @@ ColumnFacts SortFacts(const ResultPage& page, int col, std::string* notice)
         facts.ignoresCase = facts.collation.size() > 3 &&
                             facts.collation.compare(facts.collation.size() - 3, 3, "_ci") == 0;
     }
-    *notice = SortNotice(facts, page.conv ? FoldOf(*page.conv) : TextFold::Utf8);
+    TextFold fold = page.conv ? FoldOf(*page.conv) : TextFold::Utf8;
+    if (fold == TextFold::Latin1 && !BytesAreLatin1(*page.conv))
+        fold = TextFold::Ascii;  // bytes that are other letters
+    *notice = SortNotice(facts, fold);
     return facts;
 }
 

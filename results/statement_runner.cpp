@@ -286,8 +286,7 @@ public:
     void RowSetFields(FieldFactsList list) override
     {
         for (std::size_t c = 0; c < list.size() && c < columns.size(); ++c)
-            if (columns[c].kind == ValueKind::Text && !list[c].db.empty() && !list[c].orgTable.empty() &&
-                !list[c].orgName.empty())
+            if (columns[c].kind == ValueKind::Text)
                 origins.push_back({list[c].db, list[c].orgTable, list[c].orgName});
         fields = std::move(list);
     }

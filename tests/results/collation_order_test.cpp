@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/fontmap.h>
 #include <wx/grid.h>
 #include <wx/stattext.h>
 
@@ -255,6 +256,21 @@ TEST_F(CollationOrderTest, ContractionsAreToldNotSortedAndTheCacheFileIsCheckedW
     column.collation = "utf8mb4_general_ci";
     PrepareCollationOrders(handle, {column.collation});
     EXPECT_NE(SortNotice(column, TextFold::Ascii), "");
+
+    // Single-byte text is sorted when its bytes are the Latin-1 characters
+    // of their numbers; under ISO 8859-2 (0xB3 is ł) it is not.
+    ResultPage page;
+    page.cols = 1;
+    page.columns = {column};
+    for (const auto& [encoding, sorted] : {std::pair{wxFONTENCODING_ISO8859_1, true},
+                                           std::pair{wxFONTENCODING_CP1252, true},
+                                           std::pair{wxFONTENCODING_ISO8859_2, false}}) {
+        SCOPED_TRACE(wxFontMapper::GetEncodingName(encoding).ToStdString());
+        page.conv = std::make_shared<wxCSConv>(encoding);
+        std::string notice;
+        SortFacts(page, 0, &notice);
+        EXPECT_EQ(notice.empty(), sorted) << notice;
+    }
 
     // The file gives back what was read; a file cut short, or whose counts
     // do not add up, is not taken.
