@@ -245,3 +245,8 @@ std::vector<std::string> ReadColumnCollations(MYSQL* handle, const std::vector<C
             collations[i] = at->second;
     return collations;
 }
+
+bool OrderedByList(unsigned int flags)
+{
+    return (flags & (ENUM_FLAG | SET_FLAG)) != 0;
+}

@@ -54,3 +54,7 @@ struct ColumnOrigin {
 // names the connection's character set for every text column, not the
 // column's own collation. Not on the window's thread.
 std::vector<std::string> ReadColumnCollations(MYSQL* handle, const std::vector<ColumnOrigin>& columns);
+
+// Whether a column's flags (FieldFacts::flags) make it an ENUM or SET, whose
+// values the server orders by their place in the column's list, not as text.
+bool OrderedByList(unsigned int flags);

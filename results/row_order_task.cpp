@@ -2,6 +2,7 @@
 
 #include <wx/event.h>
 
+#include "db/collation_reader.h"
 #include "results/collation_weights.h"
 
 namespace {
@@ -29,6 +30,10 @@ ColumnFacts SortFacts(const ResultPage& page, int col, std::string* notice)
     ColumnFacts facts = col >= 0 && c < page.columns.size() ? page.columns[c] : ColumnFacts{};
     if (facts.kind != ValueKind::Text)
         return facts;
+    if (c < page.fields.size() && OrderedByList(page.fields[c].flags)) {
+        *notice = "Not sorted: ENUM and SET values sort by their place in the column's list";
+        return facts;
+    }
     const ColumnOrigin origin = c < page.fields.size() ? ColumnOrigin{page.fields[c].db, page.fields[c].orgTable,
                                                                        page.fields[c].orgName}
                                                         : ColumnOrigin{};

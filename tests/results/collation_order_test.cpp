@@ -293,10 +293,11 @@ TEST_F(CollationOrderTest, TheFilterBarSaysWhyAColumnIsNotSorted)
     ASSERT_TRUE(w.connection);
     // Two columns: one whose collation joins letters, one that is sorted.
     // The result names neither collation: they are the table's.
+    // An ENUM is ordered by its list, not as text.
     w.Run("create or replace table collation_shown (czech varchar(10) collate utf8mb4_czech_ci, "
-          "plain varchar(10) collate utf8mb4_unicode_ci); "
-          "insert into collation_shown values ('chata', 'chata'), ('hrad', 'hrad'), ('cesta', 'cesta'), "
-          "('Ida', 'Ida')");
+          "plain varchar(10) collate utf8mb4_unicode_ci, size enum('small', 'large')); "
+          "insert into collation_shown values ('chata', 'chata', 'small'), ('hrad', 'hrad', 'large'), "
+          "('cesta', 'cesta', 'small'), ('Ida', 'Ida', 'large')");
     w.Run("select * from collation_shown");
     ASSERT_EQ(w.notebook->GetGrids().size(), 1u);
     wxGrid* grid = w.notebook->GetGrids()[0];
@@ -322,6 +323,11 @@ TEST_F(CollationOrderTest, TheFilterBarSaysWhyAColumnIsNotSorted)
     EXPECT_EQ(grid->GetCellValue(0, 1), "cesta");
     EXPECT_EQ(grid->GetCellValue(1, 1), "chata");
     EXPECT_EQ(grid->GetCellValue(3, 1), "Ida");
+    pane->ClickColumnLabel(2);
+    settle();
+    EXPECT_EQ(pane->SortColumn(), -1);
+    EXPECT_TRUE(pane->StateText()->GetLabel().StartsWith("Not sorted: ENUM and SET"));
+    EXPECT_EQ(grid->GetCellValue(0, 2), "small");
     w.Run("drop table collation_shown");
 }
 
