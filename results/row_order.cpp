@@ -270,11 +270,21 @@ std::size_t KeyWindow(KeyMode mode)
     return mode == KeyMode::Folded || mode == KeyMode::Padded ? 8 : 7;
 }
 
-// One character of text, as the page's encoding gives it.
+// One character of text, as the page's encoding gives it. A single-byte
+// text is taken as the server's latin1 writes it: Windows-1252, whose bytes
+// 0x80 to 0x9F are letters and signs (Š, œ, €) where ISO 8859-1 has none.
 char32_t NextCodePoint(const unsigned char*& p, const unsigned char* end, TextFold fold)
 {
-    if (*p < 0x80 || fold != TextFold::Utf8)
+    static const char16_t windows1252[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    if (*p < 0x80)
         return *p++;
+    if (fold != TextFold::Utf8) {
+        const unsigned char byte = *p++;
+        return byte < 0xA0 ? windows1252[byte - 0x80] : byte;
+    }
     return NextCharacter(p, end, fold);
 }
 

@@ -138,6 +138,7 @@ TEST_F(CollationOrderTest, GridSortEqualsTheServersOrderByForEachCollation)
     struct Case {
         const char* collation;
         const char* charset;
+        bool latin1Link = false;  // the rows come in latin1 (SET NAMES latin1), read as Windows-1252
     };
     const Case cases[] = {
         {"utf8mb4_general_ci", "utf8mb4"},     {"utf8mb4_unicode_ci", "utf8mb4"},
@@ -146,10 +147,10 @@ TEST_F(CollationOrderTest, GridSortEqualsTheServersOrderByForEachCollation)
         {"utf8mb4_german2_ci", "utf8mb4"},     {"utf8mb3_general_ci", "utf8mb3"},
         {"latin1_swedish_ci", "latin1"},       {"latin1_bin", "latin1"},
         {"latin1_german2_ci", "latin1"},       {"cp1251_general_ci", "cp1251"},
-        {"greek_general_ci", "greek"},
+        {"greek_general_ci", "greek"},         {"latin1_swedish_ci", "latin1", true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.collation);
+        SCOPED_TRACE(std::string(c.collation) + (c.latin1Link ? " over a latin1 link" : ""));
         ExecSql(handle, std::string("CREATE OR REPLACE TABLE collation_sorted (id INT PRIMARY KEY, v VARCHAR(40) "
                                     "CHARACTER SET ") +
                             c.charset + " COLLATE " + c.collation + ")");
@@ -180,6 +181,8 @@ TEST_F(CollationOrderTest, GridSortEqualsTheServersOrderByForEachCollation)
         // description names the connection's character set; the column's
         // collation is read from the catalogue, with its weights.
         Keeper rows;
+        if (c.latin1Link)
+            ExecSql(handle, "SET NAMES latin1");
         StreamBatch(handle, "SELECT v, id FROM collation_sorted", rows);
         ASSERT_TRUE(rows.store);
         ASSERT_EQ(rows.fields.size(), 2u);
@@ -189,7 +192,9 @@ TEST_F(CollationOrderTest, GridSortEqualsTheServersOrderByForEachCollation)
         page.cols = 2;
         page.rows = rows.store->Rows();
         page.cells = rows.store;
-        page.conv = std::make_shared<wxCSConv>(wxFONTENCODING_UTF8);
+        page.conv = std::make_shared<wxCSConv>(c.latin1Link ? wxFONTENCODING_CP1252 : wxFONTENCODING_UTF8);
+        const TextFold fold = c.latin1Link ? TextFold::Latin1 : TextFold::Utf8;
+        EXPECT_EQ(FoldOf(*page.conv), fold);
         page.columns = rows.columns;
         page.fields = rows.fields;
         std::string notice;
@@ -211,7 +216,7 @@ TEST_F(CollationOrderTest, GridSortEqualsTheServersOrderByForEachCollation)
             RowOrderRequest request;
             request.sortColumn = 0;
             request.descending = descending;
-            const auto sorted = OrderRows(*rows.store, rows.store->Rows(), columns, TextFold::Utf8, request, stop);
+            const auto sorted = OrderRows(*rows.store, rows.store->Rows(), columns, fold, request, stop);
             ASSERT_TRUE(sorted);
             ASSERT_EQ(sorted->size(), texts.size());
             int wrong = 0;
@@ -227,6 +232,8 @@ TEST_F(CollationOrderTest, GridSortEqualsTheServersOrderByForEachCollation)
                 }
             }
         }
+        if (c.latin1Link)
+            ExecSql(handle, "SET NAMES utf8mb4");
         // Read once: the weights are in the cache folder, by server version.
         EXPECT_FALSE(FileBytes(CollationCachePath(ServerVersionOf(handle), c.collation)).empty());
     }
