@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "db/query_batch.h"
+#include "results/collation_weights.h"
 #include "results/row_order.h"
 
 namespace bench {
@@ -43,6 +44,11 @@ std::vector<double> TimeRowOrder(MYSQL* handle, const std::string& sql, const st
 {
     Keeper keeper;
     StreamBatch(handle, sql, keeper);
+    // The collations' orders, as a run reads them when it ends.
+    std::vector<std::string> collations;
+    for (const ColumnFacts& column : keeper.columns)
+        collations.push_back(column.collation);
+    PrepareCollationOrders(handle, collations);
     std::vector<double> seconds;
     if (!keeper.store || keeper.store->Rows() == 0)
         return seconds;
@@ -56,11 +62,16 @@ std::vector<double> TimeRowOrder(MYSQL* handle, const std::string& sql, const st
     else
         request.filter = "12345";
     // What the sort compares by, as the program learnt it from the server.
-    if (request.sortColumn >= 0 && request.sortColumn < static_cast<int>(keeper.columns.size()))
-        std::printf("   sorted by column %d, collation %s\n", request.sortColumn + 1,
-                    keeper.columns[request.sortColumn].collation.empty()
-                        ? "(none)"
-                        : keeper.columns[request.sortColumn].collation.c_str());
+    if (request.sortColumn >= 0 && request.sortColumn < static_cast<int>(keeper.columns.size())) {
+        const ColumnFacts& column = keeper.columns[request.sortColumn];
+        const std::string notice = SortNotice(column, TextFold::Utf8);
+        std::printf("   sorted by column %d, collation %s%s%s\n", request.sortColumn + 1,
+                    column.collation.empty() ? "(none)" : column.collation.c_str(),
+                    column.kind != ValueKind::Text ? ""
+                    : notice.empty()             ? " (the server's weights)"
+                                                 : ": ",
+                    notice.c_str());
+    }
     for (int run = -1; run < runs; ++run) {
         std::atomic<bool> stop{false};
         const auto start = std::chrono::steady_clock::now();

@@ -49,6 +49,17 @@ bool MakeFolder(const std::string& path)
 
 std::string DefaultFolder()
 {
+    if (std::string cache = CacheFolder(); !cache.empty())
+        return cache;
+    if (const char* tmp = std::getenv("TMPDIR"); tmp && tmp[0] == '/')
+        return tmp;
+    return "/tmp";
+}
+
+}  // namespace
+
+std::string CacheFolder()
+{
     std::string cache;
     if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && xdg[0] == '/')
         cache = xdg;
@@ -56,12 +67,8 @@ std::string DefaultFolder()
         cache = std::string(home) + "/.cache";
     if (!cache.empty() && MakeFolder(cache + "/orrery"))
         return cache + "/orrery";
-    if (const char* tmp = std::getenv("TMPDIR"); tmp && tmp[0] == '/')
-        return tmp;
-    return "/tmp";
+    return std::string();
 }
-
-}  // namespace
 
 std::string SpillFolder()
 {

@@ -41,4 +41,7 @@ private:
 // system's temporary folder ($TMPDIR, else /tmp) when that cannot be made.
 // A folder set with SetSpillFolder (tests) comes first; "" goes back to the default.
 std::string SpillFolder();
+// $XDG_CACHE_HOME/orrery (~/.cache/orrery), made readable by the user alone
+// when missing; "" when it cannot be made.
+std::string CacheFolder();
 void SetSpillFolder(const std::string& folder);

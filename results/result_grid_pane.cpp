@@ -180,6 +180,19 @@ void ResultGridPane::Apply()
             request.filter.assign(1, '\0');
     }
     request.filterColumn = filterColumn->GetSelection() - 1;
+    // A column whose collation's order the program cannot follow is not
+    // sorted: the bar says why instead of showing an order the server would
+    // not give.
+    sortNotice.clear();
+    if (page && request.sortColumn >= 0) {
+        std::string notice;
+        SortFacts(*page, request.sortColumn, &notice);
+        sortNotice = wxString::FromUTF8(notice);
+        if (!sortNotice.empty()) {
+            request.sortColumn = sortColumn = -1;
+            request.descending = descending = false;
+        }
+    }
     if (request.sortColumn < 0 && request.filter.empty()) {
         task.Stop();
         working = false;
@@ -225,6 +238,8 @@ void ResultGridPane::ShowState()
     } else if (const auto& order = Table()->Order(); order && !filterBox->GetValue().empty()) {
         text = wxString::Format("%zu of %d rows", order->size(), page ? page->rows : 0);
     }
+    if (!running && !sortNotice.empty())
+        text = text.empty() ? sortNotice : sortNotice + "  " + text;
     if (state->GetLabel() != text)
         state->SetLabel(text);
     if (stopButton->IsShown() != running) {

@@ -126,6 +126,7 @@ private:
     bool descending = false;
     bool working = false;
     bool sorting = false;
+    wxString sortNotice;  // why the column clicked is not sorted, "" when it is
     RowOrderTask task{this};
 
     ResultEdits* editOwner = nullptr;

@@ -10,6 +10,8 @@
 
 #include <wx/strconv.h>
 
+#include "results/collation_weights.h"
+
 namespace {
 
 // Thrown by a comparison once stop is set, and caught where the sort began:
@@ -245,10 +247,14 @@ private:
 // A text or bytes value seen as the bytes whose order is its order, read a
 // window at a time from `skip` on, as a big-endian number: a smaller number
 // means a value that comes first.
-// - A case-blind text is its folded characters in UTF-8 (whose bytes are in
-//   the characters' order; one byte a character for a single-byte encoding),
-//   8 of them a window, blanks past its end (the comparison pads the shorter
-//   text with blanks).
+// - A text of a collation whose weights the server gave is its characters'
+//   key bytes (CollationOrder), 8 of them a window, past its end a blank's
+//   key bytes again and again for a PAD SPACE collation; for a NO PAD one 7
+//   of them and the count left, as bytes.
+// - A case-blind text of a collation not known is its folded characters in
+//   UTF-8 (whose bytes are in the characters' order; one byte a character
+//   for a single-byte encoding), 8 of them a window, blanks past its end
+//   (the comparison pads the shorter text with blanks).
 // - Bytes are 7 of them and, in the last byte, how many are left (8 for more
 //   than 7): a value that ends comes before a longer one alike so far.
 // `more` says whether the value goes on past the window.
@@ -257,19 +263,92 @@ struct KeyPart {
     bool more = false;
 };
 
-std::size_t KeyWindow(bool folded)
+enum class KeyMode { Bytes, Folded, Padded, Unpadded };
+
+std::size_t KeyWindow(KeyMode mode)
 {
-    return folded ? 8 : 7;
+    return mode == KeyMode::Folded || mode == KeyMode::Padded ? 8 : 7;
 }
 
-KeyPart KeyAt(const CellBytes& cell, bool folded, TextFold fold, std::size_t skip)
+// One character of text, as the page's encoding gives it. A single-byte
+// text is taken as the server's latin1 writes it: Windows-1252, whose bytes
+// 0x80 to 0x9F are letters and signs (Š, œ, €) where ISO 8859-1 has none.
+char32_t NextCodePoint(const unsigned char*& p, const unsigned char* end, TextFold fold)
+{
+    static const char16_t windows1252[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    if (*p < 0x80)
+        return *p++;
+    if (fold != TextFold::Utf8) {
+        const unsigned char byte = *p++;
+        return byte < 0xA0 ? windows1252[byte - 0x80] : byte;
+    }
+    return NextCharacter(p, end, fold);
+}
+
+// The key bytes of a text of a known collation from `skip` on, at most `want`
+// of them; how many there are up to the text's end comes back in `used`, the
+// whole count of its key bytes in `total` when the text ended before.
+bool WeightedBytes(const CellBytes& cell, const CollationOrder& order, TextFold fold, std::size_t skip,
+                   std::size_t want, unsigned char* key, std::size_t* used, std::size_t* total)
+{
+    auto p = reinterpret_cast<const unsigned char*>(cell.data);
+    const auto end = p + cell.size;
+    std::size_t at = 0;
+    *used = 0;
+    const bool ascii = order.AsciiSingle();
+    while (p < end && *used < want) {
+        if (ascii && *p < 0x80) {
+            if (at++ >= skip)
+                key[(*used)++] = order.AsciiKey(*p);
+            ++p;
+            continue;
+        }
+        const unsigned char* bytes = nullptr;
+        std::size_t size = 0;
+        order.KeyOf(NextCodePoint(p, end, fold), &bytes, &size);
+        for (std::size_t b = 0; b < size; ++b, ++at)
+            if (at >= skip && *used < want)
+                key[(*used)++] = bytes[b];
+    }
+    *total = at;
+    // More when a character was cut, or characters are left.
+    return at > skip + *used || p < end;
+}
+
+KeyPart WeightedKeyAt(const CellBytes& cell, const CollationOrder& order, TextFold fold, std::size_t skip)
+{
+    unsigned char key[8];
+    std::size_t used = 0;
+    std::size_t total = 0;
+    KeyPart part;
+    const bool left = WeightedBytes(cell, order, fold, skip, 8, key, &used, &total);
+    if (order.PadSpace()) {
+        part.more = left;
+        // Past the end: a blank's key, repeated from where the text ended.
+        const std::string& blank = order.BlankKey();
+        for (std::size_t q = skip + used; used < 8; ++q)
+            key[used++] = blank.empty() ? 0 : static_cast<unsigned char>(blank[(q - total) % blank.size()]);
+    } else {
+        part.more = used > 7;
+        std::memset(key + used, 0, 8 - used);
+        key[7] = static_cast<unsigned char>(used);
+    }
+    for (unsigned char byte : key)
+        part.key = part.key << 8 | byte;
+    return part;
+}
+
+KeyPart KeyAt(const CellBytes& cell, KeyMode mode, TextFold fold, std::size_t skip)
 {
     unsigned char key[8];
     std::size_t used = 0;
     KeyPart part;
     auto p = reinterpret_cast<const unsigned char*>(cell.data);
     const auto end = p + cell.size;
-    if (!folded) {
+    if (mode == KeyMode::Bytes) {
         const std::size_t left = cell.size - std::min(skip, cell.size);
         used = std::min<std::size_t>(left, 7);
         std::memcpy(key, p + (cell.size - left), used);
@@ -315,6 +394,90 @@ KeyPart KeyAt(const CellBytes& cell, bool folded, TextFold fold, std::size_t ski
     return part;
 }
 
+// The order of a text column's collation as the server gave it, when the
+// rows can be ordered by it; null otherwise (the column is then ordered as
+// CompareFolded or by bytes).
+std::shared_ptr<const CollationOrder> UsableOrder(const ColumnFacts& column, TextFold fold)
+{
+    if (column.kind != ValueKind::Text || column.collation.empty() || fold == TextFold::Ascii)
+        return nullptr;
+    auto order = FindCollationOrder(column.collation);
+    return order && order->PerCharacter() ? order : nullptr;
+}
+
+// Reads a text's key bytes one at a time.
+class KeyStream {
+public:
+    KeyStream(const CellBytes& cell, const CollationOrder& order, TextFold fold)
+        : p(reinterpret_cast<const unsigned char*>(cell.data)), end(p + cell.size), order(order), fold(fold)
+    {
+    }
+    // The next byte, or -1 past the text's end.
+    int Next()
+    {
+        while (at == size) {
+            if (p == end)
+                return -1;
+            order.KeyOf(NextCodePoint(p, end, fold), &bytes, &size);
+            at = 0;
+        }
+        return bytes[at++];
+    }
+
+private:
+    const unsigned char* p;
+    const unsigned char* end;
+    const CollationOrder& order;
+    TextFold fold;
+    const unsigned char* bytes = nullptr;
+    std::size_t size = 0;
+    std::size_t at = 0;
+};
+
+int CompareWeighted(const CellBytes& a, const CellBytes& b, const CollationOrder& order, TextFold fold)
+{
+    KeyStream x(a, order, fold);
+    KeyStream y(b, order, fold);
+    for (;;) {
+        const int p = x.Next();
+        const int q = y.Next();
+        if (p < 0 && q < 0)
+            return 0;
+        if (p >= 0 && q >= 0) {
+            if (p != q)
+                return p < q ? -1 : 1;
+            continue;
+        }
+        // One has ended. Without padding it comes first; with padding the
+        // rest of the other is compared with blanks.
+        const std::string& blank = order.BlankKey();
+        if (!order.PadSpace() || blank.empty())
+            return p < 0 ? -1 : 1;
+        const int longer = p < 0 ? 1 : -1;
+        KeyStream& rest = p < 0 ? y : x;
+        std::size_t i = 0;
+        for (int c = p < 0 ? q : p; c >= 0; c = rest.Next(), i = (i + 1) % blank.size()) {
+            const int pad = static_cast<unsigned char>(blank[i]);
+            if (c != pad)
+                return c > pad ? longer : -longer;
+        }
+        return 0;
+    }
+}
+
+// The order of two values as CompareCells gives it, but for text of a
+// collation whose weights are not used.
+int CompareUnweighted(const CellBytes& a, const CellBytes& b, const ColumnFacts& column, TextFold fold);
+
+// With the weights the sort began with (null: none), whatever was read since.
+int CompareValues(const CellBytes& a, const CellBytes& b, const ColumnFacts& column, const CollationOrder* order,
+                  TextFold fold)
+{
+    if (order && !a.IsNull() && !b.IsNull())
+        return CompareWeighted(a, b, *order, fold);
+    return CompareUnweighted(a, b, column, fold);
+}
+
 // A row with 8 bytes of its key, 12 bytes in all (two halves keep it free of
 // padding).
 struct KeyedRow {
@@ -334,10 +497,13 @@ constexpr int keyRounds = 8;
 
 class PrefixSort {
 public:
-    PrefixSort(const CellStore& store, int col, const ColumnFacts& column, bool descending, TextFold fold,
-               Progress& progress)
-        : finder(store), col(col), column(column), descending(descending), fold(fold), progress(progress),
-          folded(column.kind == ValueKind::Text && column.ignoresCase)
+    PrefixSort(const CellStore& store, int col, const ColumnFacts& column, const CollationOrder* weights,
+               bool descending, TextFold fold, Progress& progress)
+        : finder(store), col(col), column(column), weights(weights), descending(descending), fold(fold),
+          progress(progress),
+          mode(weights                                      ? (weights->PadSpace() ? KeyMode::Padded : KeyMode::Unpadded)
+               : column.kind == ValueKind::Text && column.ignoresCase ? KeyMode::Folded
+                                                                      : KeyMode::Bytes)
     {
     }
 
@@ -357,7 +523,7 @@ public:
                     continue;
                 }
                 keyed.push_back({0, 0, row});
-                keyed.back().SetKey(Directed(KeyAt(cell, folded, fold, 0).key));
+                keyed.back().SetKey(Directed(Key(cell, 0).key));
             }
         }
         const double n = static_cast<double>(keyed.size());
@@ -417,12 +583,12 @@ private:
 
     void RefineRun(Iter begin, Iter end, std::size_t depth)
     {
-        const std::size_t next = depth + KeyWindow(folded);
-        if (next >= keyRounds * KeyWindow(folded)) {
+        const std::size_t next = depth + KeyWindow(mode);
+        if (next >= keyRounds * KeyWindow(mode)) {
             // Alike this far: the values decide, then the row numbers.
             std::sort(begin, end, [this](const KeyedRow& a, const KeyedRow& b) {
                 progress.Step();
-                if (const int order = CompareCells(CellOf(a.row), CellOf(b.row), column, fold))
+                if (const int order = CompareValues(CellOf(a.row), CellOf(b.row), column, weights, fold))
                     return descending ? order > 0 : order < 0;
                 return a.row < b.row;
             });
@@ -431,7 +597,7 @@ private:
         bool more = false;
         for (Iter k = begin; k != end; ++k) {
             progress.Step();
-            const KeyPart part = KeyAt(CellOf(k->row), folded, fold, next);
+            const KeyPart part = Key(CellOf(k->row), next);
             k->SetKey(Directed(part.key));
             more = more || part.more;
         }
@@ -443,18 +609,25 @@ private:
 
     const RowFinder finder;
     const int col;
+    KeyPart Key(const CellBytes& cell, std::size_t skip) const
+    {
+        return weights ? WeightedKeyAt(cell, *weights, fold, skip) : KeyAt(cell, mode, fold, skip);
+    }
+
     const ColumnFacts& column;
+    const CollationOrder* weights;  // null: a collation not known
     const bool descending;
     const TextFold fold;
     Progress& progress;
-    const bool folded;
+    const KeyMode mode;
 };
 
 std::vector<std::uint32_t> SortRows(const CellStore& store, int rows, const ColumnFacts& column, int col,
                                     bool descending, TextFold fold, Progress& progress)
 {
     if (column.kind == ValueKind::Text || column.kind == ValueKind::Binary || column.kind == ValueKind::Temporal)
-        return PrefixSort(store, col, column, descending, fold, progress).Sort(store, rows);
+        return PrefixSort(store, col, column, UsableOrder(column, fold).get(), descending, fold, progress)
+            .Sort(store, rows);
     // Numbers and durations: a key each, then the keys sorted with the row
     // number as the tie-break, which keeps equal values in the server's order.
     if (column.kind == ValueKind::Integer || column.kind == ValueKind::Float || column.kind == ValueKind::Time) {
@@ -677,7 +850,9 @@ bool ContainsFolded(const char* hay, std::size_t haySize, const std::u32string& 
     return false;
 }
 
-int CompareCells(const CellBytes& a, const CellBytes& b, const ColumnFacts& column, TextFold fold)
+namespace {
+
+int CompareUnweighted(const CellBytes& a, const CellBytes& b, const ColumnFacts& column, TextFold fold)
 {
     if (a.IsNull() || b.IsNull())
         return a.IsNull() == b.IsNull() ? 0 : a.IsNull() ? -1 : 1;
@@ -703,6 +878,34 @@ int CompareCells(const CellBytes& a, const CellBytes& b, const ColumnFacts& colu
     default:
         return CompareBytes(a.data, a.size, b.data, b.size);
     }
+}
+
+}  // namespace
+
+int CompareCells(const CellBytes& a, const CellBytes& b, const ColumnFacts& column, TextFold fold)
+{
+    if (const auto order = UsableOrder(column, fold); order && !a.IsNull() && !b.IsNull())
+        return CompareWeighted(a, b, *order, fold);
+    return CompareUnweighted(a, b, column, fold);
+}
+
+std::string SortNotice(const ColumnFacts& column, TextFold fold)
+{
+    if (column.kind != ValueKind::Text || column.collation.empty())
+        return std::string();
+    const std::string& name = column.collation;
+    if (fold == TextFold::Ascii)
+        return "Not sorted: " + name + " text in this encoding";
+    const auto order = FindCollationOrder(name);
+    if (!order) {
+        const std::string failure = CollationOrderFailure(name);
+        if (!failure.empty())
+            return "Not sorted: no order of " + name + " from the server (" + failure + ")";
+        return "Not sorted yet: the order of " + name + " is read when the run ends";
+    }
+    if (!order->PerCharacter())
+        return "Not sorted: " + name + " joins letters (as \"ch\")";
+    return std::string();
 }
 
 std::optional<std::vector<std::uint32_t>> OrderRows(const CellStore& store, int rows,

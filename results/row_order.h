@@ -21,8 +21,8 @@ TextFold FoldOf(const wxMBConv& conv);
 // The order of two values of a column: below 0 when a comes first. An SQL
 // NULL comes before every value. Numbers compare as numbers, DATE, DATETIME
 // and TIMESTAMP texts in time order, TIME as a signed duration, text by its
-// collation as far as the client can tell (case folded for a "_ci"
-// collation, else bytes), bytes as bytes (a shorter prefix first).
+// collation (its weights as the server gave them; else case folded for a
+// "_ci" collation, else bytes), bytes as bytes (a shorter prefix first).
 int CompareCells(const CellBytes& a, const CellBytes& b, const ColumnFacts& column, TextFold fold);
 
 // Pieces of that order, for tests.
@@ -33,6 +33,14 @@ int CompareFolded(const char* a, std::size_t aSize, const char* b, std::size_t b
 // Whether hay holds needle, case folded (needle is folded already: FoldText).
 bool ContainsFolded(const char* hay, std::size_t haySize, const std::u32string& needle, TextFold fold);
 std::u32string FoldText(const char* bytes, std::size_t size, TextFold fold);
+
+// Text of a collation whose weights the server gave (PrepareCollationOrders)
+// is ordered as the server's ORDER BY orders it; without them, as said
+// above. Why a sort by this column would not give the server's order, ""
+// when it does: a collation whose order was not read (yet), one that orders
+// some texts by more than their characters one by one (contractions such as
+// "ch"), or text in an encoding that is neither UTF-8 nor Latin-1.
+std::string SortNotice(const ColumnFacts& column, TextFold fold);
 
 // Which rows of a row set are shown and in what order.
 struct RowOrderRequest {

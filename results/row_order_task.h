@@ -10,6 +10,16 @@
 
 class wxEvtHandler;
 
+// What a sort by column col of the page goes by. A result's description
+// names the connection's character set for its text columns, not their own
+// collations: a table's column is sorted by its collation as the server's
+// catalogue gives it (read when the run ended), a column the query computes
+// by the connection's. notice says why the column cannot be sorted as the
+// server would sort it ("" when it can: not so for a collation that joins
+// letters, nor for ENUM and SET columns, which the server orders by their
+// list); it is then not sorted.
+ColumnFacts SortFacts(const ResultPage& page, int col, std::string* notice);
+
 // Works out a row order (OrderRows) on a thread of its own, so that the
 // window stays live while a million rows are sorted. The answer comes back
 // on the window's thread through the owner's event queue; a task started

@@ -18,6 +18,7 @@
 #include "editor/edit_notebook.h"
 #include "history/history_connection.h"
 #include "history/history_recorder.h"
+#include "results/collation_weights.h"
 #include "results/result_edits.h"
 #include "results/result_notebook.h"
 #include "results/result_page.h"
@@ -273,9 +274,19 @@ public:
 
     void RowSetColumns(ColumnFactsList facts, LiteralStyle style) override
     {
+        for (const ColumnFacts& column : facts)
+            if (column.kind == ValueKind::Text) {
+                if (!column.collation.empty())
+                    collations.push_back(column.collation);
+                origins.push_back({column.database, column.orgTable, column.orgName});
+            }
         columns = std::move(facts);
         session = std::move(style);
     }
+    // The collations of the text columns streamed (for sorting by them).
+    const std::vector<std::string>& Collations() const { return collations; }
+    // The table columns of text streamed.
+    const std::vector<ColumnOrigin>& Origins() const { return origins; }
     void RowSetBegins(std::vector<std::string> names) override
     {
         connection->Deliver([run = run, names = std::move(names), columns = std::move(columns),
@@ -309,6 +320,8 @@ private:
     std::shared_ptr<StatementRun> run;
     ColumnFactsList columns;  // of the row set about to begin
     LiteralStyle session;
+    std::vector<std::string> collations;
+    std::vector<ColumnOrigin> origins;
 };
 
 // The batch and what follows it, on the connection's thread.
@@ -319,6 +332,7 @@ void RunOnConnection(Connection* connection, std::shared_ptr<StatementRun> run, 
     {
         RunFeed feed(connection, run);
         end.summary = StreamBatch(handle, bytes, feed);
+        PrepareCollationOrders(handle, feed.Collations(), feed.Origins());
     }
     end.user = HandleUserBytes(handle);
     // The current database is asked for unless a result was an error (a
