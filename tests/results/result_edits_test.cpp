@@ -425,8 +425,9 @@ TEST_F(ResultEditsTest, ResultsReadOnlyByTheirOriginReadNoKeys)
         {"select table_name from information_schema.tables limit 1", 1},
         {"select * from performance_schema.setup_consumers", 1},
         {"select 1 as one", 1},
-        // Rows of a table: the session's literals, then the table's facts.
-        {"select id, name from edit_rows", 1 + 4},
+        // Rows of a table: the collation of its text column (for sorting),
+        // the session's literals, then the table's facts.
+        {"select id, name from edit_rows", 1 + 1 + 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sql);
