@@ -118,6 +118,7 @@ public:
             file->Discard();
         } else if (!file->Commit()) {
             end.fileError = file->Error();
+            end.fileDamaged = file->Damaged();
         } else {
             end.written = true;
         }
@@ -305,6 +306,8 @@ wxString QueryExportMessage(const QueryExportEnd& end, const wxString& path)
         why = "the statements gave no rows";
     else
         why = "not finished";
+    if (end.fileDamaged)
+        return wxString::Format("\nExport not written (%s) after %lld rows.\n", why, end.rows);
     return wxString::Format("\nExport not written (%s) after %lld rows; %s was left as it was.\n", why, end.rows,
                             path);
 }
