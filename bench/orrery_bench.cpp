@@ -7,7 +7,7 @@
 // Usage: orrery_bench [--pairs N] [CASE...]      (scripts/bench.sh runs it)
 //   cases: grid-100k grid-1m wide-200k text-10k text-100k text-1m startup
 //          startup-empty schema stop-sleep stop-stream gap gap-text gap-1000
-//          grid-10m sort-int sort-text sort-text-utf8 filter export-10m
+//          grid-10m sort-int sort-text sort-text-utf8 filter export-10m end-10m
 //          (default: all)
 //
 // Every measured run is a process of its own, so its peak resident size is
@@ -441,6 +441,59 @@ bool SchemaCase(const Server& server, int pairs)
     return true;
 }
 
+// How soon the program is gone after Exit or SIGTERM when it holds big
+// results: after two exports of 10,000,000 rows, and with a grid of them
+// (most on the spill file). Timed from the command or the signal, sent by
+// the program's own frame once the figures are taken, to the process reaped.
+bool EndCase(const std::string& name, const std::string& sql, int pairs)
+{
+    CaseHeader("Exit and SIGTERM after two Export Query runs of " + sql + ", and with its grid, to the process gone");
+    const struct {
+        const char* kind;
+        const char* label;
+    } ways[] = {{"export-exit", "exports, Exit"},
+                {"export-term", "exports, TERM"},
+                {"grid-exit", "grid, Exit"},
+                {"grid-term", "grid, TERM"}};
+    std::printf("   %-4s %5s", "run", "load");
+    for (const auto& way : ways)
+        std::printf("  %16s %9s", way.label, "held");
+    std::printf("\n");
+    std::vector<double> seconds[4];
+    for (int run = -1; run < pairs; ++run) {
+        std::printf("   %-4s %5.2f", run < 0 ? "warm" : std::to_string(run + 1).c_str(), LoadNow());
+        for (std::size_t w = 0; w < 4; ++w) {
+            const ChildRun child = RunFrame(ways[w].kind, sql);
+            unlink((BenchDir() + "/export.csv").c_str());
+            const double at = child.Number("end_at");
+            if (!child.ok || at < 0) {
+                std::printf("\n   a run failed (%s)\n", ways[w].label);
+                return false;
+            }
+            const double ended = child.endedAt - at;
+            std::printf("  %14.3f s %6.0f MB", ended, (child.Number("rss_end_kb") - child.Number("rss_before_kb")) / 1024);
+            std::fflush(stdout);
+            if (run >= 0)
+                seconds[w].push_back(ended * 1000);
+        }
+        std::printf("\n");
+    }
+    Summary s;
+    s.name = name;
+    s.load = CaseEnd();
+    s.against = "none";
+    bool met = true;
+    for (std::size_t w = 0; w < 4; ++w) {
+        const Spread spread = SpreadOf(seconds[w]);
+        met = met && spread.high <= 500;
+        s.time += std::string(w ? "; " : "") + ways[w].label + " " + Figure(spread, "ms");
+    }
+    s.target = std::string("every end <= 500 ms: ") + Verdict(met);
+    std::printf("   %s\n", s.time.c_str());
+    summaries.push_back(s);
+    return true;
+}
+
 // Export Query of a whole result to a CSV file through the real frame's
 // Tools menu, beside the client writing the same rows to a file.
 bool ExportCase(const Server& server, const std::string& name, const std::string& sql, int pairs)
@@ -627,7 +680,8 @@ int Compare(int pairs, std::vector<std::string> cases)
                                           "text-100k", "text-1m",     "startup",       "startup-empty",
                                           "schema",    "stop-sleep",  "stop-stream",   "gap",
                                           "gap-text",  "gap-1000",    "grid-10m",      "sort-int",
-                                          "sort-text", "filter",      "sort-text-utf8", "export-10m"};
+                                          "sort-text", "filter",      "sort-text-utf8", "export-10m",
+                                          "end-10m"};
     if (cases.empty())
         cases = all;
     for (const std::string& c : cases)
@@ -643,7 +697,7 @@ int Compare(int pairs, std::vector<std::string> cases)
     bool ready = true;
     if (wants("grid-100k") || wants("text-100k") || wants("gap-text"))
         ready = ready && EnsureRowsTable(handle, 100000);
-    if (wants("grid-10m") || wants("export-10m"))
+    if (wants("grid-10m") || wants("export-10m") || wants("end-10m"))
         ready = ready && EnsureRowsTable(handle, 10000000);
     if (wants("grid-1m") || wants("text-1m") || wants("sort-int") || wants("sort-text") || wants("filter") ||
         wants("sort-text-utf8"))
@@ -672,6 +726,8 @@ int Compare(int pairs, std::vector<std::string> cases)
                              select(RowsTable(10000000)), 10000000, pairs, true);
         else if (c == "export-10m")
             ok &= ExportCase(server, c, select(RowsTable(10000000)), pairs);
+        else if (c == "end-10m")
+            ok &= EndCase(c, select(RowsTable(10000000)), pairs);
         else if (c == "sort-int")
             ok &= RowOrderCase(server, c, 1.0, pairs);
         else if (c == "sort-text")
@@ -731,8 +787,14 @@ int main(int argc, char** argv)
         plan.kind = kind == "text"                       ? FrameCase::Text
                     : kind == "stop" || kind == "stop-text" ? FrameCase::Stop
                     : kind == "gap" || kind == "gap-text" || kind == "gap-many" ? FrameCase::Gap
-                    : kind == "export"                                          ? FrameCase::Export
+                    : kind == "export" || kind == "export-exit" || kind == "export-term" ? FrameCase::Export
                                                                                  : FrameCase::Grid;
+        if (kind == "export-exit" || kind == "export-term")
+            plan.exports = 2;
+        if (kind == "export-exit" || kind == "grid-exit")
+            plan.end = FrameCase::ByExit;
+        if (kind == "export-term" || kind == "grid-term")
+            plan.end = FrameCase::BySignal;
         plan.scroll = kind == "grid-scroll";
         if (plan.kind == FrameCase::Export)
             plan.exportPath = BenchDir() + "/export.csv";
