@@ -198,7 +198,7 @@ bool ResultCase(const Server& server, const std::string& name, const std::string
     std::printf("  %20s %9s %9s %8s %8s %8s\n", "Orrery", "own MB", "1st rows", "time x", "peak x",
                 text ? "growth/B" : "own x");
 
-    std::vector<double> timeRatio, peakRatio, ownRatio, quickPeakRatio, firstRows, peaks, growthPerByte, bytes;
+    std::vector<double> timeRatio, peakRatio, ownRatio, quickPeakRatio, firstRows, peaks, growthPerByte, bytes, ownMbs;
     std::vector<double> scrollLast, scrollFirst;
     for (int pair = -1; pair < pairs; ++pair) {
         const double load = LoadNow();
@@ -245,6 +245,7 @@ bool ResultCase(const Server& server, const std::string& name, const std::string
         timeRatio.push_back(seconds / client[0].seconds);
         peakRatio.push_back(frame.peakMb / client[0].peakMb);
         ownRatio.push_back(ownMb / client[0].peakMb);
+        ownMbs.push_back(ownMb);
         if (!text)
             quickPeakRatio.push_back(frame.peakMb / client[1].peakMb);
         firstRows.push_back(frame.Number("first_rows"));
@@ -283,9 +284,15 @@ bool ResultCase(const Server& server, const std::string& name, const std::string
         std::printf(", result's own cost %s of the client's peak; vs --quick peak %s; first rows painted %s\n",
                     Ratio(own).c_str(), Ratio(SpreadOf(quickPeakRatio)).c_str(),
                     Figure(SpreadOf(firstRows), "s").c_str());
-        if (rows >= 10000000)
-            s.target = std::string("peak <= 0.25x: ") + Verdict(peak.median <= 0.25) +
-                       "; time <= 1.0x: " + Verdict(time.median <= 1.0);
+        if (rows >= 10000000) {
+            // Rows past the budget are on disk: the program holds little more than the budget.
+            const double budgetMb = static_cast<double>(ResultMemoryBudget()) / 1048576.0;
+            const Spread ownMb = SpreadOf(ownMbs);
+            s.other += ", own " + Figure(ownMb, "MB");
+            s.target = std::string("peak <= 0.2x: ") + Verdict(peak.median <= 0.2) +
+                       "; own <= budget + 32 MB (" + std::to_string(static_cast<int>(budgetMb + 32)) + " MB): " +
+                       Verdict(ownMb.high <= budgetMb + 32) + "; time <= 1.0x: " + Verdict(time.median <= 1.0);
+        }
         if (scroll) {
             const Spread last = SpreadOf(scrollLast), first = SpreadOf(scrollFirst);
             s.other += ", scroll to last " + Figure(last, "ms") + ", back " + Figure(first, "ms");
@@ -502,9 +509,9 @@ bool ExportCase(const Server& server, const std::string& name, const std::string
                " to CSV, against mariadb --batch -e ... > file (and with --quick, which streams)");
     const std::string clientFile = BenchDir() + "/client-export.tsv";
     const std::string frameFile = BenchDir() + "/export.csv";
-    std::printf("   %-4s %5s  %22s  %22s  %22s %10s %8s %8s\n", "pair", "load", "client --batch > file",
-                "client --quick > file", "Orrery", "above idle", "time x", "x quick");
-    std::vector<double> timeRatio, quickRatio, aboveIdle;
+    std::printf("   %-4s %5s  %22s  %22s  %22s %10s %8s %8s %8s\n", "pair", "load", "client --batch > file",
+                "client --quick > file", "Orrery", "above idle", "held", "time x", "x quick");
+    std::vector<double> timeRatio, quickRatio, aboveIdle, heldAtEnd;
     for (int pair = -1; pair < pairs; ++pair) {
         const double load = LoadNow();
         ChildRun client, quick, frame;
@@ -543,10 +550,12 @@ bool ExportCase(const Server& server, const std::string& name, const std::string
         }
         const double seconds = frame.Number("seconds");
         const double above = (frame.Number("peak_kb") - frame.Number("rss_before_kb")) / 1024.0;
-        std::printf("   %-4s %5.2f  %8.3f s %7.1f MB pk  %8.3f s %7.1f MB pk  %8.3f s %7.1f MB pk %7.1f MB %7.2fx "
-                    "%7.2fx  (files: client %.0f MB TSV, Orrery %.0f MB CSV)\n",
+        // What the program still holds once the export has ended.
+        const double held = (frame.Number("rss_end_kb") - frame.Number("rss_before_kb")) / 1024.0;
+        std::printf("   %-4s %5.2f  %8.3f s %7.1f MB pk  %8.3f s %7.1f MB pk  %8.3f s %7.1f MB pk %7.1f MB %5.1f MB "
+                    "%7.2fx %7.2fx  (files: client %.0f MB TSV, Orrery %.0f MB CSV)\n",
                     pair < 0 ? "warm" : std::to_string(pair + 1).c_str(), load, client.seconds, client.peakMb,
-                    quick.seconds, quick.peakMb, seconds, frame.peakMb, above, seconds / client.seconds,
+                    quick.seconds, quick.peakMb, seconds, frame.peakMb, above, held, seconds / client.seconds,
                     seconds / quick.seconds, clientMb, frame.Number("export_bytes") / 1048576.0);
         std::fflush(stdout);
         if (pair < 0)
@@ -554,6 +563,7 @@ bool ExportCase(const Server& server, const std::string& name, const std::string
         timeRatio.push_back(seconds / client.seconds);
         quickRatio.push_back(seconds / quick.seconds);
         aboveIdle.push_back(above);
+        heldAtEnd.push_back(held);
     }
     Summary s;
     s.name = name;
@@ -562,11 +572,15 @@ bool ExportCase(const Server& server, const std::string& name, const std::string
     const Spread time = SpreadOf(timeRatio), above = SpreadOf(aboveIdle);
     s.time = Ratio(time);
     s.memory = "+" + Figure(above, "MB");
-    s.other = "vs --quick " + Ratio(SpreadOf(quickRatio));
+    const Spread held = SpreadOf(heldAtEnd);
+    s.other = "vs --quick " + Ratio(SpreadOf(quickRatio)) + "; held at the end +" + Figure(held, "MB");
     s.target = std::string("time <= 1.1x: ") + Verdict(time.median <= 1.1) +
-               "; peak <= idle + 64 MB: " + Verdict(above.high <= 64);
-    std::printf("   median of %d pairs: time %s (against --quick %s), peak above the idle program %s\n", pairs,
-                s.time.c_str(), Ratio(SpreadOf(quickRatio)).c_str(), Figure(above, "MB").c_str());
+               "; peak <= idle + 64 MB: " + Verdict(above.high <= 64) +
+               "; given back (held <= idle + 16 MB): " + Verdict(held.high <= 16);
+    std::printf("   median of %d pairs: time %s (against --quick %s), peak above the idle program %s, held at the "
+                "end %s\n",
+                pairs, s.time.c_str(), Ratio(SpreadOf(quickRatio)).c_str(), Figure(above, "MB").c_str(),
+                Figure(held, "MB").c_str());
     summaries.push_back(s);
     return true;
 }

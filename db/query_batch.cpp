@@ -73,6 +73,9 @@ long long MonotonicMillis()
 // which handing them on costs nothing next to reading them.
 constexpr std::size_t firstChunkBytes = 64 * 1024;
 constexpr std::size_t largestChunkBytes = 4 * 1024 * 1024;
+// A receiver that keeps no rows writes each chunk out as it comes: chunks of
+// this size cost it nothing more to take, and hold far less meanwhile.
+constexpr std::size_t passingChunkBytes = 256 * 1024;
 constexpr long long firstChunkMillis = 15;
 constexpr long long chunkMillis = 100;
 
@@ -152,7 +155,8 @@ struct RowRoom {
 long long StreamRows(MYSQL_RES* result, int cols, BatchReceiver& receiver, RowRoom& room)
 {
     long long rows = 0;
-    std::size_t nextCapacity = firstChunkBytes;
+    const std::size_t largest = room.keeps ? largestChunkBytes : passingChunkBytes;
+    std::size_t nextCapacity = std::min(firstChunkBytes, largest);
     std::unique_ptr<RowChunk> chunk;
     long long chunkStart = 0;
     bool first = true;
@@ -184,7 +188,7 @@ long long StreamRows(MYSQL_RES* result, int cols, BatchReceiver& receiver, RowRo
                 if (room.Full())
                     continue;
                 chunk = std::make_unique<RowChunk>(cols, std::max(nextCapacity, rowBytes));
-                nextCapacity = std::min(nextCapacity * 2, largestChunkBytes);
+                nextCapacity = std::min(nextCapacity * 2, largest);
                 chunkStart = MonotonicMillis();
             }
         } catch (const std::bad_alloc&) {

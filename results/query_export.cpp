@@ -28,7 +28,9 @@
 namespace {
 
 constexpr int progressMilliseconds = 250;
-constexpr std::size_t flushBytes = 1 << 20;
+// Written out in pieces of this size: large enough that writing costs
+// nothing next to formatting, small enough to hold little.
+constexpr std::size_t flushBytes = 256 << 10;
 constexpr int messageField = 0;
 constexpr int timeField = 4;
 

@@ -28,15 +28,25 @@
 
 namespace {
 
+// Starts an export whose end lands in result, with ended set.
+bool StartExport(ResultWindows& w, const wxString& sql, const std::string& path, RowFormat format,
+                 QueryExportEnd& result, bool& ended)
+{
+    return ExportQuery(w.connection.get(), sql, wxString::FromUTF8(path), format, w.notebook, w.statusBar,
+                       [&](const QueryExportEnd& end) {
+                           result = end;
+                           ended = true;
+                       });
+}
+
+// Streams 50,000,000 rows: long enough to be stopped half way.
+const char* const endlessQuery = "select seq, repeat('x', 40) from seq_1_to_50000000";
+
 QueryExportEnd Export(ResultWindows& w, const wxString& sql, const std::string& path, RowFormat format)
 {
     QueryExportEnd result;
     bool ended = false;
-    EXPECT_TRUE(ExportQuery(w.connection.get(), sql, wxString::FromUTF8(path), format, w.notebook, w.statusBar,
-                            [&](const QueryExportEnd& end) {
-                                result = end;
-                                ended = true;
-                            }));
+    EXPECT_TRUE(StartExport(w, sql, path, format, result, ended));
     EXPECT_TRUE(WaitUntil([&] { return ended; }, 60000)) << "the export did not end";
     RunPendingEvents(20);
     return result;
@@ -94,12 +104,7 @@ TEST(ExportQuery, StopMidExportLeavesTheOldFileAsItWas)
     std::ofstream(path) << "old content\n";
     QueryExportEnd result;
     bool ended = false;
-    ASSERT_TRUE(ExportQuery(w.connection.get(), "select seq, repeat('x', 40) from seq_1_to_50000000",
-                            wxString::FromUTF8(path), RowFormat::Csv, w.notebook, w.statusBar,
-                            [&](const QueryExportEnd& end) {
-                                result = end;
-                                ended = true;
-                            }));
+    ASSERT_TRUE(StartExport(w, endlessQuery, path, RowFormat::Csv, result, ended));
     // Progress shows in the status bar and in a window of its own, not modal,
     // while rows are written; that window's Stop ends the export.
     ASSERT_TRUE(WaitUntil([&] { return w.statusBar->GetStatusText(0).StartsWith("Exporting: ") &&
@@ -155,12 +160,7 @@ TEST(ExportQuery, AFileOfTwoNamesChangesOnlyWhenTheExportIsComplete)
 
     QueryExportEnd result;
     bool ended = false;
-    ASSERT_TRUE(ExportQuery(w.connection.get(), "select seq, repeat('x', 40) from seq_1_to_50000000",
-                            wxString::FromUTF8(path), RowFormat::Csv, w.notebook, w.statusBar,
-                            [&](const QueryExportEnd& end) {
-                                result = end;
-                                ended = true;
-                            }));
+    ASSERT_TRUE(StartExport(w, endlessQuery, path, RowFormat::Csv, result, ended));
     // Megabytes written, far more than the old content.
     ASSERT_TRUE(WaitUntil([&] { return w.statusBar->GetStatusText(0).Matches("Exporting: * rows, *.* MB, *"); },
                           30000))
