@@ -177,7 +177,9 @@ long long StreamRows(MYSQL_RES* result, int cols, BatchReceiver& receiver, RowRo
             continue;
         const unsigned long* lengths = mysql_fetch_lengths(result);
         const std::size_t rowBytes = RowChunk::RowBytes(cols, row, lengths);
-        if (room.keeps && !room.spilling && rowBytes > room.budgetLeft) {
+        // A row held in memory costs its values and where it starts.
+        const std::size_t heldBytes = rowBytes + sizeof(std::uint32_t);
+        if (room.keeps && !room.spilling && heldBytes > room.budgetLeft) {
             // Rows from here on go to the spill file, the chunk being filled too.
             room.spilling = true;
             nextCapacity = largestChunkBytes;
@@ -197,7 +199,7 @@ long long StreamRows(MYSQL_RES* result, int cols, BatchReceiver& receiver, RowRo
         }
         chunk->AddRow(row, lengths);
         if (room.keeps && !room.spilling)
-            room.budgetLeft -= rowBytes;
+            room.budgetLeft -= heldBytes;
         if (MonotonicMillis() - chunkStart >= (first ? firstChunkMillis : chunkMillis))
             handOn();
     }
