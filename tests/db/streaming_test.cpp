@@ -208,13 +208,13 @@ TEST_F(StreamTest, TheBudgetBoundsWhatTheRowsInMemoryHold)
 {
     TempDir folder;
     SetSpillFolder(folder.path);
-    const std::size_t budget = 100000;
+    const std::size_t budget = 1000000;
     SetResultMemoryBudget(budget);
     Recorder recorder;
-    const StreamSummary summary = StreamBatch(handle, "select null from seq_1_to_200000", recorder);
+    const StreamSummary summary = StreamBatch(handle, "select null from seq_1_to_2000000", recorder);
     SetSpillFolder("");
     ASSERT_EQ(recorder.stores.size(), 1u);
-    EXPECT_EQ(recorder.stores[0]->Rows(), 200000);
+    EXPECT_EQ(recorder.stores[0]->Rows(), 2000000);
     EXPECT_GT(summary.spilledBytes, 0u);
     std::size_t held = 0;
     for (const auto& chunk : recorder.stores[0]->Chunks())
