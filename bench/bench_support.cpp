@@ -172,7 +172,8 @@ ChildRun RunChild(const std::vector<std::string>& args, bool capture, const std:
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
-    run.seconds = Now() - start;
+    run.endedAt = Now();
+    run.seconds = run.endedAt - start;
     run.peakMb = usage.ru_maxrss / 1024.0;  // kilobytes on Linux
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     std::istringstream lines(output);

@@ -40,6 +40,7 @@ double LoadNow();
 struct ChildRun {
     bool ok = false;
     double seconds = 0;   // wall time from spawn to exit
+    double endedAt = 0;   // when it had ended (Now())
     double peakMb = 0;    // the kernel's peak resident size of the process
     std::map<std::string, std::string> report;  // "key value" lines it printed
 

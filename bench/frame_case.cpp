@@ -1,5 +1,6 @@
 #include "bench/frame_case.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,16 +20,20 @@
 #include <wx/treectrl.h>
 #include <wx/uiaction.h>
 
+#include "app/end_on_signal.h"
 #include "app/main_frame.h"
 #include "app/orrery_frame.h"
 #include "app/window_ids.h"
 #include "bench/bench_support.h"
+#include "connect/credential_store.h"
 #include "connect/profile_file.h"
 #include "db/active_conv.h"
+#include "db/connect_attempt.h"
 #include "db/connect_server.h"
 #include "db/connection.h"
 #include "db/db_session.h"
 #include "db/query_batch.h"
+#include "db/ssh_tunnel.h"
 #include "editor/edit.h"
 #include "editor/edit_notebook.h"
 #include "results/result_notebook.h"
@@ -61,7 +66,18 @@ public:
         // The toolkit's debug messages (menu accelerators it does not know)
         // would only clutter the table.
         wxLog::SetLogLevel(wxLOG_Info);
+        // A SIGTERM ends the program as the program's own start-up has it.
+        EndOnSignals();
         return !onInit || onInit();
+    }
+    int OnExit() override
+    {
+        // As the program's application object ends.
+        FinishEndOnSignals();
+        FinishPasswordStores();
+        FinishConnectAttempts();
+        EndAllSshTunnels();
+        return wxApp::OnExit();
     }
     int FilterEvent(wxEvent& event) override
     {
@@ -331,6 +347,13 @@ private:
 
     void Report(double doneAt)
     {
+        if (plan.kind == FrameCase::Export && ++exportsDone < plan.exports) {
+            // The next export of the same rows onto the same file.
+            unlink(plan.exportPath.c_str());
+            phase = Focusing;
+            focusAt = Now();
+            return;
+        }
         phase = Done;
         Stop();
         gap.Stop();
@@ -339,6 +362,7 @@ private:
         std::printf("first_rows %.4f\n", firstRows);
         std::printf("rss_before_kb %ld\n", rssBeforeKb);
         std::printf("peak_kb %ld\n", StatusKb("VmHWM"));
+        std::printf("rss_end_kb %ld\n", StatusKb("VmRSS"));
         if (TextRun()) {
             Edit* text = frame->resultNotebook->GetTextCtrl();
             std::printf("text_bytes %d\n", text->GetLength());
@@ -387,6 +411,20 @@ private:
             std::fprintf(stderr, "the grid shows %lld rows, not %lld\n", GridRows(), plan.expectRows);
             Finish(3);
         }
+        if (plan.end != FrameCase::KeepRunning) {
+            // The program's own end, timed by the parent from here to the
+            // process gone: nothing is left to ask about.
+            editor->SetSavePoint();
+            std::printf("end_at %.6f\n", Now());
+            std::fflush(stdout);
+            if (plan.end == FrameCase::ByExit) {
+                wxCommandEvent exit(wxEVT_MENU, ID_MENU_EXIT);
+                frame->GetEventHandler()->ProcessEvent(exit);
+            } else {
+                kill(getpid(), SIGTERM);
+            }
+            return;
+        }
         Finish(0);
     }
 
@@ -404,6 +442,7 @@ private:
     double firstRows = -1;
     long rssBeforeKb = 0;
     int scrolls = 0;
+    int exportsDone = 0;
     double scrollAt = 0;
     double scrollMs[2] = {-1, -1};
 };
@@ -443,8 +482,14 @@ int RunFrameCase(const FrameCase& plan)
     static char name[] = "orrery_bench";
     static char* argv[] = {name, nullptr};
     int argc = 1;
-    // The real main loop runs the case; the driver ends the process.
+    // The real main loop runs the case; the driver ends the process, or has
+    // the program end itself.
     wxEntry(argc, argv);
+    if (plan.end != FrameCase::KeepRunning && driver) {
+        // The rest of the end as the program's: main returns.
+        driver.release();  // its timer and handler went with the toolkit
+        return 0;
+    }
     std::fprintf(stderr, "the main loop ended before the case did\n");
     return 3;
 }

@@ -31,13 +31,19 @@ struct FrameCase {
     bool scroll = false;        // Grid: once painted, the grid is scrolled to its last row
                                 // and back, each timed to its repaint
     std::string exportPath;     // Export: the file the dialog is answered with
+    int exports = 1;            // Export: how many times, one after the other
+    // After the figures: the process ends at once (figures only), or the
+    // program ends itself by Exit or by SIGTERM, with its whole teardown,
+    // after printing end_at (the monotonic time of the Exit or the signal).
+    enum End { KeepRunning, ByExit, BySignal };
+    End end = KeepRunning;
 };
 
 // Runs the case in this process (which must be a fresh one) and prints
 // "key value" lines on stdout: seconds (key to the idle window with the last
 // rows painted), first_rows, rss_before_kb, peak_kb, rows, text_bytes,
 // stop_seconds, max_gap_ms, stopped_1317, row_sets, reachable, scroll_last_ms,
-// scroll_first_ms, export_bytes. Returns the exit status.
+// scroll_first_ms, export_bytes, rss_end_kb, end_at. Returns the exit status.
 int RunFrameCase(const FrameCase& plan);
 
 // The schema case in this process: activation of a big database in the

@@ -73,6 +73,9 @@ long long MonotonicMillis()
 // which handing them on costs nothing next to reading them.
 constexpr std::size_t firstChunkBytes = 64 * 1024;
 constexpr std::size_t largestChunkBytes = 4 * 1024 * 1024;
+// A receiver that keeps no rows writes each chunk out as it comes: chunks of
+// this size cost it nothing more to take, and hold far less meanwhile.
+constexpr std::size_t passingChunkBytes = 256 * 1024;
 constexpr long long firstChunkMillis = 15;
 constexpr long long chunkMillis = 100;
 
@@ -130,7 +133,8 @@ struct RowRoom {
 long long StreamRows(MYSQL_RES* result, int cols, BatchReceiver& receiver, RowRoom& room)
 {
     long long rows = 0;
-    std::size_t nextCapacity = firstChunkBytes;
+    const std::size_t largest = room.keeps ? largestChunkBytes : passingChunkBytes;
+    std::size_t nextCapacity = std::min(firstChunkBytes, largest);
     std::unique_ptr<RowChunk> chunk;
     long long chunkStart = 0;
     bool first = true;
@@ -151,7 +155,9 @@ long long StreamRows(MYSQL_RES* result, int cols, BatchReceiver& receiver, RowRo
             continue;
         const unsigned long* lengths = mysql_fetch_lengths(result);
         const std::size_t rowBytes = RowChunk::RowBytes(cols, row, lengths);
-        if (room.keeps && !room.spilling && rowBytes > room.budgetLeft) {
+        // A row held in memory costs its values and where it starts.
+        const std::size_t heldBytes = rowBytes + sizeof(std::uint32_t);
+        if (room.keeps && !room.spilling && heldBytes > room.budgetLeft) {
             // Rows from here on go to the spill file, the chunk being filled too.
             room.spilling = true;
             nextCapacity = largestChunkBytes;
@@ -162,7 +168,7 @@ long long StreamRows(MYSQL_RES* result, int cols, BatchReceiver& receiver, RowRo
                 if (room.Full())
                     continue;
                 chunk = std::make_unique<RowChunk>(cols, std::max(nextCapacity, rowBytes));
-                nextCapacity = std::min(nextCapacity * 2, largestChunkBytes);
+                nextCapacity = std::min(nextCapacity * 2, largest);
                 chunkStart = MonotonicMillis();
             }
         } catch (const std::bad_alloc&) {
@@ -171,7 +177,7 @@ long long StreamRows(MYSQL_RES* result, int cols, BatchReceiver& receiver, RowRo
         }
         chunk->AddRow(row, lengths);
         if (room.keeps && !room.spilling)
-            room.budgetLeft -= rowBytes;
+            room.budgetLeft -= heldBytes;
         if (MonotonicMillis() - chunkStart >= (first ? firstChunkMillis : chunkMillis))
             handOn();
     }

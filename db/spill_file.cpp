@@ -70,6 +70,20 @@ std::string CacheFolder()
     return std::string();
 }
 
+int MakeUnnamedFile(const std::string& folder)
+{
+    // An unnamed file where the file system allows it; otherwise a named one,
+    // unlinked before anything is written to it.
+    int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        std::string name = folder + "/orrery-temporary-XXXXXX";
+        fd = mkostemp(name.data(), O_CLOEXEC);
+        if (fd >= 0)
+            unlink(name.c_str());
+    }
+    return fd;
+}
+
 std::string SpillFolder()
 {
     {
@@ -92,15 +106,7 @@ std::unique_ptr<SpillFile> SpillFile::Create(const std::string& folder, std::str
     // ignored, the write fails with EFBIG, which every writer handles.
     static const bool sizeSignalIgnored = [] { return signal(SIGXFSZ, SIG_IGN) != SIG_ERR; }();
     (void)sizeSignalIgnored;
-    // An unnamed file where the file system allows it; otherwise a named one,
-    // unlinked before anything is written to it.
-    int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-        std::string name = folder + "/orrery-result-XXXXXX";
-        fd = mkostemp(name.data(), O_CLOEXEC);
-        if (fd >= 0)
-            unlink(name.c_str());
-    }
+    const int fd = MakeUnnamedFile(folder);
     if (fd < 0) {
         if (error)
             *error = std::strerror(errno);

@@ -36,7 +36,13 @@ private:
     std::uint64_t end = 0;
 };
 
-// The folder spill files are made in: $XDG_CACHE_HOME/orrery
+// A file open for reading and writing in folder that has no name there (or
+// whose name is gone before anything is written to it): nothing of it is
+// left behind whatever becomes of the process. -1, with errno set, when none
+// can be made there.
+int MakeUnnamedFile(const std::string& folder);
+
+// The folder spill files (and other temporary files of ours) are made in: $XDG_CACHE_HOME/orrery
 // (~/.cache/orrery), made readable by the user alone when missing, or the
 // system's temporary folder ($TMPDIR, else /tmp) when that cannot be made.
 // A folder set with SetSpillFolder (tests) comes first; "" goes back to the default.

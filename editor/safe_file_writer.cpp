@@ -1,5 +1,6 @@
 #include "editor/safe_file_writer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -10,6 +11,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "db/spill_file.h"
 
 namespace {
 
@@ -90,6 +93,7 @@ bool SafeFileWriter::Open(const wxString& path)
 {
     Discard();
     failed = false;
+    damaged = false;
     written = 0;
     error.clear();
 
@@ -118,44 +122,76 @@ bool SafeFileWriter::Open(const wxString& path)
     }
 
     // Renaming over a file with several names would leave the others with the
-    // old text; those are written in place, like files whose folder is closed.
-    if (!exists || old.st_nlink <= 1) {
-        for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-            const std::string candidate = TemporaryNameBeside(target);
-            // A new file gets 0666 less the creation mask from the system itself.
-            const int opened = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                                      exists ? 0600 : 0666);
-            if (opened < 0) {
-                if (errno == EEXIST)
-                    continue;
-                break;
-            }
-            bool kept = true;
-            if (exists) {
-                struct stat made {};
-                kept = ::fstat(opened, &made) == 0;
-                if (kept && (made.st_uid != old.st_uid || made.st_gid != old.st_gid))
-                    kept = ::fchown(opened, old.st_uid, old.st_gid) == 0;
-                // After the owner: changing it clears the set-id bits.
-                kept = kept && ::fchmod(opened, old.st_mode & 07777) == 0;
-            }
-            if (!kept) {
-                ::close(opened);
-                ::unlink(candidate.c_str());
-                break;
-            }
-            fd = opened;
-            temporary = candidate;
-        }
-        if (fd >= 0)
-            return true;
-    }
+    // old text: their content is copied in at the end instead.
+    if ((!exists || old.st_nlink <= 1) && OpenRenamed(exists, old))
+        return true;
+    return OpenCopied(exists);
+}
 
-    // In place: the old bytes stay until they are written over, and the file
-    // is cut to the new length only when everything is written.
-    fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+// A named temporary file beside the target with its mode and owner, to be
+// renamed over it. False (nothing left behind) when none can be made.
+bool SafeFileWriter::OpenRenamed(bool exists, const struct stat& old)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string candidate = TemporaryNameBeside(target);
+        // A new file gets 0666 less the creation mask from the system itself.
+        const int opened =
+            ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
+        if (opened < 0) {
+            if (errno == EEXIST)
+                continue;
+            return false;
+        }
+        bool kept = true;
+        if (exists) {
+            struct stat made {};
+            kept = ::fstat(opened, &made) == 0;
+            if (kept && (made.st_uid != old.st_uid || made.st_gid != old.st_gid))
+                kept = ::fchown(opened, old.st_uid, old.st_gid) == 0;
+            // After the owner: changing it clears the set-id bits.
+            kept = kept && ::fchmod(opened, old.st_mode & 07777) == 0;
+        }
+        if (!kept) {
+            ::close(opened);
+            ::unlink(candidate.c_str());
+            return false;
+        }
+        fd = opened;
+        temporary = candidate;
+        return true;
+    }
+    return false;
+}
+
+// An unnamed temporary file whose bytes are copied into the target once
+// complete: beside it, or in the folder of our temporary files when its own
+// folder may not be written. The target is opened now, so a file that cannot
+// be written is refused before anything is done, and kept open, untouched.
+bool SafeFileWriter::OpenCopied(bool exists)
+{
+    if (!exists) {
+        // No temporary file can be made beside it; the file itself cannot be
+        // made there either. Say why.
+        const int made = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (made < 0)
+            return FailWithErrno();
+        // Made after all (a name too long for a temporary one beside it): the
+        // new file takes the new content by copying, and goes if it never does.
+        targetFd = made;
+        createdTarget = true;
+    } else {
+        targetFd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+        if (targetFd < 0)
+            return FailWithErrno();
+    }
+    fd = MakeUnnamedFile(FolderOf(target));
     if (fd < 0)
-        return FailWithErrno();
+        fd = MakeUnnamedFile(SpillFolder());
+    if (fd < 0) {
+        FailWithErrno();
+        Discard();
+        return false;
+    }
     return true;
 }
 
@@ -178,6 +214,62 @@ bool SafeFileWriter::Write(const void* data, std::size_t size)
     return true;
 }
 
+// The complete temporary file's bytes into the target, then the target cut
+// to their length. The space is claimed first: a disk that cannot hold the
+// new content refuses it while the old content is still whole.
+bool SafeFileWriter::CopyIntoTarget()
+{
+    const auto length = static_cast<off_t>(written);
+    if (length > 0 && ::fallocate(targetFd, FALLOC_FL_KEEP_SIZE, 0, length) != 0 && errno != EOPNOTSUPP &&
+        errno != ENOSYS)
+        return FailWithErrno();
+    off_t from = 0;
+    bool inKernel = true;
+    std::vector<char> buffer;
+    while (from < length) {
+        const std::size_t step = static_cast<std::size_t>(std::min<off_t>(length - from, 8 << 20));
+        ssize_t n = -1;
+        if (inKernel) {
+            off_t in = from, out = from;
+            n = ::copy_file_range(fd, &in, targetFd, &out, step, 0);
+            if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) &&
+                from == 0) {
+                inKernel = false;
+                continue;
+            }
+        } else {
+            buffer.resize(1 << 20);
+            n = ::pread(fd, buffer.data(), std::min(step, buffer.size()), from);
+            if (n > 0) {
+                damaged = true;
+                ssize_t put = 0;
+                while (put < n) {
+                    const ssize_t m = ::pwrite(targetFd, buffer.data() + put, static_cast<std::size_t>(n - put),
+                                               from + put);
+                    if (m < 0 && errno == EINTR)
+                        continue;
+                    if (m <= 0)
+                        return m < 0 ? FailWithErrno() : Fail(ErrnoText(ENOSPC));
+                    put += m;
+                }
+            }
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return FailWithErrno();
+        if (n == 0)
+            return Fail("the temporary file ended early");
+        damaged = true;
+        from += n;
+    }
+    if (::ftruncate(targetFd, length) != 0) {
+        damaged = true;
+        return FailWithErrno();
+    }
+    return true;
+}
+
 bool SafeFileWriter::Commit()
 {
     if (failed || fd < 0) {
@@ -187,15 +279,30 @@ bool SafeFileWriter::Commit()
         return false;
     }
     bool ok = true;
-    if (temporary.empty() && ::ftruncate(fd, static_cast<off_t>(written)) != 0)
-        ok = FailWithErrno();
-    if (ok && ::fsync(fd) != 0)
+    if (targetFd >= 0) {
+        ok = CopyIntoTarget();
+        if (ok && ::fsync(targetFd) != 0)
+            ok = FailWithErrno();
+        const int closed = ::close(targetFd);
+        targetFd = -1;
+        if (ok && closed != 0)
+            ok = FailWithErrno();
+        if (!ok && damaged)
+            error += "; the file was partly overwritten";
+        if (ok) {
+            createdTarget = false;
+            damaged = false;
+        }
+        Discard();
+        return ok;
+    }
+    if (::fsync(fd) != 0)
         ok = FailWithErrno();
     const int closed = ::close(fd);
     fd = -1;
     if (ok && closed != 0)
         ok = FailWithErrno();
-    if (ok && !temporary.empty()) {
+    if (ok) {
         if (::rename(temporary.c_str(), target.c_str()) != 0)
             ok = FailWithErrno();
         else
@@ -211,6 +318,14 @@ void SafeFileWriter::Discard()
     if (fd >= 0) {
         ::close(fd);
         fd = -1;
+    }
+    if (targetFd >= 0) {
+        ::close(targetFd);
+        targetFd = -1;
+    }
+    if (createdTarget) {
+        ::unlink(target.c_str());
+        createdTarget = false;
     }
     if (!temporary.empty()) {
         ::unlink(temporary.c_str());

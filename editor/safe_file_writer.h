@@ -8,14 +8,22 @@
 //   everyone) is refused with the reason, never replaced;
 // - the new content goes to a temporary file beside the target, which takes
 //   the old file's mode and owner and is then renamed over it;
-// - where no such temporary file can be made (a folder the user may not
-//   write, an owner that cannot be kept) or renaming would split hard links,
-//   the file is written in place instead;
+// - where renaming would split hard links, or no such temporary file can be
+//   made (a folder the user may not write, an owner that cannot be kept), the
+//   new content still goes to a temporary file first (beside the target, or
+//   in the folder of our temporary files), and only once it is complete are
+//   its bytes copied into the target, so every name of the file sees the new
+//   content only at the end; space for it is claimed before the first byte
+//   is copied, so a full disk refuses the copy rather than cutting it short.
+//   Until Commit, the target is never written: a stop or a failure leaves it
+//   as it was;
 // - a new file gets the usual permissions (read and write for everyone less
 //   the process's file-creation mask, which is never changed).
 
 #include <cstddef>
 #include <string>
+
+#include <sys/stat.h>
 
 #include <wx/string.h>
 
@@ -32,7 +40,8 @@ public:
     // Appends bytes. After a failure, further writes do nothing and Commit fails.
     bool Write(const void* data, std::size_t size);
     // Puts the new content in place of the old. False, with Error(), when
-    // anything failed; the old content is then kept (unless written in place).
+    // anything failed; the old content is then kept, unless Damaged() says
+    // that copying into the target had begun.
     bool Commit();
     // Drops what was written; the old file stays as it was.
     void Discard();
@@ -40,16 +49,25 @@ public:
     // Why the last operation failed, as a short phrase ("Permission denied",
     // "the file is read-only", ...).
     const wxString& Error() const { return error; }
+    // Whether a failed Commit had already written into the target, which then
+    // holds neither its old content nor the new one whole.
+    bool Damaged() const { return damaged; }
 
 private:
     bool Fail(const wxString& reason);
     bool FailWithErrno();
+    bool OpenRenamed(bool exists, const struct stat& old);
+    bool OpenCopied(bool exists);
+    bool CopyIntoTarget();
 
     std::string target;     // the file written, symbolic links resolved
-    std::string temporary;  // the temporary file beside it; empty when writing in place
-    int fd = -1;
+    std::string temporary;  // the named temporary file renamed over it; empty when copied
+    int fd = -1;            // where the new content is written
+    int targetFd = -1;      // the target, when the new content is copied into it
     std::size_t written = 0;
+    bool createdTarget = false;  // made empty by Open for copying into; removed unless committed
     bool failed = false;
+    bool damaged = false;
     wxString error;
 };
 

@@ -29,7 +29,9 @@
 namespace {
 
 constexpr int progressMilliseconds = 250;
-constexpr std::size_t flushBytes = 1 << 20;
+// Written out in pieces of this size: large enough that writing costs
+// nothing next to formatting, small enough to hold little.
+constexpr std::size_t flushBytes = 256 << 10;
 
 // What the connection's thread and the window's thread share while an export runs.
 struct ExportState {
@@ -119,6 +121,7 @@ public:
             file->Discard();
         } else if (!file->Commit()) {
             end.fileError = file->Error();
+            end.fileDamaged = file->Damaged();
         } else {
             end.written = true;
         }
@@ -302,6 +305,8 @@ wxString QueryExportMessage(const QueryExportEnd& end, const wxString& path)
         why = "the statements gave no rows";
     else
         why = "not finished";
+    if (end.fileDamaged)
+        return wxString::Format("\nExport not written (%s) after %lld rows.\n", why, end.rows);
     return wxString::Format("\nExport not written (%s) after %lld rows; %s was left as it was.\n", why, end.rows,
                             path);
 }

@@ -23,6 +23,7 @@ struct QueryExportEnd {
     int errorNo = 0;            // the server's error, 0 when none
     wxString errorText;
     wxString fileError;         // why the file could not be written, "" when it could
+    bool fileDamaged = false;   // the old file was partly overwritten before that failure
     bool noRowSet = false;      // the statements gave no rows to write
     int laterRowSets = 0;       // row sets after the first, read and dropped
 };
@@ -36,7 +37,9 @@ using QueryExportHandler = std::function<void(const QueryExportEnd&)>;
 // modal) show the rows, bytes and time so far, and that window's Stop, like
 // the connection's, ends the export. The file appears whole or not at all: the rows go to
 // a temporary file beside it that replaces it only when every row is
-// written (SafeFileWriter); stopped or failed, the old file stays as it was.
+// written (SafeFileWriter); stopped or failed, the old file stays as it was
+// (only a failure while its new content is copied into a file of several
+// names can leave it partly overwritten, and the line then says so).
 // When it has ended the Message page gets a line saying how, and onEnd is
 // called. Closing the connection stops the export the same way; its end is
 // still reported, and the progress window goes. False when nothing started (the connection is busy, the file

@@ -7,7 +7,8 @@
 # Usage: scripts/bench.sh [--pairs N] [CASE...]    (default: 5 pairs, every case)
 #   cases: grid-100k grid-1m wide-200k text-10k text-100k text-1m startup
 #          startup-empty schema stop-sleep stop-stream gap gap-text gap-1000
-#          grid-10m sort-int sort-text sort-text-utf8 filter export-10m
+#          grid-10m sort-int sort-text sort-text-utf8 filter export-10m end-10m
+#          grid-100m (only when named: its spill file takes about 12 GB)
 #        scripts/bench.sh conn    the connection dialog on 10,000 saved profiles
 #        scripts/bench.sh import [--pairs N] [--dump-mb M] [history sqlfile csv]
 #                                 the history search, Run SQL File, the CSV import

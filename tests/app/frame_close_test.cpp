@@ -1,13 +1,19 @@
 // Ending the program: Exit, the close box with and without a tray, and the
 // tray icon with its menu under a real tray.
+#include <wx/grid.h>
+#include <wx/stopwatch.h>
 #include <wx/uiaction.h>
 
 #include "app/about_box.h"
 #include "app/task_bar_icon.h"
 #include "app/window_ids.h"
+#include "db/query_batch.h"
+#include "db/spill_file.h"
+#include "results/result_notebook.h"
 #include "tests/app/frame_fixture.h"
 #include "tests/app/menu_picker.h"
 #include "tests/app/tray_process.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -19,6 +25,28 @@ TEST_F(FrameExitTest, ExitEndsAtOnceWhenNothingIsModified)
 {
     Menu(ID_MENU_EXIT);
     EXPECT_FALSE(frame);
+}
+
+// Exit with a big result shown, most of its rows on the spill file: the
+// window, its grid and its connection go at once (the bound is generous;
+// bench's end-10m times it).
+TEST_F(FrameExitTest, ExitWithABigResultOnTheSpillFileEndsAtOnce)
+{
+    TempDir spill;
+    SetSpillFolder(spill.path);
+    SetResultMemoryBudget(1 << 20);
+    Editor()->SetText("select seq, repeat('x', 100) from seq_1_to_500000");
+    Menu(ID_MENU_RUN_ALL);
+    ASSERT_EQ(frame->resultNotebook->GetGrids().size(), 1u);
+    EXPECT_EQ(frame->resultNotebook->GetGrids().front()->GetNumberRows(), 500000);
+    Editor()->SetSavePoint();
+    wxStopWatch watch;
+    Menu(ID_MENU_EXIT);
+    EXPECT_FALSE(frame);
+    EXPECT_LT(watch.Time(), 10000);
+    SetResultMemoryBudget(0);
+    SetSpillFolder("");
+    EXPECT_TRUE(FolderIsEmpty(spill.path));
 }
 
 TEST_F(FrameExitTest, ExitAsksBeforeThrowingAwayUnsavedText)

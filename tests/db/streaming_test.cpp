@@ -1,6 +1,7 @@
 // Row chunks, streamed batches and the connection's worker, against the real server.
 #include <chrono>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <future>
 #include <string>
@@ -199,6 +200,28 @@ TEST_F(StreamTest, RowsPastTheBudgetAreReadBackFromTheSpillFileAsTheyWere)
     const char* values[] = {"x", "x", "x", "x"};
     const unsigned long lengths[] = {1, 1, 1, 1};
     EXPECT_FALSE(const_cast<RowChunk&>(*chunks.back()).AddRow(values, lengths));
+}
+
+// The budget bounds all that the rows in memory hold, where each row starts
+// included: a row of one NULL holds a byte of values and four of its start.
+TEST_F(StreamTest, TheBudgetBoundsWhatTheRowsInMemoryHold)
+{
+    TempDir folder;
+    SetSpillFolder(folder.path);
+    const std::size_t budget = 1000000;
+    SetResultMemoryBudget(budget);
+    Recorder recorder;
+    const StreamSummary summary = StreamBatch(handle, "select null from seq_1_to_2000000", recorder);
+    SetSpillFolder("");
+    ASSERT_EQ(recorder.stores.size(), 1u);
+    EXPECT_EQ(recorder.stores[0]->Rows(), 2000000);
+    EXPECT_GT(summary.spilledBytes, 0u);
+    std::size_t held = 0;
+    for (const auto& chunk : recorder.stores[0]->Chunks())
+        if (!chunk->Mapped())
+            held += chunk->Bytes() + static_cast<std::size_t>(chunk->Rows()) * sizeof(std::uint32_t);
+    EXPECT_LE(held, budget);
+    EXPECT_GT(held, budget / 2);
 }
 
 TEST_F(StreamTest, AFullSpillDiskKeepsTheRowsReadAndTheConnectionUsable)

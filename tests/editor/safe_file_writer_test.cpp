@@ -1,12 +1,17 @@
 // Files of ours replaced safely: links followed, mode and owner kept, a file
-// nobody may write refused, and in place where no temporary file can be made.
+// nobody may write refused; a file of several names, or in a folder that may
+// not be written, changed only once the new content is complete; a full disk.
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -119,7 +124,11 @@ TEST_F(SafeFileWriterTest, ReplacesWhatTheUserMeant)
              WriteBytes(d + "/f", "old content, longer than the new");
              ASSERT_EQ(::link((d + "/f").c_str(), (d + "/other").c_str()), 0);
          },
-         "", "other", "new", nullptr},
+         "", "other", "new",
+         [](const std::string& d) {
+             EXPECT_EQ(StatOf(d + "/f").st_ino, StatOf(d + "/other").st_ino);
+             EXPECT_EQ(ReadBytes(d + "/f"), "new");
+         }},
         {"a read-only file is refused",
          [](const std::string& d) {
              WriteBytes(d + "/f", "old");
@@ -149,22 +158,123 @@ TEST_F(SafeFileWriterTest, ReplacesWhatTheUserMeant)
     }
 }
 
-TEST_F(SafeFileWriterTest, AFailedWriteLeavesTheOldFileAndNoTemporaryFile)
+// Until Commit no name of the file shows any of the new bytes; dropped, every
+// name keeps the old content; committed, every name has the new one.
+TEST_F(SafeFileWriterTest, NoNameSeesTheNewContentBeforeCommit)
 {
-    WriteBytes(dir + "/f", "old");
+    const std::string old = "old content, longer than what is written before the stop";
+    for (const bool linked : {false, true}) {
+        for (const bool commit : {false, true}) {
+            SCOPED_TRACE(std::string(linked ? "two names, " : "one name, ") + (commit ? "committed" : "dropped"));
+            TearDown();
+            SetUp();
+            WriteBytes(dir + "/f", old);
+            std::vector<std::string> names = {"f"};
+            if (linked) {
+                ASSERT_EQ(::link((dir + "/f").c_str(), (dir + "/other").c_str()), 0);
+                names.push_back("other");
+            }
+            const ino_t inode = StatOf(dir + "/f").st_ino;
+            {
+                SafeFileWriter file;
+                ASSERT_TRUE(file.Open(wxString(dir + "/f")));
+                ASSERT_TRUE(file.Write("half", 4));
+                for (const std::string& name : names)
+                    EXPECT_EQ(ReadBytes(dir + "/" + name), old) << name << " while writing";
+                if (commit) {
+                    ASSERT_TRUE(file.Write(" and the rest", 13));
+                    EXPECT_TRUE(file.Commit()) << file.Error();
+                }
+                // Otherwise dropped without Commit, as when a write fails half way.
+            }
+            for (const std::string& name : names)
+                EXPECT_EQ(ReadBytes(dir + "/" + name), commit ? "half and the rest" : old) << name;
+            if (linked) {
+                EXPECT_EQ(StatOf(dir + "/other").st_ino, inode);
+            }
+            EXPECT_EQ(EntryCount(), names.size()) << "a temporary file stayed behind";
+        }
+    }
+}
+
+// A file system of 1 MB of its own (tmpfs), so that a write meets a full
+// disk; unmounted again whatever the test does. Mounting needs the superuser.
+class SmallDiskTest : public testing::Test {
+protected:
+    void SetUp() override
     {
+        char pattern[] = "/tmp/orrery-small-disk-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir = pattern;
+        if (::mount("tmpfs", dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m,mode=0755") != 0) {
+            ::rmdir(dir.c_str());
+            dir.clear();
+            GTEST_SKIP() << "no tmpfs could be mounted: " << std::strerror(errno);
+        }
+    }
+    void TearDown() override
+    {
+        if (dir.empty())
+            return;
+        ::umount2(dir.c_str(), MNT_DETACH);
+        ::rmdir(dir.c_str());
+    }
+
+    std::string dir;
+};
+
+TEST_F(SmallDiskTest, AFullDiskLeavesEveryNameAsItWas)
+{
+    const std::string old(200 << 10, 'o');
+    struct Case {
+        const char* what;
+        bool linked;
+        std::size_t newBytes;
+        bool fits;
+    };
+    // 1 MB: the old file takes 200 KB; a file of one name needs room for the
+    // new content beside it; one of two names needs it twice (the complete
+    // temporary file, then the copy into the file).
+    const Case cases[] = {
+        {"one name, room for the new content", false, 600 << 10, true},
+        {"one name, no room", false, 900 << 10, false},
+        {"two names, room for the content twice", true, 350 << 10, true},
+        {"two names, room for the temporary file only", true, 600 << 10, false},
+        {"two names, no room even for the temporary file", true, 1100 << 10, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::unlink((dir + "/f").c_str());
+        ::unlink((dir + "/other").c_str());
+        WriteBytes(dir + "/f", old);
+        ASSERT_EQ(ReadBytes(dir + "/f").size(), old.size());
+        if (c.linked)
+            ASSERT_EQ(::link((dir + "/f").c_str(), (dir + "/other").c_str()), 0);
+        const std::string bytes(c.newBytes, 'n');
         SafeFileWriter file;
         ASSERT_TRUE(file.Open(wxString(dir + "/f")));
-        ASSERT_TRUE(file.Write("half", 4));
-        // Dropped without Commit, as when a write fails half way.
+        const bool wrote = file.Write(bytes.data(), bytes.size());
+        // Commit after a failed write drops what was written.
+        const bool ok = file.Commit() && wrote;
+        EXPECT_EQ(ok, c.fits) << file.Error();
+        EXPECT_FALSE(file.Damaged());
+        if (!c.fits) {
+            EXPECT_EQ(file.Error(), "No space left on device");
+        }
+        EXPECT_EQ(ReadBytes(dir + "/f"), c.fits ? bytes : old);
+        if (c.linked) {
+            EXPECT_EQ(ReadBytes(dir + "/other"), c.fits ? bytes : old);
+        }
+        wxArrayString names;
+        wxDir::GetAllFiles(wxString(dir), &names, wxString(), wxDIR_FILES | wxDIR_HIDDEN);
+        EXPECT_EQ(names.size(), c.linked ? 2u : 1u) << "a temporary file stayed behind";
     }
-    EXPECT_EQ(ReadBytes(dir + "/f"), "old");
-    EXPECT_EQ(EntryCount(), 1u);
 }
 
 // As a user who is not the superuser (the tests run as root, who may write
 // anything): a file of someone else is refused, and a file of one's own in a
-// folder one may not write is written in place.
+// folder one may not write keeps its old content until the new one is
+// complete (the temporary file goes elsewhere), then takes it in place.
 TEST(SafeFileWriter, AsAnOrdinaryUser)
 {
     if (::geteuid() != 0)
@@ -198,15 +308,25 @@ TEST(SafeFileWriter, AsAnOrdinaryUser)
                 std::_Exit(2);
             const bool refused =
                 WriteFileSafely(wxString(dir + "/root-owned"), "x") == "Permission denied";
+            bool untouched = false;
+            {
+                SafeFileWriter file;
+                untouched = file.Open(wxString(dir + "/mine")) && file.Write("partial", 7) &&
+                            ReadBytes(dir + "/mine") == "old text, longer than the new";
+            }
+            untouched = untouched && ReadBytes(dir + "/mine") == "old text, longer than the new";
             const bool written = WriteFileSafely(wxString(dir + "/mine"), "new").empty();
-            std::_Exit(refused && written ? 0 : 1);
+            std::_Exit(refused && untouched && written ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
     ::unsetenv(variable);
     EXPECT_EQ(ReadBytes(dir + "/root-owned"), "root's");
     EXPECT_EQ(ReadBytes(dir + "/mine"), "new");
-    // In place: the same file, with its owner.
+    // In place: the same file, with its owner, and nothing else beside it.
     EXPECT_EQ(StatOf(dir + "/mine").st_ino, inode);
+    wxArrayString names;
+    wxDir::GetAllFiles(wxString(dir), &names, wxString(), wxDIR_FILES | wxDIR_HIDDEN);
+    EXPECT_EQ(names.size(), 2u);
     EXPECT_EQ(StatOf(dir + "/mine").st_uid, 65534u);
     wxFileName::Rmdir(wxString(dir), wxPATH_RMDIR_RECURSIVE);
 }

@@ -3,6 +3,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
@@ -27,15 +31,25 @@
 
 namespace {
 
+// Starts an export whose end lands in result, with ended set.
+bool StartExport(ResultWindows& w, const wxString& sql, const std::string& path, RowFormat format,
+                 QueryExportEnd& result, bool& ended)
+{
+    return ExportQuery(w.connection.get(), sql, wxString::FromUTF8(path), format, w.notebook, w.statusBar,
+                       [&](const QueryExportEnd& end) {
+                           result = end;
+                           ended = true;
+                       });
+}
+
+// Streams 50,000,000 rows: long enough to be stopped half way.
+const char* const endlessQuery = "select seq, repeat('x', 40) from seq_1_to_50000000";
+
 QueryExportEnd Export(ResultWindows& w, const wxString& sql, const std::string& path, RowFormat format)
 {
     QueryExportEnd result;
     bool ended = false;
-    EXPECT_TRUE(ExportQuery(w.connection.get(), sql, wxString::FromUTF8(path), format, w.notebook, w.statusBar,
-                            [&](const QueryExportEnd& end) {
-                                result = end;
-                                ended = true;
-                            }));
+    EXPECT_TRUE(StartExport(w, sql, path, format, result, ended));
     EXPECT_TRUE(WaitUntil([&] { return ended; }, 60000)) << "the export did not end";
     RunPendingEvents(20);
     return result;
@@ -93,12 +107,7 @@ TEST(ExportQuery, StopMidExportLeavesTheOldFileAsItWas)
     std::ofstream(path) << "old content\n";
     QueryExportEnd result;
     bool ended = false;
-    ASSERT_TRUE(ExportQuery(w.connection.get(), "select seq, repeat('x', 40) from seq_1_to_50000000",
-                            wxString::FromUTF8(path), RowFormat::Csv, w.notebook, w.statusBar,
-                            [&](const QueryExportEnd& end) {
-                                result = end;
-                                ended = true;
-                            }));
+    ASSERT_TRUE(StartExport(w, endlessQuery, path, RowFormat::Csv, result, ended));
     // Progress shows in the status bar and in a window of its own, not modal,
     // while rows are written; that window's Stop ends the export.
     ASSERT_TRUE(WaitUntil([&] { return w.statusBar->GetStatusText(0).StartsWith("Exporting: ") &&
@@ -137,6 +146,62 @@ TEST(ExportQuery, StopMidExportLeavesTheOldFileAsItWas)
     EXPECT_FALSE(w.connection->Busy());
     EXPECT_EQ(w.statusBar->GetStatusText(0), "");
     EXPECT_TRUE(w.statusBar->GetStatusText(4).Matches("*.????? sec")) << w.statusBar->GetStatusText(4);
+}
+
+// A file of two names (a hard link): while rows are written and after a Stop
+// both names hold the old content; after a complete export both hold the new.
+TEST(ExportQuery, AFileOfTwoNamesChangesOnlyWhenTheExportIsComplete)
+{
+    ResultWindows w;
+    TempDir folder;
+    const std::string path = folder.File("big.csv"), other = folder.File("second-name.csv");
+    const std::string old = "old content\n";
+    std::ofstream(path) << old;
+    ASSERT_EQ(::link(path.c_str(), other.c_str()), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+
+    QueryExportEnd result;
+    bool ended = false;
+    ASSERT_TRUE(StartExport(w, endlessQuery, path, RowFormat::Csv, result, ended));
+    // Megabytes written, far more than the old content.
+    ASSERT_TRUE(WaitUntil([&] { return w.statusBar->GetStatusText(0).Matches("Exporting: * rows, *.* MB, *"); },
+                          30000))
+        << w.statusBar->GetStatusText(0);
+    EXPECT_EQ(FileBytes(path), old);
+    EXPECT_EQ(FileBytes(other), old);
+    auto* progress = dynamic_cast<ExportProgress*>(wxWindow::FindWindowByName(ExportProgress::windowName));
+    ASSERT_NE(progress, nullptr);
+    wxCommandEvent press(wxEVT_BUTTON, progress->StopButton()->GetId());
+    press.SetEventObject(progress->StopButton());
+    progress->StopButton()->GetEventHandler()->ProcessEvent(press);
+    ASSERT_TRUE(WaitUntil([&] { return ended; }, 60000));
+    RunPendingEvents(20);
+    EXPECT_TRUE(result.stopped);
+    EXPECT_FALSE(result.written);
+    EXPECT_GT(result.bytes, 1u << 20);
+    EXPECT_EQ(FileBytes(path), old);
+    EXPECT_EQ(FileBytes(other), old);
+    EXPECT_EQ(FolderEntries(folder.path), (std::vector<std::string>{"big.csv", "second-name.csv"}));
+    EXPECT_TRUE(w.Messages().Contains("was left as it was")) << w.Messages();
+
+    const QueryExportEnd end = Export(w, "select seq from seq_1_to_3", path, RowFormat::Csv);
+    EXPECT_TRUE(end.written) << QueryExportMessage(end, path);
+    const std::string expected = "\"seq\"\r\n\"1\"\r\n\"2\"\r\n\"3\"\r\n";
+    EXPECT_EQ(FileBytes(path), expected);
+    EXPECT_EQ(FileBytes(other), expected);
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 2u);
+    EXPECT_EQ(FolderEntries(folder.path), (std::vector<std::string>{"big.csv", "second-name.csv"}));
+
+    // An export that failed after it had begun to copy into the file does
+    // not say the file was left alone.
+    QueryExportEnd damaged;
+    damaged.fileError = "Input/output error; the file was partly overwritten";
+    damaged.fileDamaged = true;
+    EXPECT_FALSE(QueryExportMessage(damaged, path).Contains("as it was")) << QueryExportMessage(damaged, path);
 }
 
 TEST(ExportQuery, HostileNamesInInsertsLoadBackAsTheSameRows)
