@@ -54,6 +54,18 @@ Connection* ConnectionObjectOf(wxTreeItemId item, int kind, wxTreeCtrl* tree, Ed
     return PageConnectionOf(AncestorOf(item, tree, ServerDepth(kind)), tree, editNotebook);
 }
 
+// The item's connection when it can take a command now; null when there is
+// none, or after telling the user that it is busy.
+Connection* FreeConnectionOf(wxTreeItemId item, int kind, wxTreeCtrl* tree, EditNotebook* editNotebook)
+{
+    Connection* connection = ConnectionObjectOf(item, kind, tree, editNotebook);
+    if (connection && !ConnectionIsFree(connection)) {
+        TellConnectionBusy();
+        return nullptr;
+    }
+    return connection;
+}
+
 // The database item's label: the item itself is a database at depth 1.
 wxString DatabaseOf(wxTreeItemId item, int kind, wxTreeCtrl* tree)
 {
@@ -122,13 +134,9 @@ void RelistDatabases(ConnectionId id, wxTreeCtrl* tree, EditNotebook* editNotebo
 void DropDatabase(wxTreeItemId item, wxTreeCtrl* tree, EditNotebook* editNotebook, wxStatusBar* statusBar,
                   wxChoice* dbChoice, Edit* queryLog, ResultNotebook* resultNotebook)
 {
-    Connection* connection = ConnectionObjectOf(item, KindDatabase, tree, editNotebook);
+    Connection* connection = FreeConnectionOf(item, KindDatabase, tree, editNotebook);
     if (!connection)
         return;
-    if (!ConnectionIsFree(connection)) {
-        TellConnectionBusy();
-        return;
-    }
     const wxString db = tree->GetItemText(item);
     const wxString sql = "DROP DATABASE " + QuoteIdentifier(db);
     DropDatabaseDlg dialog(wxGetTopLevelParent(tree), db, sql);
@@ -150,13 +158,9 @@ void DropDatabase(wxTreeItemId item, wxTreeCtrl* tree, EditNotebook* editNoteboo
 // from information_schema on the connection's thread.
 void ShowDatabaseProperties(wxTreeItemId item, wxTreeCtrl* tree, EditNotebook* editNotebook)
 {
-    Connection* connection = ConnectionObjectOf(item, KindDatabase, tree, editNotebook);
+    Connection* connection = FreeConnectionOf(item, KindDatabase, tree, editNotebook);
     if (!connection)
         return;
-    if (!ConnectionIsFree(connection)) {
-        TellConnectionBusy();
-        return;
-    }
     const wxString db = tree->GetItemText(item);
     QueryOnConnection(
         connection,
@@ -237,13 +241,9 @@ void ActivateSchemaItem(EditNotebook* editNotebook, wxTreeItemId item, wxTreeCtr
     const int kind = schemaTree->GetItemImage(item);
     if (kind == KindServer)
         return;
-    Connection* connection = ConnectionObjectOf(item, kind, schemaTree, editNotebook);
+    Connection* connection = FreeConnectionOf(item, kind, schemaTree, editNotebook);
     if (!connection)
         return;
-    if (!ConnectionIsFree(connection)) {
-        TellConnectionBusy();
-        return;
-    }
     const wxString db = DatabaseOf(item, kind, schemaTree);
     const wxString label = schemaTree->GetItemText(item);
 
@@ -311,13 +311,10 @@ void RunSchemaCommand(int id, EditNotebook* editNotebook, wxTreeItemId item, wxT
     case ID_SCHEMA_DB_REFRESH:
         if (kind != KindDatabase)
             return;
-        if (Connection* connection = ConnectionObjectOf(item, kind, schemaTree, editNotebook)) {
-            if (!ConnectionIsFree(connection)) {
-                TellConnectionBusy();
-                return;
-            }
+        if (Connection* connection = FreeConnectionOf(item, kind, schemaTree, editNotebook))
             connection->NoteSchemaChanged();
-        }
+        else
+            return;
         schemaTree->DeleteChildren(item);
         ActivateSchemaItem(editNotebook, item, schemaTree, statusBar, dbChoice, queryLog,
                            resultNotebook);
@@ -329,13 +326,9 @@ void RunSchemaCommand(int id, EditNotebook* editNotebook, wxTreeItemId item, wxT
     case ID_SCHEMA_TABLE_PROPERTY: {
         if (kind != KindTable)
             return;
-        Connection* connection = ConnectionObjectOf(item, kind, schemaTree, editNotebook);
+        Connection* connection = FreeConnectionOf(item, kind, schemaTree, editNotebook);
         if (!connection)
             return;
-        if (!ConnectionIsFree(connection)) {
-            TellConnectionBusy();
-            return;
-        }
         bool asText = false;
         // Built from what the connection's thread last read of the session: the
         // handle itself may be in use there.
@@ -347,13 +340,9 @@ void RunSchemaCommand(int id, EditNotebook* editNotebook, wxTreeItemId item, wxT
     case ID_SCHEMA_TABLE_OPEN_DATA: {
         if (kind != KindTable)
             return;
-        Connection* connection = ConnectionObjectOf(item, kind, schemaTree, editNotebook);
+        Connection* connection = FreeConnectionOf(item, kind, schemaTree, editNotebook);
         if (!connection)
             return;
-        if (!ConnectionIsFree(connection)) {
-            TellConnectionBusy();
-            return;
-        }
         const wxString db = DatabaseOf(item, kind, schemaTree);
         const wxString table = schemaTree->GetItemText(item);
         auto* view = new TableDataView(resultNotebook, connection, queryLog, db, table);
