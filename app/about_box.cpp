@@ -2,7 +2,7 @@
 
 #include <wx/msgdlg.h>
 
-#include "app/window_ids.h"
+#include "ui/window_ids.h"
 
 wxString AboutText()
 {

@@ -13,8 +13,8 @@
 #endif
 
 #include "connect/profile_path.h"
-#include "editor/palette.h"
-#include "editor/safe_file_writer.h"
+#include "ui/palette.h"
+#include "ui/safe_file_writer.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <ostream>
 #include <string>
 
-#include "app/window_ids.h"
+#include "ui/window_ids.h"
 
 namespace {
 

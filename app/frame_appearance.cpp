@@ -9,14 +9,14 @@
 #include "app/appearance.h"
 #include "app/frame_pictures.h"
 #include "app/orrery_frame.h"
-#include "app/window_ids.h"
 #include "editor/edit.h"
 #include "editor/edit_notebook.h"
-#include "editor/notebook_colours.h"
-#include "editor/palette.h"
 #include "history/history_pane.h"
 #include "resources/tree_pictures.h"
 #include "results/result_notebook.h"
+#include "ui/notebook_colours.h"
+#include "ui/palette.h"
+#include "ui/window_ids.h"
 
 namespace {
 

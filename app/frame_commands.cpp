@@ -8,24 +8,24 @@
 
 #include "app/about_box.h"
 #include "app/orrery_frame.h"
-#include "app/status_fields.h"
 #include "app/task_bar_icon.h"
-#include "app/window_ids.h"
 #include "connect/new_connection.h"
 #include "db/active_conv.h"
 #include "db/connection.h"
 #include "db/sql_quote.h"
 #include "editor/edit.h"
 #include "editor/edit_notebook.h"
-#include "editor/file_dialogs.h"
 #include "results/query_export.h"
 #include "results/result_edits.h"
 #include "results/result_export.h"
 #include "results/result_grid_pane.h"
-#include "results/statement_runner.h"
 #include "results/result_notebook.h"
 #include "results/run_stop.h"
+#include "results/statement_runner.h"
 #include "results/table_data_view.h"
+#include "ui/file_dialogs.h"
+#include "ui/status_fields.h"
+#include "ui/window_ids.h"
 
 // Order matters: the toolkit searches this table from the top, and a handler
 // that skips lets the search go on. Exit (12000) therefore reaches

@@ -3,18 +3,18 @@
 #include <wx/msgdlg.h>
 
 #include "app/orrery_frame.h"
-#include "app/window_ids.h"
 #include "db/active_conv.h"
 #include "db/connection.h"
-#include "db/connection_busy.h"
 #include "db/query_batch.h"
 #include "db/sql_quote.h"
 #include "editor/edit_notebook.h"
-#include "editor/file_dialogs.h"
 #include "import/csv_import.h"
 #include "import/csv_import_dlg.h"
 #include "import/csv_import_run.h"
 #include "schema/schema_tree.h"
+#include "ui/connection_busy.h"
+#include "ui/file_dialogs.h"
+#include "ui/window_ids.h"
 
 namespace {
 

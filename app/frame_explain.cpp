@@ -2,10 +2,10 @@
 #include <wx/msgdlg.h>
 
 #include "app/orrery_frame.h"
-#include "app/window_ids.h"
 #include "editor/edit.h"
 #include "editor/edit_notebook.h"
 #include "results/explain_run.h"
+#include "ui/window_ids.h"
 
 void Orrery::OnExplainCommand(wxCommandEvent& event)
 {

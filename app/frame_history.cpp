@@ -4,7 +4,6 @@
 #include <wx/srchctrl.h>
 
 #include "app/orrery_frame.h"
-#include "app/window_ids.h"
 #include "db/connection.h"
 #include "editor/edit.h"
 #include "editor/edit_notebook.h"
@@ -12,6 +11,7 @@
 #include "history/history_pane.h"
 #include "history/history_recorder.h"
 #include "history/history_store.h"
+#include "ui/window_ids.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "app/frame_pictures.h"
 
-#include "app/window_ids.h"
-#include "editor/palette.h"
 #include "resources/app_pictures.h"
 #include "resources/picture_inks.h"
 #include "resources/toolbar_pictures.h"
+#include "ui/palette.h"
+#include "ui/window_ids.h"
 
 namespace {
 

@@ -4,14 +4,14 @@
 #include <wx/strconv.h>
 
 #include "app/orrery_frame.h"
-#include "app/window_ids.h"
 #include "db/active_conv.h"
 #include "db/connection.h"
-#include "db/connection_busy.h"
 #include "editor/edit_notebook.h"
-#include "editor/file_dialogs.h"
 #include "import/sql_file_dlg.h"
 #include "import/sql_file_run.h"
+#include "ui/connection_busy.h"
+#include "ui/file_dialogs.h"
+#include "ui/window_ids.h"
 
 namespace {
 

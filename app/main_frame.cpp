@@ -11,9 +11,9 @@
 
 #include "app/appearance.h"
 #include "app/orrery_frame.h"
-#include "app/window_ids.h"
 #include "editor/edit.h"
 #include "editor/edit_notebook.h"
+#include "ui/window_ids.h"
 
 namespace {
 

@@ -9,9 +9,7 @@
 #include "app/frame_history.h"
 #include "app/frame_pictures.h"
 #include "app/frame_sql_file.h"
-#include "app/status_fields.h"
 #include "app/task_bar_icon.h"
-#include "app/window_ids.h"
 #include "connect/link_notice.h"
 #include "db/db_session.h"
 #include "editor/edit.h"
@@ -19,6 +17,8 @@
 #include "history/history_recorder.h"
 #include "results/result_notebook.h"
 #include "schema/schema_tree.h"
+#include "ui/status_fields.h"
+#include "ui/window_ids.h"
 
 wxIMPLEMENT_CLASS(Orrery, wxFrame);
 

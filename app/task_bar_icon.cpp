@@ -2,7 +2,7 @@
 
 #include "app/about_box.h"
 #include "app/orrery_frame.h"
-#include "app/window_ids.h"
+#include "ui/window_ids.h"
 
 wxBEGIN_EVENT_TABLE(MyTaskBarIcon, wxTaskBarIcon)
     EVT_TASKBAR_LEFT_DOWN(MyTaskBarIcon::OnTrayLeftDown)

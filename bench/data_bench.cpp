@@ -18,7 +18,6 @@
 #include <wx/treectrl.h>
 
 #include "app/orrery_frame.h"
-#include "app/window_ids.h"
 #include "bench/bench_support.h"
 #include "bench/frame_case.h"
 #include "db/connect_server.h"
@@ -29,6 +28,7 @@
 #include "editor/edit_notebook.h"
 #include "results/result_notebook.h"
 #include "results/table_data_view.h"
+#include "ui/window_ids.h"
 
 namespace bench {
 namespace {

@@ -23,7 +23,6 @@
 #include "app/end_on_signal.h"
 #include "app/main_frame.h"
 #include "app/orrery_frame.h"
-#include "app/window_ids.h"
 #include "bench/bench_support.h"
 #include "connect/credential_store.h"
 #include "connect/profile_file.h"
@@ -39,6 +38,7 @@
 #include "results/result_notebook.h"
 #include "schema/schema_statements.h"
 #include "schema/schema_tree.h"
+#include "ui/window_ids.h"
 
 namespace bench {
 namespace {

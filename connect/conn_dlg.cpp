@@ -14,13 +14,13 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "app/window_ids.h"
 #include "connect/ssh_dlg.h"
 #include "connect/ssh_prompt_dlg.h"
 #include "connect/tls_dlg.h"
 #include "db/connect_server.h"
 #include "db/db_session.h"
 #include "resources/app_pictures.h"
+#include "ui/window_ids.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(ConnDlg, wxDialog);
 

@@ -16,7 +16,7 @@
 #include "connect/long_choice.h"
 #include "connect/profile_elements.h"
 #include "connect/profile_path.h"
-#include "editor/safe_file_writer.h"
+#include "ui/safe_file_writer.h"
 
 namespace {
 

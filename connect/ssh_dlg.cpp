@@ -6,8 +6,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "app/window_ids.h"
 #include "connect/tls_dlg.h"
+#include "ui/window_ids.h"
 
 wxIMPLEMENT_CLASS(SshDlg, wxDialog);
 

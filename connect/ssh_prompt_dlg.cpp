@@ -10,8 +10,8 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
-#include "app/window_ids.h"
 #include "connect/credential_store.h"
+#include "ui/window_ids.h"
 
 wxIMPLEMENT_CLASS(SshPromptDlg, wxDialog);
 

@@ -9,8 +9,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "app/window_ids.h"
-#include "editor/file_dialogs.h"
+#include "ui/file_dialogs.h"
+#include "ui/window_ids.h"
 
 wxIMPLEMENT_CLASS(TlsDlg, wxDialog);
 

@@ -7,13 +7,13 @@
 #include <wx/msgdlg.h>
 
 #include "editor/editor_defaults.h"
-#include "editor/file_dialogs.h"
 #include "editor/language_lookup.h"
 #include "editor/language_table.h"
-#include "editor/palette.h"
-#include "editor/safe_file_writer.h"
 #include "editor/style_table.h"
 #include "editor/text_file.h"
+#include "ui/file_dialogs.h"
+#include "ui/palette.h"
+#include "ui/safe_file_writer.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include "editor/edit.h"
 #include "editor/editor_defaults.h"
 #include "editor/language_table.h"
-#include "editor/palette.h"
 #include "editor/style_table.h"
+#include "ui/palette.h"
 
 void Edit::ApplyColours()
 {

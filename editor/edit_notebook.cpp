@@ -7,10 +7,10 @@
 #include <wx/statusbr.h>
 #include <wx/tokenzr.h>
 
-#include "db/connection.h"
-#include "app/status_fields.h"
 #include "db/active_conv.h"
+#include "db/connection.h"
 #include "editor/edit.h"
+#include "ui/status_fields.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <wx/srchctrl.h>
 #include <wx/stattext.h>
 
-#include "app/window_ids.h"
 #include "history/history_rows.h"
 #include "results/grid_editing.h"
+#include "ui/window_ids.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 
-#include "app/status_fields.h"
 #include "db/active_conv.h"
 #include "db/connection.h"
-#include "db/connection_busy.h"
 #include "history/history_connection.h"
 #include "history/history_recorder.h"
 #include "results/result_notebook.h"
+#include "ui/connection_busy.h"
+#include "ui/status_fields.h"
 
 namespace {
 

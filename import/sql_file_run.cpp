@@ -15,10 +15,8 @@
 #include <wx/strconv.h>
 #include <wx/textctrl.h>
 
-#include "app/status_fields.h"
 #include "db/active_conv.h"
 #include "db/connection.h"
-#include "db/connection_busy.h"
 #include "db/counted_statement.h"
 #include "db/query_batch.h"
 #include "history/history_connection.h"
@@ -26,6 +24,8 @@
 #include "history/password_redaction.h"
 #include "import/sql_file_splitter.h"
 #include "results/result_notebook.h"
+#include "ui/connection_busy.h"
+#include "ui/status_fields.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include "resources/tree_pictures.h"
 
 
-#include "editor/palette.h"
 #include "resources/picture_inks.h"
+#include "ui/palette.h"
 
 namespace {
 

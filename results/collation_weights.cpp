@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "db/spill_file.h"
-#include "editor/safe_file_writer.h"
+#include "ui/safe_file_writer.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "results/data_grid_table.h"
 
 #include "db/active_conv.h"
-#include "editor/palette.h"
+#include "ui/palette.h"
 
 namespace {
 

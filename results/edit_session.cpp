@@ -7,7 +7,6 @@
 
 #include "db/active_conv.h"
 #include "db/connection.h"
-#include "db/connection_busy.h"
 #include "history/history_connection.h"
 #include "history/history_recorder.h"
 #include "results/grid_editing.h"
@@ -15,6 +14,7 @@
 #include "results/result_notebook.h"
 #include "results/statement_runner.h"
 #include "results/table_data_view.h"
+#include "ui/connection_busy.h"
 
 const char* const connectionClosedText =
     "The connection of these rows was closed: nothing is sent from here.";

@@ -8,8 +8,8 @@
 
 #include "db/active_conv.h"
 #include "editor/edit.h"
-#include "editor/palette.h"
 #include "results/pending_edits.h"
+#include "ui/palette.h"
 
 EditKeyCommand EditKeyOf(const wxKeyEvent& event)
 {

@@ -7,7 +7,7 @@
 #include <wx/dc.h>
 #include <wx/font.h>
 
-#include "editor/palette.h"
+#include "ui/palette.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <wx/mstream.h>
 #include <wx/sizer.h>
 
-#include "app/window_ids.h"
-#include "editor/file_dialogs.h"
-#include "editor/palette.h"
-#include "editor/safe_file_writer.h"
+#include "ui/file_dialogs.h"
+#include "ui/palette.h"
+#include "ui/safe_file_writer.h"
+#include "ui/window_ids.h"
 
 PlanView::PlanView(wxWindow* parent, wxWindowID id)
     : wxScrolledCanvas(parent, id, wxDefaultPosition, wxDefaultSize, wxHSCROLL | wxVSCROLL)

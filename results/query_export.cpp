@@ -12,19 +12,19 @@
 #include <wx/time.h>
 #include <wx/weakref.h>
 
-#include "app/status_fields.h"
 #include "db/active_conv.h"
 #include "db/column_facts.h"
 #include "db/connection.h"
-#include "db/connection_busy.h"
 #include "db/query_batch.h"
-#include "editor/file_dialogs.h"
-#include "editor/safe_file_writer.h"
 #include "results/export_progress.h"
 #include "results/grid_copy.h"
 #include "results/result_notebook.h"
 #include "results/run_stop.h"
 #include "results/statement_runner.h"
+#include "ui/connection_busy.h"
+#include "ui/file_dialogs.h"
+#include "ui/safe_file_writer.h"
+#include "ui/status_fields.h"
 
 namespace {
 

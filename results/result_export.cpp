@@ -4,11 +4,11 @@
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 
-#include "editor/file_dialogs.h"
-#include "editor/safe_file_writer.h"
 #include "results/result_grid_pane.h"
 #include "results/result_grid_table.h"
 #include "results/result_notebook.h"
+#include "ui/file_dialogs.h"
+#include "ui/safe_file_writer.h"
 
 namespace {
 

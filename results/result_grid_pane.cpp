@@ -8,7 +8,6 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "app/window_ids.h"
 #include "db/active_conv.h"
 #include "results/data_grid_table.h"
 #include "results/grid_copy.h"
@@ -18,6 +17,7 @@
 #include "results/result_grid_table.h"
 #include "results/result_notebook.h"
 #include "results/table_data_view.h"
+#include "ui/window_ids.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <wx/toplevel.h>
 
 #include "editor/edit.h"
-#include "editor/notebook_colours.h"
-#include "editor/palette.h"
 #include "results/data_grid_table.h"
 #include "results/plan_view.h"
 #include "results/result_edits.h"
 #include "results/result_grid_pane.h"
 #include "results/table_data_view.h"
+#include "ui/notebook_colours.h"
+#include "ui/palette.h"
 
 ResultNotebook::ResultNotebook(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size)
     : wxAuiNotebook(parent, id, position, size, wxAUI_NB_TAB_SPLIT)

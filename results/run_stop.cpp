@@ -5,8 +5,8 @@
 #include "db/active_conv.h"
 #include "db/connection.h"
 #include "db/connection_id.h"
-#include "app/status_fields.h"
 #include "results/result_notebook.h"
+#include "ui/status_fields.h"
 
 namespace {
 

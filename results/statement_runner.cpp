@@ -7,11 +7,9 @@
 #include <wx/time.h>
 #include <wx/tokenzr.h>
 
-#include "app/status_fields.h"
 #include "db/active_conv.h"
 #include "db/check_batch.h"
 #include "db/connection.h"
-#include "db/connection_busy.h"
 #include "db/handle_info.h"
 #include "db/query_batch.h"
 #include "editor/edit.h"
@@ -23,6 +21,8 @@
 #include "results/result_notebook.h"
 #include "results/result_page.h"
 #include "results/text_transcript.h"
+#include "ui/connection_busy.h"
+#include "ui/status_fields.h"
 
 namespace {
 

@@ -12,10 +12,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "app/window_ids.h"
 #include "db/active_conv.h"
 #include "db/connection.h"
-#include "db/connection_busy.h"
 #include "db/query_batch.h"
 #include "db/sql_quote.h"
 #include "editor/edit.h"
@@ -23,6 +21,8 @@
 #include "results/grid_editing.h"
 #include "results/grid_selection.h"
 #include "results/result_notebook.h"
+#include "ui/connection_busy.h"
+#include "ui/window_ids.h"
 
 namespace {
 

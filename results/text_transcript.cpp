@@ -9,8 +9,8 @@
 #include "db/active_conv.h"
 #include "db/row_chunk.h"
 #include "editor/edit.h"
-#include "editor/palette.h"
 #include "results/result_notebook.h"
+#include "ui/palette.h"
 
 namespace {
 

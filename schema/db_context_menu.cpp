@@ -1,7 +1,7 @@
 #include "schema/db_context_menu.h"
 
-#include "app/window_ids.h"
 #include "schema/schema_tree.h"
+#include "ui/window_ids.h"
 
 std::vector<ContextMenuEntry> ContextMenuEntries(int kind)
 {

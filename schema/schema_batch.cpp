@@ -5,7 +5,7 @@
 #include "db/active_conv.h"
 #include "db/check_batch.h"
 #include "db/connection.h"
-#include "db/connection_busy.h"
+#include "ui/connection_busy.h"
 
 BatchPtr RunSchemaStatement(MYSQL* handle, const wxString& sql)
 {

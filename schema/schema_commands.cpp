@@ -4,11 +4,9 @@
 
 #include <wx/msgdlg.h>
 
-#include "app/window_ids.h"
 #include "db/active_conv.h"
 #include "db/connect_server.h"
 #include "db/connection.h"
-#include "db/connection_busy.h"
 #include "db/connection_id.h"
 #include "db/handle_info.h"
 #include "db/query_batch.h"
@@ -24,6 +22,8 @@
 #include "schema/schema_batch.h"
 #include "schema/schema_statements.h"
 #include "schema/schema_tree.h"
+#include "ui/connection_busy.h"
+#include "ui/window_ids.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "schema/schema_statements.h"
 
-#include "app/window_ids.h"
 #include "db/sql_lexer.h"
 #include "db/sql_quote.h"
 #include "schema/schema_tree.h"
+#include "ui/window_ids.h"
 
 wxString UseStatement(const wxString& db)
 {

@@ -20,12 +20,12 @@
 
 #include "app/appearance.h"
 #include "app/frame_pictures.h"
-#include "app/window_ids.h"
-#include "editor/palette.h"
 #include "resources/tree_pictures.h"
 #include "tests/app/frame_fixture.h"
 #include "tests/support/message_page.h"
 #include "tests/support/screen_sample.h"
+#include "ui/palette.h"
+#include "ui/window_ids.h"
 
 namespace {
 

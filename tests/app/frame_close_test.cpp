@@ -6,7 +6,6 @@
 
 #include "app/about_box.h"
 #include "app/task_bar_icon.h"
-#include "app/window_ids.h"
 #include "db/query_batch.h"
 #include "db/spill_file.h"
 #include "results/result_notebook.h"
@@ -14,6 +13,7 @@
 #include "tests/app/menu_picker.h"
 #include "tests/app/tray_process.h"
 #include "tests/support/temp_folder.h"
+#include "ui/window_ids.h"
 
 namespace {
 

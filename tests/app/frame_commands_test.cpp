@@ -7,9 +7,9 @@
 #include <wx/filename.h>
 
 #include "app/about_box.h"
-#include "app/window_ids.h"
 #include "tests/app/frame_fixture.h"
 #include "tests/support/real_dialogs.h"
+#include "ui/window_ids.h"
 
 namespace {
 

@@ -9,10 +9,8 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
-#include "app/window_ids.h"
 #include "connect/conn_dlg.h"
 #include "db/connection.h"
-#include "editor/palette.h"
 #include "results/edit_session.h"
 #include "results/grid_stack.h"
 #include "results/result_edits.h"
@@ -24,6 +22,8 @@
 #include "tests/app/menu_picker.h"
 #include "tests/support/conn_dlg_expect.h"
 #include "tests/support/screen_sample.h"
+#include "ui/palette.h"
+#include "ui/window_ids.h"
 
 namespace {
 

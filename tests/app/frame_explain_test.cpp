@@ -6,11 +6,11 @@
 #include <wx/filename.h>
 #include <wx/image.h>
 
-#include "app/window_ids.h"
 #include "results/explain_run.h"
 #include "results/plan_view.h"
 #include "tests/app/frame_fixture.h"
 #include "tests/support/message_page.h"
+#include "ui/window_ids.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 
-#include "app/window_ids.h"
 #include "results/export_progress.h"
 #include "tests/app/frame_fixture.h"
 #include "tests/support/message_page.h"
 #include "tests/support/temp_folder.h"
+#include "ui/window_ids.h"
 
 namespace {
 

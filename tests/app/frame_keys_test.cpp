@@ -5,12 +5,12 @@
 #include <wx/grid.h>
 #include <wx/uiaction.h>
 
-#include "app/window_ids.h"
 #include "connect/conn_dlg.h"
 #include "schema/schema_tree.h"
 #include "tests/app/frame_fixture.h"
 #include "tests/app/menu_picker.h"
 #include "tests/support/conn_dlg_expect.h"
+#include "ui/window_ids.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include "app/about_box.h"
 #include "app/frame_pictures.h"
-#include "app/window_ids.h"
 #include "history/history_pane.h"
 #include "tests/app/frame_fixture.h"
+#include "ui/window_ids.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <wx/image.h>
 
 #include "app/frame_pictures.h"
-#include "app/window_ids.h"
-#include "editor/palette.h"
 #include "resources/picture_inks.h"
 #include "resources/tree_pictures.h"
 #include "schema/schema_tree.h"
+#include "ui/palette.h"
+#include "ui/window_ids.h"
 
 namespace {
 

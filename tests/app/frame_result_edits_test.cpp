@@ -5,11 +5,9 @@
 #include <wx/stattext.h>
 #include <wx/testing.h>
 
-#include "app/window_ids.h"
 #include "db/connect_server.h"
 #include "editor/edit.h"
 #include "editor/edit_notebook.h"
-#include "editor/palette.h"
 #include "results/data_grid_table.h"
 #include "results/grid_stack.h"
 #include "results/result_edits.h"
@@ -18,6 +16,8 @@
 #include "tests/app/appearance_reset.h"
 #include "tests/app/frame_fixture.h"
 #include "tests/support/screen_sample.h"
+#include "ui/palette.h"
+#include "ui/window_ids.h"
 
 namespace {
 

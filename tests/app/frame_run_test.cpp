@@ -3,13 +3,13 @@
 #include <wx/grid.h>
 #include <wx/treectrl.h>
 
-#include "app/window_ids.h"
 #include "connect/conn_dlg.h"
 #include "db/connection.h"
 #include "schema/schema_batch.h"
 #include "tests/app/frame_fixture.h"
 #include "tests/support/conn_dlg_expect.h"
 #include "tests/support/message_page.h"
+#include "ui/window_ids.h"
 
 namespace {
 

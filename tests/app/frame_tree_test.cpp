@@ -3,10 +3,10 @@
 // end in the current editor page.
 #include <wx/uiaction.h>
 
-#include "app/window_ids.h"
 #include "schema/schema_tree.h"
 #include "tests/app/frame_fixture.h"
 #include "tests/app/menu_picker.h"
+#include "ui/window_ids.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // New Connection from the frame, with the connection dialog answered as a user would.
-#include "app/window_ids.h"
+#include "ui/window_ids.h"
 #include "connect/conn_dlg.h"
 #include "connect/new_connection.h"
 #include "tests/app/frame_fixture.h"

@@ -10,7 +10,6 @@
 
 #include "app/main_frame.h"
 #include "app/orrery_frame.h"
-#include "app/window_ids.h"
 #include "connect/conn_dlg.h"
 #include "db/connect_server.h"
 #include "db/connection.h"
@@ -25,6 +24,7 @@
 #include "tests/support/ssh_test_env.h"
 #include "tests/support/test_server.h"
 #include "tests/support/wx_print.h"
+#include "ui/window_ids.h"
 
 namespace {
 

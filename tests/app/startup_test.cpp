@@ -24,10 +24,10 @@
 #include <wx/filename.h>
 #include <wx/image.h>
 
-#include "editor/palette.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/ssh_test_env.h"
 #include "tests/support/test_server.h"
+#include "ui/palette.h"
 
 // Last: Xlib's macros (None, Success, ...) clash with names in gtest.
 #include <X11/Xatom.h>

@@ -6,12 +6,12 @@
 
 #include <wx/stc/stc.h>
 
-#include "app/window_ids.h"
 #include "connect/conn_dlg.h"
 #include "db/window_thread.h"
 #include "tests/app/frame_fixture.h"
 #include "tests/support/conn_dlg_expect.h"
 #include "tests/support/server_pause.h"
+#include "ui/window_ids.h"
 
 namespace {
 

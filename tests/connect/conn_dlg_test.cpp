@@ -19,7 +19,6 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "app/window_ids.h"
 #include "connect/conn_dlg.h"
 #include "connect/profile_file.h"
 #include "connect/ssh_prompt_dlg.h"
@@ -33,6 +32,7 @@
 #include "tests/support/expect_box.h"
 #include "tests/support/server_pause.h"
 #include "tests/support/test_server.h"
+#include "ui/window_ids.h"
 
 namespace {
 

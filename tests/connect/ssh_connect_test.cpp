@@ -14,7 +14,6 @@
 #include <wx/frame.h>
 #include <wx/textctrl.h>
 
-#include "app/window_ids.h"
 #include "connect/conn_dlg.h"
 #include "connect/profile_file.h"
 #include "connect/ssh_dlg.h"
@@ -27,8 +26,9 @@
 #include "tests/support/conn_dlg_expect.h"
 #include "tests/support/ssh_dlg_expect.h"
 #include "tests/support/ssh_test_env.h"
-#include "tests/support/tls_dlg_expect.h"
 #include "tests/support/test_server.h"
+#include "tests/support/tls_dlg_expect.h"
+#include "ui/window_ids.h"
 
 namespace {
 

@@ -12,7 +12,6 @@
 #include <wx/radiobox.h>
 #include <wx/textctrl.h>
 
-#include "app/window_ids.h"
 #include "connect/conn_dlg.h"
 #include "connect/link_notice.h"
 #include "connect/profile_file.h"
@@ -24,6 +23,7 @@
 #include "tests/support/conn_dlg_expect.h"
 #include "tests/support/test_server.h"
 #include "tests/support/tls_dlg_expect.h"
+#include "ui/window_ids.h"
 
 namespace {
 

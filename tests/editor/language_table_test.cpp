@@ -8,9 +8,9 @@
 #include "editor/edit.h"
 #include "editor/language_lookup.h"
 #include "editor/language_table.h"
-#include "editor/palette.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/wx_print.h"
+#include "ui/palette.h"
 
 namespace {
 

@@ -5,15 +5,15 @@
 #include <wx/stattext.h>
 #include <wx/uiaction.h>
 
-#include "app/window_ids.h"
 #include "db/connection.h"
 #include "history/history_pane.h"
 #include "history/history_recorder.h"
 #include "history/history_rows.h"
-#include "editor/palette.h"
 #include "tests/app/appearance_reset.h"
 #include "tests/app/frame_fixture.h"
 #include "tests/support/screen_sample.h"
+#include "ui/palette.h"
+#include "ui/window_ids.h"
 
 namespace {
 

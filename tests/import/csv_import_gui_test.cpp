@@ -12,13 +12,13 @@
 #include <wx/testing.h>
 #include <wx/textctrl.h>
 
-#include "app/window_ids.h"
 #include "db/connection.h"
 #include "history/history_recorder.h"
 #include "history/history_store.h"
 #include "import/csv_import_dlg.h"
 #include "tests/app/frame_fixture.h"
 #include "tests/support/message_page.h"
+#include "ui/window_ids.h"
 
 namespace {
 

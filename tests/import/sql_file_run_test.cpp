@@ -19,10 +19,8 @@
 #include <wx/testing.h>
 #include <wx/textctrl.h>
 
-#include "app/window_ids.h"
 #include "db/connection.h"
 #include "db/window_thread.h"
-#include "editor/palette.h"
 #include "history/history_pane.h"
 #include "history/history_recorder.h"
 #include "history/history_store.h"
@@ -32,6 +30,8 @@
 #include "tests/app/frame_fixture.h"
 #include "tests/support/message_page.h"
 #include "tests/support/wx_print.h"
+#include "ui/palette.h"
+#include "ui/window_ids.h"
 
 using namespace std::string_literals;
 

@@ -4,7 +4,6 @@
 #include <wx/stattext.h>
 #include <wx/uiaction.h>
 
-#include "editor/palette.h"
 #include "history/history_recorder.h"
 #include "results/data_grid_table.h"
 #include "results/grid_stack.h"
@@ -16,6 +15,7 @@
 #include "tests/support/screen_sample.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wx_print.h"
+#include "ui/palette.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "editor/palette.h"
 #include "results/result_notebook.h"
 #include "tests/support/message_page.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/work_frame.h"
 #include "tests/support/wx_print.h"
+#include "ui/palette.h"
 
 namespace {
 

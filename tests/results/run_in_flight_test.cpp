@@ -8,14 +8,14 @@
 #include <wx/testing.h>
 #include <wx/timer.h>
 
-#include "editor/palette.h"
 #include "db/active_conv.h"
 #include "db/query_batch.h"
-#include "results/result_export.h"
 #include "db/spill_file.h"
+#include "results/result_export.h"
 #include "tests/results/result_windows.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wx_print.h"
+#include "ui/palette.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <wx/regex.h>
 #include <wx/testing.h>
 
-#include "editor/palette.h"
 #include "db/sql_quote.h"
 #include "results/result_grid_table.h"
 #include "tests/results/result_windows.h"
 #include "tests/support/wx_print.h"
+#include "ui/palette.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 #include <wx/grid.h>
 
-#include "editor/palette.h"
 #include "db/active_conv.h"
 #include "results/text_transcript.h"
 #include "tests/results/result_page_builder.h"
 #include "tests/results/result_windows.h"
 #include "tests/support/wx_print.h"
+#include "ui/palette.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
 // The statement texts and parameter pieces of the schema browser.
 #include <gtest/gtest.h>
 
-#include "app/window_ids.h"
 #include "db/active_conv.h"
 #include "db/column_facts.h"
 #include "db/connect_server.h"
@@ -9,6 +8,7 @@
 #include "schema/schema_tree.h"
 #include "tests/support/test_server.h"
 #include "tests/support/wx_print.h"
+#include "ui/window_ids.h"
 
 TEST(SchemaStatements, NamesAreQuotedAndEscaped)
 {

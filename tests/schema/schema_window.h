@@ -14,7 +14,6 @@
 #include <wx/statusbr.h>
 #include <wx/treectrl.h>
 
-#include "app/window_ids.h"
 #include "db/connect_server.h"
 #include "editor/edit.h"
 #include "editor/edit_notebook.h"
@@ -25,6 +24,7 @@
 #include "tests/support/test_server.h"
 #include "tests/support/work_frame.h"
 #include "tests/support/wx_print.h"
+#include "ui/window_ids.h"
 
 struct SchemaWindow {
     wxFrame* frame = nullptr;

@@ -39,10 +39,10 @@
 #include <wx/testing.h>
 #include <wx/textctrl.h>
 
-#include "app/window_ids.h"
 #include "connect/conn_dlg.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/test_server.h"
+#include "ui/window_ids.h"
 
 enum class ConnDlgAction { Connect, SaveAndConnect, Close };
 

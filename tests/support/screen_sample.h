@@ -9,8 +9,8 @@
 #include <wx/utils.h>
 #include <wx/window.h>
 
-#include "editor/palette.h"
 #include "tests/support/screenshot.h"
+#include "ui/palette.h"
 
 // What the X server shows in rect (client coordinates of window), cut from a
 // screenshot of the whole display; not ok when it cannot be taken.

@@ -6,12 +6,12 @@
 #include <wx/statusbr.h>
 #include <wx/treectrl.h>
 
-#include "app/window_ids.h"
 #include "editor/edit.h"
 #include "editor/edit_notebook.h"
 #include "results/result_notebook.h"
 #include "results/statement_runner.h"
 #include "tests/support/screenshot.h"
+#include "ui/window_ids.h"
 
 WorkFrame::WorkFrame(const wxString& title, const wxSize& size)
     : wxFrame(nullptr, ID_MAIN_FRAME, title, wxPoint(0, 0), size)

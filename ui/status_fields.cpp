@@ -1,4 +1,4 @@
-#include "app/status_fields.h"
+#include "ui/status_fields.h"
 
 #include <algorithm>
 #include <vector>

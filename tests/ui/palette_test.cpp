@@ -8,10 +8,10 @@
 
 #include "editor/edit.h"
 #include "editor/language_table.h"
-#include "editor/palette.h"
 #include "editor/style_table.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/wx_print.h"
+#include "ui/palette.h"
 
 namespace {
 

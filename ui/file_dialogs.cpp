@@ -1,4 +1,4 @@
-#include "editor/file_dialogs.h"
+#include "ui/file_dialogs.h"
 
 #include <wx/filedlg.h>
 #include <wx/filename.h>

@@ -19,8 +19,8 @@
 #include <wx/dir.h>
 #include <wx/filename.h>
 
-#include "editor/safe_file_writer.h"
 #include "tests/support/wx_print.h"
+#include "ui/safe_file_writer.h"
 
 namespace {
 

@@ -16,8 +16,8 @@ TEST(WindowIds, EveryIdInTheHeaderIsDistinctAndGivenItsValue)
 {
     const char* source = std::getenv("ORRERY_SOURCE_DIR");
     ASSERT_NE(source, nullptr);
-    std::ifstream file(std::string(source) + "/app/window_ids.h");
-    ASSERT_TRUE(file) << "app/window_ids.h not found";
+    std::ifstream file(std::string(source) + "/ui/window_ids.h");
+    ASSERT_TRUE(file) << "ui/window_ids.h not found";
     std::stringstream text;
     text << file.rdbuf();
     const std::string header = text.str();

@@ -1,10 +1,10 @@
-#include "editor/notebook_colours.h"
+#include "ui/notebook_colours.h"
 
 #include <wx/aui/auibook.h>
 #include <wx/aui/tabart.h>
 #include <wx/settings.h>
 
-#include "editor/palette.h"
+#include "ui/palette.h"
 
 void ColourNotebookTabs(wxAuiNotebook* notebook)
 {

@@ -1,4 +1,4 @@
-#include "editor/palette.h"
+#include "ui/palette.h"
 
 #include <algorithm>
 #include <atomic>

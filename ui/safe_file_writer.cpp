@@ -1,4 +1,4 @@
-#include "editor/safe_file_writer.h"
+#include "ui/safe_file_writer.h"
 
 #include <algorithm>
 #include <atomic>

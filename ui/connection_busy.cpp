@@ -1,4 +1,4 @@
-#include "db/connection_busy.h"
+#include "ui/connection_busy.h"
 
 #include <wx/msgdlg.h>
 
