@@ -1,6 +1,7 @@
 // The editor's colours: the language's looks in the palette in use, and the
 // colours of everything around the text.
 #include "editor/edit.h"
+#include "editor/style_colours.h"
 #include "editor/editor_defaults.h"
 #include "editor/language_table.h"
 #include "editor/style_table.h"

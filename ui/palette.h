@@ -74,10 +74,6 @@ inline const Palette& PaletteFor(bool dark)
     return dark ? DarkPalette() : LightPalette();
 }
 
-// The text colour of a style table row (a StyleType) in one of the palettes;
-// its background is the palette's editorBackground.
-wxColour StyleForeground(int styleType, bool dark);
-
 // The relative luminance (0 black to 1 white) of an sRGB colour, and the
 // contrast ratio of two colours (1 to 21, in either order), as WCAG defines them.
 double RelativeLuminance(const wxColour& colour);

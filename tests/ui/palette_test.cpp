@@ -8,6 +8,7 @@
 
 #include "editor/edit.h"
 #include "editor/language_table.h"
+#include "editor/style_colours.h"
 #include "editor/style_table.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/wx_print.h"
