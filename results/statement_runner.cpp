@@ -274,11 +274,16 @@ public:
 
     void RowSetColumns(ColumnFactsList facts, LiteralStyle style) override
     {
+        // A table's column sorts by the collation the catalogue gives it; the
+        // description's names only the connection's, which is what a
+        // computed column sorts by.
         for (const ColumnFacts& column : facts)
             if (column.kind == ValueKind::Text) {
-                if (!column.collation.empty())
+                const ColumnOrigin origin{column.database, column.orgTable, column.orgName};
+                if (CollationFromCatalogue(origin))
+                    origins.push_back(origin);
+                else if (!column.collation.empty())
                     collations.push_back(column.collation);
-                origins.push_back({column.database, column.orgTable, column.orgName});
             }
         columns = std::move(facts);
         session = std::move(style);
