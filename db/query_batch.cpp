@@ -337,7 +337,7 @@ StatementWarnings ReadWarnings(MYSQL* handle)
     if (warnings.count == 0)
         return warnings;
     // With more results of the text pending nothing can be sent; by the time
-    // they are read the server has run the next statement, which cleared these.
+    // they are read the server has run the next statement.
     if (mysql_more_results(handle)) {
         warnings.readable = false;
         return warnings;
@@ -357,6 +357,17 @@ StatementWarnings ReadWarnings(MYSQL* handle)
             warnings.listed.push_back(std::move(warning));
         }
     mysql_free_result(result);
+    // The count a result carries stops at 65535; the server's own does not
+    // (and asking for it clears nothing).
+    if (warnings.count == 0xffff) {
+        const char count[] = "SHOW COUNT(*) WARNINGS";
+        if (mysql_real_query(handle, count, sizeof count - 1) == 0 && (result = mysql_store_result(handle))) {
+            if (MYSQL_ROW row = mysql_fetch_row(result))
+                if (row[0])
+                    warnings.count = static_cast<unsigned int>(std::strtoul(row[0], nullptr, 10));
+            mysql_free_result(result);
+        }
+    }
     return warnings;
 }
 

@@ -16,6 +16,7 @@
 #include "db/row_chunk.h"
 #include "db/spill_file.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/case_name.h"
 #include "tests/support/test_server.h"
 
 namespace {
@@ -282,14 +283,12 @@ INSTANTIATE_TEST_SUITE_P(
         WarningCase{"thousands: the first 64 and the count",
                     "insert into w select concat('long', seq) from seq_1_to_1000",
                     {"ok", "warnings 1000 listed 64: " + truncated}, 0},
+        WarningCase{"more than a result's count can hold",
+                    "insert into w select concat('long', seq) from seq_1_to_70000",
+                    {"ok", "warnings 70000 listed 64: " + truncated}, 0},
         WarningCase{"an error has none of its own", "insert into w values ('abcdef'); select * from nothing_here",
                     {"ok", "warnings 1 unread"}, 1146}),
-    [](const testing::TestParamInfo<WarningCase>& info) {
-        std::string name;
-        for (const char* p = info.param.title; *p; ++p)
-            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-        return name;
-    });
+    CaseTitleName<WarningCase>);
 
 TEST_F(StreamTest, WarningsAreNotAskedForUnlessWanted)
 {

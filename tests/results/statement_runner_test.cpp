@@ -7,6 +7,7 @@
 #include "db/sql_quote.h"
 #include "results/result_grid_table.h"
 #include "tests/results/result_windows.h"
+#include "tests/support/case_name.h"
 #include "tests/support/wx_print.h"
 
 namespace {
@@ -62,12 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"insert of several rows: the info line without a line break",
                 "insert into scratch values (4, 'four'), (5, 'five')",
                 "\nRecords: 2  Duplicates: 0  Warnings: 0", 0, 1}),
-    [](const testing::TestParamInfo<RunCase>& info) {
-        std::string name;
-        for (const char* p = info.param.title; *p; ++p)
-            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-        return name;
-    });
+    CaseTitleName<RunCase>);
 
 TEST(RunStatements, GridsShowCellsNamesAndNullAndStackDownwards)
 {
@@ -304,12 +300,7 @@ INSTANTIATE_TEST_SUITE_P(
                        ", 2 warnings"},
         WarningRunCase{"none", "insert into w values ('abc'); select c from w", false,
                        "\nQuery OK, 1 rows affected\n\n1 rows in set\n", ""}),
-    [](const testing::TestParamInfo<WarningRunCase>& info) {
-        std::string name;
-        for (const char* p = info.param.title; *p; ++p)
-            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-        return name;
-    });
+    CaseTitleName<WarningRunCase>);
 
 TEST(RunStatements, ThousandsOfWarningsListTheFirst64AndTheCount)
 {
