@@ -261,6 +261,8 @@ StreamSummary StreamBatch(MYSQL* handle, const std::string& sql, BatchReceiver& 
     RowRoom room;
     room.keeps = receiver.KeepsRows();
     room.budgetLeft = ResultMemoryBudget();
+    const bool wantsWarnings = receiver.WantsWarnings();
+    bool warningsAsked = false;
     // The result of the query is not examined: a failure shows up as the
     // first result's error.
     mysql_real_query(handle, sql.data(), sql.size());
@@ -292,19 +294,30 @@ StreamSummary StreamBatch(MYSQL* handle, const std::string& sql, BatchReceiver& 
             if (failure) {
                 summary.errorNo = failure->errorNo;
                 receiver.Status(failure.release());
+            } else if (wantsWarnings && mysql_warning_count(handle) > 0) {
+                warningsAsked = !mysql_more_results(handle);
+                receiver.Warnings(ReadWarnings(handle));
             }
         } else if (!room.Full()) {
             ResultNode* node = MakeStatusNode(handle, nullptr);
-            if (node->kind == ResultError)
+            const bool error = node->kind == ResultError;
+            if (error)
                 summary.errorNo = node->errorNo;
             receiver.Status(node);
+            if (!error && wantsWarnings && mysql_warning_count(handle) > 0) {
+                warningsAsked = !mysql_more_results(handle);
+                receiver.Warnings(ReadWarnings(handle));
+            }
         }
         // 0: another result follows; -1: no more; above 0: the next statement
         // failed and its error stays in the handle.
         if (mysql_next_result(handle) != 0)
             break;
     }
-    if (const unsigned int late = mysql_errno(handle)) {
+    // Warnings are asked for only after the text's last result, so an error
+    // left in the handle then is theirs (and was told with them).
+    const unsigned int late = warningsAsked ? 0 : mysql_errno(handle);
+    if (late != 0) {
         summary.lateErrorNo = static_cast<int>(late);
         summary.lateErrorText = mysql_error(handle);
     }
@@ -320,6 +333,48 @@ QueryBatch* RunBatch(MYSQL* handle, const char* sql)
     BatchCollector collector(batch);
     StreamBatch(handle, sql ? std::string(sql) : std::string(), collector);
     return batch;
+}
+
+StatementWarnings ReadWarnings(MYSQL* handle)
+{
+    CheckNotWindowThread("ReadWarnings");
+    StatementWarnings warnings;
+    warnings.count = mysql_warning_count(handle);
+    if (warnings.count == 0)
+        return warnings;
+    // With more results of the text pending nothing can be sent; by the time
+    // they are read the server has run the next statement.
+    if (mysql_more_results(handle)) {
+        warnings.readable = false;
+        return warnings;
+    }
+    const std::string show = "SHOW WARNINGS LIMIT " + std::to_string(warningsListed);
+    MYSQL_RES* result = nullptr;
+    if (mysql_real_query(handle, show.data(), show.size()) != 0 || !(result = mysql_store_result(handle))) {
+        warnings.readError = mysql_error(handle);
+        return warnings;
+    }
+    if (mysql_num_fields(result) >= 3)
+        while (MYSQL_ROW row = mysql_fetch_row(result)) {
+            StatementWarning warning;
+            warning.level = row[0] ? row[0] : "";
+            warning.code = row[1] ? static_cast<unsigned int>(std::strtoul(row[1], nullptr, 10)) : 0;
+            warning.message = row[2] ? row[2] : "";
+            warnings.listed.push_back(std::move(warning));
+        }
+    mysql_free_result(result);
+    // The count a result carries stops at 65535; the server's own does not
+    // (and asking for it clears nothing).
+    if (warnings.count == 0xffff) {
+        const char count[] = "SHOW COUNT(*) WARNINGS";
+        if (mysql_real_query(handle, count, sizeof count - 1) == 0 && (result = mysql_store_result(handle))) {
+            if (MYSQL_ROW row = mysql_fetch_row(result))
+                if (row[0])
+                    warnings.count = static_cast<unsigned int>(std::strtoul(row[0], nullptr, 10));
+            mysql_free_result(result);
+        }
+    }
+    return warnings;
 }
 
 ResultNode* MakeStatusNode(MYSQL* handle, ResultNode* node)

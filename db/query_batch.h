@@ -66,6 +66,28 @@ struct QueryBatch {
 // Sends one SQL text and collects every result.
 QueryBatch* RunBatch(MYSQL* handle, const char* sql);
 
+// What the server said of one statement beyond its result: SHOW WARNINGS.
+struct StatementWarning {
+    std::string level;  // "Note", "Warning" or "Error"
+    unsigned int code = 0;
+    std::string message;
+};
+struct StatementWarnings {
+    unsigned int count = 0;                // as the server counted them
+    std::vector<StatementWarning> listed;  // the first warningsListed of them
+    // False for a statement followed by another of the same text: nothing can
+    // be sent while its results are pending, and by then the server has run
+    // the next statement, whose messages would answer instead.
+    bool readable = true;
+    std::string readError;  // why SHOW WARNINGS failed, when it did
+};
+constexpr int warningsListed = 64;
+
+// The warnings of the statement whose result was just read: the count comes
+// with the result (nothing is asked when it is 0); the messages are asked for
+// only when no further result of the text is pending.
+StatementWarnings ReadWarnings(MYSQL* handle);
+
 // What a streamed batch reports, on the thread that runs it, in order: for a
 // row set RowSetBegins, RowsArrive for each chunk, RowSetEnds; for any other
 // result Status with its node (OK or error). A row set that failed while its
@@ -85,6 +107,10 @@ public:
     virtual void RowsArrive(std::shared_ptr<const RowChunk> chunk) = 0;
     virtual void RowSetEnds(long long rows) = 0;
     virtual void Status(ResultNode* node) = 0;  // the receiver owns the node
+    // A receiver that shows warnings gets, right after the row set's end or
+    // the status of a statement that left any, what they were.
+    virtual bool WantsWarnings() const { return false; }
+    virtual void Warnings(StatementWarnings) {}
 };
 
 // Sends one SQL text and streams its results to the receiver: rows are read

@@ -96,3 +96,27 @@ wxString StatusMessage(const ResultNode& node, const wxMBConv& conv)
     return wxString::Format("\nQuery OK, %d rows affected\n", static_cast<int>(node.affected));
 }
 
+wxString WarningCount(unsigned long long count)
+{
+    return wxString::Format("%llu %s", count, count == 1 ? "warning" : "warnings");
+}
+
+wxString WarningsMessage(const StatementWarnings& warnings, const wxMBConv& conv)
+{
+    if (!warnings.readable)
+        return WarningCount(warnings.count) +
+               ", not listed: the text's next statement had run (run this one alone to list them)\n";
+    if (!warnings.readError.empty())
+        return WarningCount(warnings.count) + ", not listed: " +
+               FromServerBytes(warnings.readError.c_str(), conv) + "\n";
+    wxString text;
+    for (const StatementWarning& warning : warnings.listed)
+        text += FromServerBytes(warning.level.c_str(), conv) + wxString::Format(" (Code %u): ", warning.code) +
+                FromServerBytes(warning.message.c_str(), conv) + "\n";
+    const std::size_t listed = warnings.listed.size();
+    if (warnings.count > listed)
+        text += listed == 0 ? WarningCount(warnings.count) + "\n"
+                            : wxString::Format("... and %llu more %s\n", warnings.count - listed,
+                                               warnings.count - listed == 1 ? "warning" : "warnings");
+    return text;
+}

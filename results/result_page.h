@@ -47,3 +47,9 @@ using ResultPageArray = std::vector<std::shared_ptr<const ResultPage>>;
 wxString RowSetMessage(int rows);
 wxString ErrorMessage(int errorNo, const wxString& text);
 wxString StatusMessage(const ResultNode& node, const wxMBConv& conv);
+// "1 warning", "2 warnings".
+wxString WarningCount(unsigned long long count);
+// The lines of a statement's warnings, for under its result's line: one
+// "Warning (Code 1265): ..." line each, then how many more there were, or why
+// they could not be listed.
+wxString WarningsMessage(const StatementWarnings& warnings, const wxMBConv& conv);

@@ -143,6 +143,7 @@ public:
         if (transcript)
             transcript->EndRowSet(current->rows);
         resultNotebook->EndRowSet(*current, asText);
+        lastMessage = current->message;
         current.reset();
         store.reset();
     }
@@ -168,6 +169,18 @@ public:
         }
         ++results;
         resultNotebook->AddStatus(page, asText);
+        lastMessage = page->message;
+    }
+
+    // Under the line of the result that left them; messages, never red.
+    void Warnings(const StatementWarnings& warnings)
+    {
+        warningCount += warnings.count;
+        wxString text = WarningsMessage(warnings, *conv);
+        if (!lastMessage.empty() && !lastMessage.EndsWith("\n"))
+            text = "\n" + text;
+        resultNotebook->AppendMessage(text);
+        lastMessage = text;
     }
 
     void Finish(const RunEnd& end)
@@ -208,7 +221,7 @@ public:
         }
         AppendToLog(queryLog, sql);
 
-        ShowStatusTime(statusBar, ElapsedText(ElapsedMillis()));
+        ShowStatusTime(statusBar, ElapsedText(ElapsedMillis()) + WarningCountText(warningCount));
         ShowHostStatus(connection, statusBar, *conv);
         ShowStatusUser(statusBar, FromServerBytes(end.user.c_str(), *conv));
 
@@ -260,6 +273,8 @@ private:
     int results = 0;
     long long rowsRead = 0;
     long long affectedRows = 0;
+    unsigned long long warningCount = 0;
+    wxString lastMessage;  // the Message page's last line of this run
     RunOutcome outcome;
     HistoryEntry history;
 };
@@ -309,6 +324,11 @@ public:
     void RowSetEnds(long long) override
     {
         connection->Deliver([run = run] { run->RowSetEnds(); });
+    }
+    bool WantsWarnings() const override { return true; }
+    void Warnings(StatementWarnings warnings) override
+    {
+        connection->Deliver([run = run, warnings = std::move(warnings)] { run->Warnings(warnings); });
     }
     void Status(ResultNode* node) override
     {
@@ -384,6 +404,13 @@ wxString DiskFullText(const StreamSummary& summary)
 wxString ElapsedText(long milliseconds)
 {
     return wxString::Format("%.5f sec", milliseconds * 0.001);
+}
+
+wxString WarningCountText(unsigned long long count)
+{
+    if (count == 0)
+        return wxString();
+    return ", " + WarningCount(count);
 }
 
 wxString ProgressText(long long rows, long milliseconds)

@@ -45,5 +45,8 @@ wxString DiskFullText(const StreamSummary& summary);
 
 // Status field 4: the elapsed milliseconds as "%.5f sec" of seconds.
 wxString ElapsedText(long milliseconds);
+// What status field 4 adds to the time for a run's warnings: ", 2 warnings",
+// nothing for none.
+wxString WarningCountText(unsigned long long count);
 // Status field 4 while a run is in flight.
 wxString ProgressText(long long rows, long milliseconds);

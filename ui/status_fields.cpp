@@ -20,8 +20,9 @@ void Write(wxStatusBar* statusBar, StatusField field, const wxString& text)
 
 void SetUpStatusFields(wxStatusBar* statusBar)
 {
-    // The time field is wide enough for a run's progress ("123456 rows, 12.3 sec").
-    const int widths[statusFieldCount] = {-1, hostFieldWidth, 100, 100, 160};
+    // The time field is wide enough for a run's progress ("123456 rows, 12.3 sec")
+    // and a time with warnings ("123.45678 sec, 65535 warnings").
+    const int widths[statusFieldCount] = {-1, hostFieldWidth, 100, 100, 250};
     statusBar->SetFieldsCount(statusFieldCount, widths);
 }
 

@@ -200,7 +200,7 @@ TEST_F(FrameLayoutTest, StatusFieldsShowTheFirstConnection)
     ASSERT_EQ(frame->statusBar, frame->GetStatusBar());
     EXPECT_EQ(frame->statusBar->GetId(), ID_STATUS_BAR);
     ASSERT_EQ(frame->statusBar->GetFieldsCount(), 5);
-    const int widths[] = {-1, 100, 100, 100, 160};
+    const int widths[] = {-1, 100, 100, 100, 250};
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(frame->statusBar->GetStatusWidth(i), widths[i]);
     EXPECT_EQ(Status(0), "");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <mysql.h>
 
 #include "db/connect_server.h"
 #include "db/connection.h"
@@ -16,6 +17,7 @@
 #include "db/row_chunk.h"
 #include "db/spill_file.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/case_name.h"
 #include "tests/support/test_server.h"
 
 namespace {
@@ -246,6 +248,84 @@ TEST_F(StreamTest, AFullSpillDiskKeepsTheRowsReadAndTheConnectionUsable)
     EXPECT_EQ(recorder.stores[0]->Rows(), summary.rowsBeforeOutOfMemory);
     // Every remaining result was read and dropped: the next statement runs.
     EXPECT_EQ(QueryValue(handle, "select 41 + 1"), "42");
+}
+
+// Also keeps the warnings of each statement, where they come in the order.
+class WarningRecorder : public Recorder {
+public:
+    bool WantsWarnings() const override { return true; }
+    void Warnings(StatementWarnings warnings) override
+    {
+        std::string event = "warnings " + std::to_string(warnings.count);
+        if (!warnings.readable)
+            event += " unread";
+        else if (!warnings.listed.empty())
+            event += " listed " + std::to_string(warnings.listed.size()) + ": " + warnings.listed[0].level + " " +
+                     std::to_string(warnings.listed[0].code) + " " + warnings.listed[0].message;
+        events.push_back(event);
+    }
+};
+
+struct WarningCase {
+    const char* title;
+    const char* sql;
+    std::vector<std::string> events;
+    int lateError;
+};
+
+class StreamWarningsTest : public StreamTest, public testing::WithParamInterface<WarningCase> {};
+
+TEST_P(StreamWarningsTest, FollowTheResultThatLeftThem)
+{
+    const WarningCase& c = GetParam();
+    ExecSql(handle, "set session sql_mode = ''; create temporary table w (c varchar(3))");
+    WarningRecorder recorder;
+    const StreamSummary summary = StreamBatch(handle, c.sql, recorder);
+    EXPECT_EQ(recorder.events, c.events);
+    EXPECT_EQ(summary.lateErrorNo, c.lateError);
+    // The handle is ready for the next text, its state that of the last result.
+    EXPECT_EQ(QueryValue(handle, "select 7"), "7");
+}
+
+const std::string truncated = "Warning 1265 Data truncated for column 'c' at row 1";
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, StreamWarningsTest,
+    testing::Values(
+        WarningCase{"insert of a value too long", "insert into w values ('abcdef')",
+                    {"ok", "warnings 1 listed 1: " + truncated}, 0},
+        WarningCase{"row set", "select cast('x' as int) as n",
+                    {"begin", "end 1", "warnings 1 listed 1: Warning 1292 Truncated incorrect INTEGER value: 'x'"}, 0},
+        WarningCase{"note", "drop temporary table if exists nothing_here",
+                    {"ok", "warnings 1 listed 1: Note 1051 Unknown table 'orrery_demo.nothing_here'"}, 0},
+        WarningCase{"none", "insert into w values ('abc'); select 1", {"ok", "begin", "end 1"}, 0},
+        // The server has run the next statement before the first's warnings
+        // can be asked for.
+        WarningCase{"several statements", "insert into w values ('abcdef'); select 1; insert into w values ('xyzxyz')",
+                    {"ok", "warnings 1 unread", "begin", "end 1", "ok", "warnings 1 listed 1: " + truncated}, 0},
+        WarningCase{"thousands: the first 64 and the count",
+                    "insert into w select concat('long', seq) from seq_1_to_1000",
+                    {"ok", "warnings 1000 listed 64: " + truncated}, 0},
+        WarningCase{"more than a result's count can hold",
+                    "insert into w select concat('long', seq) from seq_1_to_70000",
+                    {"ok", "warnings 70000 listed 64: " + truncated}, 0},
+        WarningCase{"an error has none of its own", "insert into w values ('abcdef'); select * from nothing_here",
+                    {"ok", "warnings 1 unread"}, 1146}),
+    CaseTitleName<WarningCase>);
+
+TEST_F(StreamTest, WarningsAreNotAskedForUnlessWanted)
+{
+    ExecSql(handle, "set session sql_mode = ''; create temporary table w (c varchar(3))");
+    const std::string asked =
+        "select variable_value from information_schema.session_status where variable_name = 'COM_SHOW_WARNINGS'";
+    const std::string before = QueryValue(handle, asked);
+    Recorder recorder;
+    StreamBatch(handle, "insert into w values ('abcdef')", recorder);
+    EXPECT_EQ(mysql_warning_count(handle), 1u);
+    EXPECT_EQ(QueryValue(handle, asked), before);
+    WarningRecorder wants;
+    StreamBatch(handle, "insert into w values ('abcdef')", wants);
+    EXPECT_NE(QueryValue(handle, asked), before);
 }
 
 TEST(ResultMemoryBudget, DefaultIsTheSmallerOf256MbAndAnEighthOfMemoryOrTheSetting)

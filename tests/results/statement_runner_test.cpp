@@ -6,6 +6,7 @@
 #include "db/sql_quote.h"
 #include "results/result_grid_table.h"
 #include "tests/results/result_windows.h"
+#include "tests/support/case_name.h"
 #include "tests/support/wx_print.h"
 #include "ui/palette.h"
 
@@ -62,12 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"insert of several rows: the info line without a line break",
                 "insert into scratch values (4, 'four'), (5, 'five')",
                 "\nRecords: 2  Duplicates: 0  Warnings: 0", 0, 1}),
-    [](const testing::TestParamInfo<RunCase>& info) {
-        std::string name;
-        for (const char* p = info.param.title; *p; ++p)
-            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-        return name;
-    });
+    CaseTitleName<RunCase>);
 
 TEST(RunStatements, GridsShowCellsNamesAndNullAndStackDownwards)
 {
@@ -247,6 +243,78 @@ TEST(RunStatements, AutoSizesUpToTheLimitOnly)
         EXPECT_EQ(grid->GetNumberRows(), c.rows);
         EXPECT_EQ(grid->GetColSize(0) > grid->GetDefaultColSize(), c.autoSized) << c.rows;
     }
+}
+
+// Each statement's warnings on the Message page under its own line, in the
+// page's text colour, and the run's count beside its time.
+struct WarningRunCase {
+    const char* title;
+    const char* sql;
+    bool asText;
+    const char* messages;
+    const char* countText;  // after the time in status field 4
+};
+
+class RunWarningsTest : public testing::TestWithParam<WarningRunCase> {};
+
+TEST_P(RunWarningsTest, ListedUnderTheirResultAndCounted)
+{
+    const WarningRunCase& c = GetParam();
+    ResultWindows w;
+    ExecSql(w.handle, "set session sql_mode = ''; create temporary table w (c varchar(3))");
+    w.Run(c.sql, c.asText);
+
+    const wxString messages = w.Messages();
+    EXPECT_EQ(messages, wxString::FromUTF8(c.messages));
+    const wxString time = w.statusBar->GetStatusText(4);
+    EXPECT_TRUE(wxRegEx(wxString("^[0-9]+\\.[0-9]{5} sec") + c.countText + "$").Matches(time)) << time;
+    const int warning = messages.Find("(Code ");
+    if (warning != wxNOT_FOUND)
+        EXPECT_EQ(w.MessageColourAt(warning), wxColour("Black"));
+    if (std::string(c.title) == "several statements")
+        SaveScreenshot("results_warnings");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, RunWarningsTest,
+    testing::Values(
+        WarningRunCase{"insert of a value too long", "insert into w values ('abcdef')", false,
+                       "\nQuery OK, 1 rows affected\nWarning (Code 1265): Data truncated for column 'c' at row 1\n",
+                       ", 1 warning"},
+        WarningRunCase{"row set", "select cast('x' as int) as n", false,
+                       "\n1 rows in set\nWarning (Code 1292): Truncated incorrect INTEGER value: 'x'\n", ", 1 warning"},
+        WarningRunCase{"row set of a text run", "select cast('x' as int) as n", true,
+                       "\n1 rows in set\nWarning (Code 1292): Truncated incorrect INTEGER value: 'x'\n", ", 1 warning"},
+        WarningRunCase{"note after an info line",
+                       "insert into w values ('a'), ('b'); drop temporary table if exists nothing_here", false,
+                       "\nRecords: 2  Duplicates: 0  Warnings: 0\nQuery OK, 0 rows affected\n"
+                       "Note (Code 1051): Unknown table 'orrery_demo.nothing_here'\n",
+                       ", 1 warning"},
+        WarningRunCase{"several statements",
+                       "insert into w values ('abcdef'); select 1 as one; insert into w values ('ab'), ('abcdef')",
+                       false,
+                       "\nQuery OK, 1 rows affected\n1 warning, not listed: the text's next statement had run "
+                       "(run this one alone to list them)\n\n1 rows in set\n"
+                       "\nRecords: 2  Duplicates: 0  Warnings: 1\n"
+                       "Warning (Code 1265): Data truncated for column 'c' at row 2\n",
+                       ", 2 warnings"},
+        WarningRunCase{"none", "insert into w values ('abc'); select c from w", false,
+                       "\nQuery OK, 1 rows affected\n\n1 rows in set\n", ""}),
+    CaseTitleName<WarningRunCase>);
+
+TEST(RunStatements, ThousandsOfWarningsListTheFirst64AndTheCount)
+{
+    ResultWindows w;
+    ExecSql(w.handle, "set session sql_mode = ''; create temporary table w (c varchar(3))");
+    w.Run("insert into w select concat('long', seq) from seq_1_to_1000");
+
+    const wxString messages = w.Messages();
+    wxString expected = "\nRecords: 1000  Duplicates: 0  Warnings: 1000\n";
+    for (int row = 1; row <= 64; ++row)
+        expected += wxString::Format("Warning (Code 1265): Data truncated for column 'c' at row %d\n", row);
+    expected += "... and 936 more warnings\n";
+    EXPECT_EQ(messages, expected);
+    EXPECT_TRUE(w.statusBar->GetStatusText(4).EndsWith(" sec, 1000 warnings")) << w.statusBar->GetStatusText(4);
 }
 
 }  // namespace
