@@ -1,8 +1,8 @@
 // A run's warnings in the main frame: on the Message page under their
 // statement's line, and counted in the status bar's time field.
-#include "app/window_ids.h"
 #include "tests/app/frame_fixture.h"
 #include "tests/support/message_page.h"
+#include "ui/window_ids.h"
 
 namespace {
 
