@@ -57,6 +57,7 @@ wxBEGIN_EVENT_TABLE(Orrery, wxFrame)
     EVT_MENU_RANGE(ID_MENU_APPEARANCE_SYSTEM, ID_MENU_APPEARANCE_DARK, Orrery::OnAppearanceCommand)
     EVT_MENU_RANGE(ID_MENU_EXPLAIN, ID_MENU_EXPLAIN_ANALYZE, Orrery::OnExplainCommand)
     EVT_SYS_COLOUR_CHANGED(Orrery::OnSysColourChanged)
+    EVT_ACTIVATE(Orrery::OnFrameActivate)
 wxEND_EVENT_TABLE()
 
 namespace {
@@ -255,7 +256,7 @@ void Orrery::NewText()
             }
         }
     }
-    editor->fileName.clear();
+    editor->ForgetFile();
     editor->ClearAll();
     editor->SetSavePoint();
     SetTitle(ORRERY_TITLE);
@@ -459,6 +460,15 @@ void Orrery::OnFrameClose(wxCloseEvent& event)
         return;
     }
     Destroy();
+}
+
+void Orrery::OnFrameActivate(wxActivateEvent& event)
+{
+    // Back in the window: the page shown may have a file another program
+    // changed meanwhile.
+    if (event.GetActive() && editNotebook)
+        editNotebook->CheckShownFileSoon();
+    event.Skip();
 }
 
 void Orrery::OnEditorPageChanged(wxAuiNotebookEvent& event)

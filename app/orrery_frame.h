@@ -92,6 +92,7 @@ private:
     void OnDatabaseChoice(wxCommandEvent& event);
     void OnEncodingChoice(wxCommandEvent& event);
     void OnFrameClose(wxCloseEvent& event);
+    void OnFrameActivate(wxActivateEvent& event);
     void OnEditorPageChanged(wxAuiNotebookEvent& event);
     void OnStopCommand(wxCommandEvent& event);
     void OnDataCommand(wxCommandEvent& event);

@@ -228,7 +228,8 @@ bool Edit::LoadFile(const wxString& path, wxString* whyNot)
     const wxString name = path.empty() ? fileName : path;
     std::string bytes;
     wxString reason;
-    if (!ReadTextFile(name, bytes, reason)) {
+    FileStamp stamp;
+    if (!ReadTextFile(name, bytes, reason, &stamp)) {
         if (whyNot)
             *whyNot = reason;
         return false;
@@ -236,6 +237,7 @@ bool Edit::LoadFile(const wxString& path, wxString* whyNot)
     wxString text;
     fileEncoding = DecodeText(bytes, text);
     fileName = name;
+    TakeFileStamp(stamp, false);
 
     // Line ends typed later follow those of the file's first line.
     const size_t lineEnd = text.find_first_of("\r\n");
@@ -273,6 +275,16 @@ bool Edit::SaveFile(const wxString& path)
 {
     if (!Modified())
         return true;
+    // Another program's newer file is never written over without asking.
+    if (path == fileName && HasFileStamp()) {
+        bool present = false;
+        const FileStamp onDisk = StampOfFile(path, present);
+        if (present && onDisk != fileStamp &&
+            wxMessageBox(wxString::Format("\"%s\" was changed on disk since it was %s. Overwrite it?", path,
+                                          stampFromSave ? "last saved" : "read"),
+                         "Save file", wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, nullptr) != wxYES)
+            return false;
+    }
     // Written back in the encoding the file was read in; text that encoding
     // cannot hold is saved as UTF-8 only when the user agrees.
     const wxString text = GetText();
@@ -297,6 +309,11 @@ bool Edit::SaveFile(const wxString& path)
     }
     fileEncoding = encoding;
     SetSavePoint();
+    if (path == fileName) {
+        bool present = false;
+        const FileStamp written = StampOfFile(path, present);
+        TakeFileStamp(written, true);
+    }
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <wx/timer.h>
 
 #include "editor/statement_split.h"
+#include "editor/text_file.h"
 
 struct LanguageInfo;
 
@@ -32,8 +33,23 @@ public:
     bool SaveFile();
     // Saves in the encoding the file was read in (asking before UTF-8 takes
     // its place); a failure is told in a "Save file" box.
+    // Before writing over fileName that another program changed since this
+    // page read or saved it, asks first; No writes nothing (false).
     bool SaveFile(const wxString& path);
     bool Modified();
+    // Makes the page one without a file (New).
+    void ForgetFile();
+
+    // Whether fileName was changed on disk by another program since this page
+    // read or saved it: asks whether to reload it (saying that unsaved changes
+    // would be lost), once per change; says once that it is gone when it was
+    // deleted or renamed away, and keeps the text. Only a stat unless the user
+    // reloads. Nothing for a page without a file.
+    void CheckFileOnDisk();
+    // The same once the events in hand have run, if this page is shown then:
+    // for page changes and the window's activation, which must not be held
+    // up by a question box.
+    void CheckFileOnDiskSoon();
     static wxString LanguageForFile(const wxString& fileName);
     bool ApplyLanguage(const wxString& name);
     // Colours the text, margins, caret, selection and marks with the palette
@@ -77,6 +93,10 @@ public:
     const LanguageInfo* language = nullptr;
     // The encoding fileName was read in, and is written back in.
     wxFontEncoding fileEncoding = wxFONTENCODING_SYSTEM;
+    // The file as this page last read or wrote it, and the name it was
+    // stamped under: a fileName set otherwise is not compared.
+    FileStamp fileStamp;
+    wxString fileStampName;
 
 private:
     void OnSize(wxSizeEvent& event);
@@ -88,6 +108,12 @@ private:
     void OnFindDialog(wxFindDialogEvent& event);
 
     void SetUpMarks();
+    // fileName's stamp as this page just read or wrote it.
+    void TakeFileStamp(const FileStamp& stamp, bool fromSave);
+    bool HasFileStamp() const { return fileStamp.known && !fileName.empty() && fileStampName == fileName; }
+    // Reads fileName again (Yes to the reload question), keeping the caret's
+    // line and column; says why when it cannot.
+    void ReloadFile();
     // The connection of this editor's page, null when it has none.
     Connection* PageConnection() const;
     // Completion's schema names, made on first use.
@@ -102,6 +128,16 @@ private:
     void ReplaceMatch(const wxString& what, const wxString& replacement, int flags);
     int ReplaceAll(const wxString& what, const wxString& replacement, int flags);
     void SayNotFound(const wxString& what);
+
+    // The file on disk the user chose not to reload: not asked about again.
+    FileStamp declinedStamp;
+    // The stamp came from a save (else from reading): for the save question.
+    bool stampFromSave = false;
+    // The file's absence was told.
+    bool fileGoneTold = false;
+    bool fileCheckQueued = false;
+    // A question about a file is on the screen (one at a time, for any page).
+    static bool askingAboutFile;
 
     wxTimer ranMarkTimer;
     bool ranMarked = false;

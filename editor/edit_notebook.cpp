@@ -29,6 +29,21 @@ wxEND_EVENT_TABLE()
 EditNotebook::EditNotebook(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size)
     : wxAuiNotebook(parent, id, position, size, wxAUI_NB_TAB_SPLIT)
 {
+    Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &EditNotebook::OnPageChanged, this);
+}
+
+void EditNotebook::OnPageChanged(wxAuiNotebookEvent& event)
+{
+    // The frame handles the change too.
+    event.Skip();
+    if (event.GetEventObject() == this)
+        CheckShownFileSoon();
+}
+
+void EditNotebook::CheckShownFileSoon()
+{
+    if (Edit* editor = CurrentEditor())
+        editor->CheckFileOnDiskSoon();
 }
 
 void EditNotebook::AddEditPage(MYSQL* handle, const wxString& caption)

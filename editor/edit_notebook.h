@@ -52,8 +52,12 @@ public:
     // program's own reads).
     bool AnyUserRunInFlight() const;
     Edit* CurrentEditor() const;
+    // Has the selected page look whether its file was changed on disk, once
+    // the events in hand have run (a page change, the window's activation).
+    void CheckShownFileSoon();
 
 private:
+    void OnPageChanged(wxAuiNotebookEvent& event);
     void AddEditPage(std::unique_ptr<Connection> connection, const wxString& caption);
     friend void SwitchPageDatabases(int oldPage, int newPage, EditNotebook* notebook,
                                     wxChoice* dbChoice, wxStatusBar* statusBar);

@@ -9,7 +9,35 @@
 
 #include <wx/strconv.h>
 
-bool ReadTextFile(const wxString& path, std::string& bytes, wxString& reason)
+FileStamp FileStamp::Of(const struct stat& info)
+{
+    FileStamp stamp;
+    stamp.known = true;
+    stamp.size = info.st_size;
+    stamp.modified = info.st_mtim;
+    stamp.device = info.st_dev;
+    stamp.inode = info.st_ino;
+    return stamp;
+}
+
+bool FileStamp::operator==(const FileStamp& other) const
+{
+    return known == other.known && size == other.size && modified.tv_sec == other.modified.tv_sec &&
+           modified.tv_nsec == other.modified.tv_nsec && device == other.device && inode == other.inode;
+}
+
+FileStamp StampOfFile(const wxString& path, bool& present)
+{
+    present = false;
+    const wxScopedCharBuffer name = path.fn_str();
+    struct stat info {};
+    if (!name.data() || !*name.data() || ::stat(name.data(), &info) != 0 || !S_ISREG(info.st_mode))
+        return FileStamp();
+    present = true;
+    return FileStamp::Of(info);
+}
+
+bool ReadTextFile(const wxString& path, std::string& bytes, wxString& reason, FileStamp* stamp)
 {
     bytes.clear();
     const wxScopedCharBuffer name = path.fn_str();
@@ -50,6 +78,8 @@ bool ReadTextFile(const wxString& path, std::string& bytes, wxString& reason)
     ::close(fd);
     if (!ok)
         bytes.clear();
+    else if (stamp)
+        *stamp = FileStamp::Of(info);
     return ok;
 }
 
