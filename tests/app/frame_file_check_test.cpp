@@ -9,10 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/window_ids.h"
 #include "editor/text_file.h"
 #include "tests/app/frame_fixture.h"
 #include "tests/support/temp_folder.h"
+#include "ui/window_ids.h"
 
 namespace {
 
