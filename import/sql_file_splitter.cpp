@@ -41,6 +41,19 @@ bool IsDelimiterCommand(const std::string& line, std::string* delimiter)
     return true;
 }
 
+namespace {
+
+SqlLexOptions LexOptionsFor(const std::string& charset)
+{
+    SqlLexOptions options;
+    options.charset = charset;
+    return options;
+}
+
+}  // namespace
+
+SqlFileSplitter::SqlFileSplitter(const std::string& charset) : lexer(LexOptionsFor(charset)) {}
+
 void SqlFileSplitter::Feed(const char* data, std::size_t size, std::vector<SqlFileStatement>& ready)
 {
     buffer.append(data, size);

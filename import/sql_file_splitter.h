@@ -25,6 +25,11 @@ struct SqlFileStatement {
 // and looks at each byte a bounded number of times.
 class SqlFileSplitter {
 public:
+    // `charset`: the character set the file's bytes are in, by the server's
+    // name (a character of gbk, big5 or sjis may end in a backslash or a
+    // backquote byte that is none).
+    explicit SqlFileSplitter(const std::string& charset = "utf8mb4");
+
     // Takes the next bytes; finished statements are added to `ready`.
     void Feed(const char* data, std::size_t size, std::vector<SqlFileStatement>& ready);
     // The end of the file: adds the last statement, if it has no delimiter.
