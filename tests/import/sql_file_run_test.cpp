@@ -187,6 +187,46 @@ TEST_F(SqlFileRunTest, TextInAnotherEncodingIsConverted)
     std::remove(path.c_str());
 }
 
+// In gbk a character may end in 0x5C: the file is split as the server reads
+// it, both when its bytes go as they are to a gbk session and when they are
+// converted from GBK first; each row arrives whole, in its own statement.
+TEST_F(SqlFileRunTest, AGbkFileIsSplitInItsCharacterSet)
+{
+    const std::string path = WriteFile("orrery-gbk.sql",
+                                       "CREATE TABLE sf_e (id int, name varchar(10)) DEFAULT CHARSET=utf8mb4;\n"
+                                       "INSERT INTO sf_e VALUES (1, '\x81\x5c');\n"
+                                       "INSERT INTO sf_e VALUES (2, '\x95\x5c\x81\x5c');\n");
+    struct Case {
+        const char* what;
+        const char* session;
+        bool converted;
+    };
+    const Case cases[] = {
+        {"bytes as they are", "gbk", false},
+        {"converted from GBK", "utf8mb4", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExecSql(handle, "DROP TABLE IF EXISTS sf_e");
+        ExecSql(handle, std::string("SET NAMES ") + c.session);
+        SqlFileOptions options;
+        options.path = path;
+        if (c.converted) {
+            options.fileConv = std::make_shared<wxCSConv>("GBK");
+            options.serverConv = std::make_shared<wxCSConv>(wxFONTENCODING_UTF8);
+            options.fileCharset = SqlFileCharset("GBK");
+        }
+        SqlFileProgress progress;
+        const SqlFileSummary summary = RunSqlFile(handle, options, progress, [] { return false; });
+        EXPECT_EQ(summary.errorCount, 0) << (summary.errors.empty() ? "" : summary.errors[0].text);
+        EXPECT_EQ(summary.statements, 3);
+        ExecSql(handle, "SET NAMES utf8mb4");
+        EXPECT_EQ(QueryValue(handle, "SELECT GROUP_CONCAT(id, ':', HEX(name) ORDER BY id) FROM sf_e"),
+                  "1:E4B997,2:E6989EE4B997");
+    }
+    std::remove(path.c_str());
+}
+
 TEST_F(SqlFileRunTest, StopEndsTheRunBeforeTheNextStatement)
 {
     std::string file = "CREATE TABLE sf_e (id int);\n";
