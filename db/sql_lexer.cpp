@@ -51,6 +51,12 @@ SqlLexer::SqlLexer(SqlLexOptions options)
 {
 }
 
+void SqlLexer::SetCharset(std::string charset)
+{
+    options.charset = std::move(charset);
+    asciiMayTrail = AsciiMayTrail(options.charset);
+}
+
 std::size_t SqlLexer::WholeCharacterAt(const char* text, std::size_t size, std::size_t at, bool atEnd) const
 {
     const auto byte = static_cast<unsigned char>(text[at]);

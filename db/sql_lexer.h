@@ -88,6 +88,10 @@ public:
     void RestartAt(std::size_t position);
 
     void SetDelimiter(std::string delimiter) { options.delimiter = std::move(delimiter); }
+    // Reads the bytes from Scanned() on in this character set (give it
+    // between tokens, with RestartAt, for text already read ahead).
+    void SetCharset(std::string charset);
+    const std::string& Charset() const { return options.charset; }
     const std::string& Delimiter() const { return options.delimiter; }
 
 private:

@@ -201,9 +201,10 @@ SqlFileSummary RunSqlFile(MYSQL* handle, const SqlFileOptions& options, SqlFileP
     }
     const long long maxPacket = ServerMaxPacket(handle);
     // The bytes are split in the character set they are in: the file's when
-    // they are converted, else the session's, which reads them as they are.
+    // they are converted, else the session's, which reads them as they are
+    // (and follows the file's SET NAMES).
     const std::string charset = options.fileConv ? options.fileCharset : SessionLiteralStyle(handle).charset;
-    SqlFileSplitter splitter(charset.empty() ? std::string("latin1") : charset);
+    SqlFileSplitter splitter(charset.empty() ? std::string("latin1") : charset, !options.fileConv);
     std::vector<SqlFileStatement> ready;
     std::vector<char> buffer(readBytes);
     bool done = false;

@@ -188,25 +188,29 @@ TEST_F(SqlFileRunTest, TextInAnotherEncodingIsConverted)
 }
 
 // In gbk a character may end in 0x5C: the file is split as the server reads
-// it, both when its bytes go as they are to a gbk session and when they are
-// converted from GBK first; each row arrives whole, in its own statement.
+// it, when its bytes go as they are to a gbk session (or one the file's own
+// SET NAMES makes gbk) and when they are converted from GBK first; each row
+// arrives whole, in its own statement.
 TEST_F(SqlFileRunTest, AGbkFileIsSplitInItsCharacterSet)
 {
-    const std::string path = WriteFile("orrery-gbk.sql",
-                                       "CREATE TABLE sf_e (id int, name varchar(10)) DEFAULT CHARSET=utf8mb4;\n"
-                                       "INSERT INTO sf_e VALUES (1, '\x81\x5c');\n"
-                                       "INSERT INTO sf_e VALUES (2, '\x95\x5c\x81\x5c');\n");
+    const std::string rows = "CREATE TABLE sf_e (id int, name varchar(10)) DEFAULT CHARSET=utf8mb4;\n"
+                             "INSERT INTO sf_e VALUES (1, '\x81\x5c');\n"
+                             "INSERT INTO sf_e VALUES (2, '\x95\x5c\x81\x5c');\n";
     struct Case {
         const char* what;
         const char* session;
         bool converted;
+        std::string head;
+        long long statements;
     };
     const Case cases[] = {
-        {"bytes as they are", "gbk", false},
-        {"converted from GBK", "utf8mb4", true},
+        {"bytes as they are", "gbk", false, "", 3},
+        {"bytes after the file's SET NAMES", "utf8mb4", false, "/*!40101 SET NAMES gbk */;\n", 4},
+        {"converted from GBK", "utf8mb4", true, "", 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const std::string path = WriteFile("orrery-gbk.sql", c.head + rows);
         ExecSql(handle, "DROP TABLE IF EXISTS sf_e");
         ExecSql(handle, std::string("SET NAMES ") + c.session);
         SqlFileOptions options;
@@ -219,12 +223,12 @@ TEST_F(SqlFileRunTest, AGbkFileIsSplitInItsCharacterSet)
         SqlFileProgress progress;
         const SqlFileSummary summary = RunSqlFile(handle, options, progress, [] { return false; });
         EXPECT_EQ(summary.errorCount, 0) << (summary.errors.empty() ? "" : summary.errors[0].text);
-        EXPECT_EQ(summary.statements, 3);
+        EXPECT_EQ(summary.statements, c.statements);
         ExecSql(handle, "SET NAMES utf8mb4");
         EXPECT_EQ(QueryValue(handle, "SELECT GROUP_CONCAT(id, ':', HEX(name) ORDER BY id) FROM sf_e"),
                   "1:E4B997,2:E6989EE4B997");
+        std::remove(path.c_str());
     }
-    std::remove(path.c_str());
 }
 
 TEST_F(SqlFileRunTest, StopEndsTheRunBeforeTheNextStatement)
