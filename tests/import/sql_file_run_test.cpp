@@ -20,6 +20,7 @@
 #include <wx/textctrl.h>
 
 #include "db/connection.h"
+#include "db/sql_quote.h"
 #include "db/window_thread.h"
 #include "history/history_pane.h"
 #include "history/history_recorder.h"
@@ -228,6 +229,25 @@ TEST_F(SqlFileRunTest, AGbkFileIsSplitInItsCharacterSet)
         EXPECT_EQ(QueryValue(handle, "SELECT GROUP_CONCAT(id, ':', HEX(name) ORDER BY id) FROM sf_e"),
                   "1:E4B997,2:E6989EE4B997");
         std::remove(path.c_str());
+    }
+}
+
+// Every encoding the dialog offers whose characters may end in a backslash
+// byte is split by the server's rules of that set, not byte by byte.
+TEST(SqlFileCharset, EveryOfferedEncodingWithAsciiTrailsHasItsSet)
+{
+    for (const char* const* name = sqlFileEncodings; *name; ++name) {
+        SCOPED_TRACE(*name);
+        const wxCSConv conv(*name);
+        ASSERT_TRUE(conv.IsOk());
+        bool backslashTrails = false;
+        for (int lead = 0x80; lead <= 0xFF && !backslashTrails; ++lead) {
+            const char pair[] = {static_cast<char>(lead), '\\'};
+            const wxString text(pair, conv, sizeof pair);
+            backslashTrails = text.length() == 1;
+        }
+        const std::string charset = SqlFileCharset(*name);
+        EXPECT_EQ(AsciiMayTrail(charset), backslashTrails) << charset;
     }
 }
 
