@@ -21,7 +21,7 @@
 
 enum class SqlTokenKind : std::uint8_t {
     Space,            // ' ', \t, \n, \r, \v, \f
-    Word,             // letters, digits, '_', '$' and bytes from 0x80 on: keywords, names, numbers
+    Word,             // letters, digits, '_', '$' and characters from byte 0x80 on: keywords, names, numbers
     Symbol,           // one byte of code that is none of the above
     String,           // '...' or "...": backslash escapes (unless switched off), doubled quotes
     QuotedName,       // `...`, doubled backquotes
