@@ -36,6 +36,7 @@ void AskAndRun(Orrery* frame, Connection* connection, const wxString& path, cons
     if (!encoding.empty()) {
         options.fileConv = std::make_shared<wxCSConv>(encoding);
         options.serverConv = ActiveConvShared();
+        options.fileCharset = SqlFileCharset(encoding);
     }
     StartSqlFileRun(connection, std::move(options), frame->resultNotebook, frame->statusBar);
 }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "db/sql_quote.h"
+
 namespace {
 
 bool IsDigit(char c)
@@ -44,7 +46,29 @@ bool SqlWordIs(std::string_view text, const SqlToken& token, std::string_view up
     return true;
 }
 
-SqlLexer::SqlLexer(SqlLexOptions options) : options(std::move(options)) {}
+SqlLexer::SqlLexer(SqlLexOptions options)
+    : options(std::move(options)), asciiMayTrail(AsciiMayTrail(this->options.charset))
+{
+}
+
+void SqlLexer::SetCharset(std::string charset)
+{
+    options.charset = std::move(charset);
+    asciiMayTrail = AsciiMayTrail(options.charset);
+}
+
+std::size_t SqlLexer::WholeCharacterAt(const char* text, std::size_t size, std::size_t at, bool atEnd) const
+{
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (!asciiMayTrail || byte < 0x80 || !IsLeadByte(options.charset, byte))
+        return 1;
+    // No character of any set is longer than four bytes.
+    constexpr std::size_t longest = 4;
+    if (size - at < longest && !atEnd)
+        return 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(text + at);
+    return CharacterLength(options.charset, p, reinterpret_cast<const unsigned char*>(text + size));
+}
 
 void SqlLexer::Drop(std::size_t count)
 {
@@ -112,8 +136,9 @@ bool SqlLexer::LexStart(const char* text, std::size_t size, bool atEnd, std::vec
         return true;
     }
     if (IsSqlWordByte(static_cast<unsigned char>(c))) {
+        // The word's loop reads its first character too (whole, when it is
+        // one of several bytes).
         state = State::Word;
-        position = p + 1;
         return true;
     }
     switch (c) {
@@ -214,6 +239,15 @@ bool SqlLexer::LexQuoted(const char* text, std::size_t size, bool atEnd, bool es
     std::size_t i = position;
     while (i < size) {
         const char c = text[i];
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            const std::size_t length = WholeCharacterAt(text, size, i, atEnd);
+            if (length == 0) {
+                position = i;
+                return false;
+            }
+            i += length;
+            continue;
+        }
         if (c == '\\' && escapes) {
             if (i + 1 >= size) {
                 if (!atEnd) {
@@ -271,7 +305,12 @@ void SqlLexer::Lex(const char* text, std::size_t size, bool atEnd, std::vector<S
                     waiting = true;
                     break;
                 }
-                ++i;
+                const std::size_t length = space ? 1 : WholeCharacterAt(text, size, i, atEnd);
+                if (length == 0) {
+                    waiting = true;
+                    break;
+                }
+                i += length;
             }
             position = i;
             if (waiting || (i >= size && !atEnd))

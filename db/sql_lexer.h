@@ -8,7 +8,10 @@
 // It works on the bytes of any ASCII-compatible encoding (UTF-8, latin1 and
 // the like), whole or as they arrive: a text given in pieces gives the same
 // tokens as the whole text, and every byte is looked at a bounded number of
-// times whatever the pieces are.
+// times whatever the pieces are. In a character set whose characters may
+// end in an ASCII byte (gbk, big5, sjis, cp932, gb18030) it reads each such
+// character whole, as the server does: a character ending in 0x5C escapes
+// nothing, one ending in 0x60 closes no quoted name.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +21,7 @@
 
 enum class SqlTokenKind : std::uint8_t {
     Space,            // ' ', \t, \n, \r, \v, \f
-    Word,             // letters, digits, '_', '$' and bytes from 0x80 on: keywords, names, numbers
+    Word,             // letters, digits, '_', '$' and characters from byte 0x80 on: keywords, names, numbers
     Symbol,           // one byte of code that is none of the above
     String,           // '...' or "...": backslash escapes (unless switched off), doubled quotes
     QuotedName,       // `...`, doubled backquotes
@@ -52,6 +55,9 @@ struct SqlLexOptions {
     // Ends a statement outside quotes and comments; empty for none (then ';'
     // is a Symbol).
     std::string delimiter = ";";
+    // The character set the bytes are in, by the server's name for it (as
+    // SET NAMES takes it).
+    std::string charset = "utf8mb4";
 };
 
 class SqlLexer {
@@ -82,6 +88,10 @@ public:
     void RestartAt(std::size_t position);
 
     void SetDelimiter(std::string delimiter) { options.delimiter = std::move(delimiter); }
+    // Reads the bytes from Scanned() on in this character set (give it
+    // between tokens, with RestartAt, for text already read ahead).
+    void SetCharset(std::string charset);
+    const std::string& Charset() const { return options.charset; }
     const std::string& Delimiter() const { return options.delimiter; }
 
 private:
@@ -93,8 +103,13 @@ private:
     bool LexStart(const char* text, std::size_t size, bool atEnd, std::vector<SqlToken>& tokens);
     bool LexQuoted(const char* text, std::size_t size, bool atEnd, bool escapes, std::vector<SqlToken>& tokens);
     void Emit(SqlTokenKind kind, std::size_t end, std::vector<SqlToken>& tokens, bool closed = true);
+    // The length of the multi-byte character at `at` whose later bytes may be
+    // ASCII; 1 for any other byte, 0 while the text may still complete it.
+    std::size_t WholeCharacterAt(const char* text, std::size_t size, std::size_t at, bool atEnd) const;
 
     SqlLexOptions options;
+    // Whether characters of the set may end in an ASCII byte.
+    bool asciiMayTrail = false;
     State state = State::Start;
     char quote = 0;
     bool inExecutable = false;

@@ -48,7 +48,12 @@ std::vector<SqlStatement> SplitStatementsUtf8(const std::string& text)
         newlineSeen = false;
     };
 
-    ForEachSqlToken(text, SqlLexOptions(), [&](const SqlToken& token) {
+    // The page's text is lexed as UTF-8, whatever encoding it is sent in:
+    // every character is whole in it, as it is to a server reading the sent
+    // bytes in their own character set.
+    SqlLexOptions options;
+    options.charset = "utf8mb4";
+    ForEachSqlToken(text, options, [&](const SqlToken& token) {
         if (token.kind == SqlTokenKind::Space) {
             newlineSeen = newlineSeen || HoldsNewline(text, token);
             return;

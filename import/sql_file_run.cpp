@@ -16,6 +16,7 @@
 #include <wx/textctrl.h>
 
 #include "db/active_conv.h"
+#include "db/column_facts.h"
 #include "db/connection.h"
 #include "db/counted_statement.h"
 #include "db/query_batch.h"
@@ -103,6 +104,21 @@ std::string Converted(const std::string& bytes, const SqlFileOptions& options)
 
 }  // namespace
 
+std::string SqlFileCharset(const wxString& encoding)
+{
+    struct Name {
+        const char* encoding;
+        const char* charset;
+    };
+    static const Name names[] = {
+        {"GBK", "gbk"}, {"Big5", "big5"}, {"Shift_JIS", "sjis"}, {"EUC-KR", "euckr"}, {"UTF-8", "utf8mb4"},
+    };
+    for (const Name& name : names)
+        if (encoding.CmpNoCase(name.encoding) == 0)
+            return name.charset;
+    return std::string();
+}
+
 long long FirstNonUtf8Line(const std::string& path, const std::function<bool()>& stopRequested)
 {
     struct stat facts {};
@@ -184,7 +200,11 @@ SqlFileSummary RunSqlFile(MYSQL* handle, const SqlFileOptions& options, SqlFileP
         return summary;
     }
     const long long maxPacket = ServerMaxPacket(handle);
-    SqlFileSplitter splitter;
+    // The bytes are split in the character set they are in: the file's when
+    // they are converted, else the session's, which reads them as they are
+    // (and follows the file's SET NAMES).
+    const std::string charset = options.fileConv ? options.fileCharset : SessionLiteralStyle(handle).charset;
+    SqlFileSplitter splitter(charset.empty() ? std::string("latin1") : charset, !options.fileConv);
     std::vector<SqlFileStatement> ready;
     std::vector<char> buffer(readBytes);
     bool done = false;

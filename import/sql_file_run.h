@@ -26,7 +26,16 @@ struct SqlFileOptions {
     // they are.
     std::shared_ptr<const wxMBConv> fileConv;
     std::shared_ptr<const wxMBConv> serverConv;
+    // With fileConv: the server's name of the file's character set, which
+    // the file is split in (SqlFileCharset). Without, the bytes are split as
+    // the session reads them, in its character set.
+    std::string fileCharset;
 };
+
+// The server's name of a character set the file dialog offers ("GBK" is
+// gbk); "" for one whose characters never end in an ASCII byte that could be
+// read as a quote or a backslash, which any name splits the same.
+std::string SqlFileCharset(const wxString& encoding);
 
 struct SqlFileError {
     long long line = 0;

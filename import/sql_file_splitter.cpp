@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "db/sql_quote.h"
+
 namespace {
 
 const char delimiterWord[] = "delimiter";
@@ -39,6 +41,62 @@ bool IsDelimiterCommand(const std::string& line, std::string* delimiter)
     if (delimiter)
         *delimiter = line.substr(i, end - i);
     return true;
+}
+
+namespace {
+
+SqlLexOptions LexOptionsFor(const std::string& charset)
+{
+    SqlLexOptions options;
+    options.charset = charset;
+    return options;
+}
+
+}  // namespace
+
+SqlFileSplitter::SqlFileSplitter(const std::string& charset, bool followSetNames)
+    : lexer(LexOptionsFor(charset)), followSetNames(followSetNames)
+{
+}
+
+void SqlFileSplitter::NoteSetNames(const SqlToken& token)
+{
+    if (!followSetNames || namesStep < 0 || namesStep >= 4 || token.kind == SqlTokenKind::ExecutableStart ||
+        token.kind == SqlTokenKind::ExecutableEnd)
+        return;
+    const bool word = token.kind == SqlTokenKind::Word;
+    switch (namesStep) {
+    case 0:
+        namesStep = word && SqlWordIs(buffer, token, "SET") ? 1 : -1;
+        return;
+    case 1:
+        if (word && (SqlWordIs(buffer, token, "NAMES") || SqlWordIs(buffer, token, "CHARSET")))
+            namesStep = 3;
+        else
+            namesStep = word && SqlWordIs(buffer, token, "CHARACTER") ? 2 : -1;
+        return;
+    case 2:
+        namesStep = word && SqlWordIs(buffer, token, "SET") ? 3 : -1;
+        return;
+    default:
+        break;
+    }
+    // The set's name, bare or quoted.
+    std::size_t begin = token.begin;
+    std::size_t end = token.end;
+    if ((token.kind == SqlTokenKind::String || token.kind == SqlTokenKind::QuotedName) && token.closed &&
+        token.Length() >= 2) {
+        ++begin;
+        --end;
+    } else if (!word) {
+        namesStep = -1;
+        return;
+    }
+    namesCharset.clear();
+    for (std::size_t i = begin; i < end; ++i)
+        namesCharset += static_cast<char>(std::tolower(static_cast<unsigned char>(buffer[i])));
+    // DEFAULT names the server's own set, which the file does not know.
+    namesStep = namesCharset == "default" ? -1 : 4;
 }
 
 void SqlFileSplitter::Feed(const char* data, std::size_t size, std::vector<SqlFileStatement>& ready)
@@ -111,11 +169,23 @@ void SqlFileSplitter::Process(bool atEnd, std::vector<SqlFileStatement>& ready)
         lexer.Lex(buffer.data(), limit, atEnd && limit == buffer.size(), tokens);
         for (const SqlToken& token : tokens) {
             switch (token.kind) {
-            case SqlTokenKind::Delimiter:
+            case SqlTokenKind::Delimiter: {
+                // Bytes already read are read again only when the new set
+                // reads them otherwise.
+                const bool newCharset = namesStep == 4 && namesCharset != lexer.Charset() &&
+                                        (AsciiMayTrail(namesCharset) || AsciiMayTrail(lexer.Charset()));
+                namesStep = 0;
                 EmitStatement(ready);
                 consumed = token.end;
                 lineBlank = false;
-                continue;
+                if (!newCharset)
+                    continue;
+                // What was read after it is read again in the new set.
+                lexer.SetCharset(namesCharset);
+                lexer.RestartAt(token.end);
+                again = true;
+                break;
+            }
             case SqlTokenKind::Space: {
                 const long long newlines = Newlines(buffer, token.begin, token.end);
                 if (newlines > 0) {
@@ -140,6 +210,8 @@ void SqlFileSplitter::Process(bool atEnd, std::vector<SqlFileStatement>& ready)
             }
             if (again)
                 break;
+            if (token.IsCode())
+                NoteSetNames(token);
             if (textBegin == none)
                 textBegin = token.begin;
             textEnd = token.end;

@@ -25,6 +25,13 @@ struct SqlFileStatement {
 // and looks at each byte a bounded number of times.
 class SqlFileSplitter {
 public:
+    // `charset`: the character set the file's bytes are in, by the server's
+    // name (a character of gbk, big5 or sjis may end in a backslash or a
+    // backquote byte that is none). With followSetNames the bytes go to the
+    // server as they are, so after a "SET NAMES x" (or "SET CHARACTER SET
+    // x") statement the rest is read in x, as the server will read it.
+    explicit SqlFileSplitter(const std::string& charset = "utf8mb4", bool followSetNames = false);
+
     // Takes the next bytes; finished statements are added to `ready`.
     void Feed(const char* data, std::size_t size, std::vector<SqlFileStatement>& ready);
     // The end of the file: adds the last statement, if it has no delimiter.
@@ -41,6 +48,8 @@ private:
     // while it is not.
     bool ReadDelimiterLine(bool atEnd, std::vector<SqlFileStatement>& ready);
     void EmitStatement(std::vector<SqlFileStatement>& ready);
+    // Follows the statement's code tokens for a SET NAMES.
+    void NoteSetNames(const SqlToken& token);
 
     SqlLexer lexer;
     std::string buffer;  // from the current statement's first byte on
@@ -57,6 +66,11 @@ private:
     bool inDelimiterLine = false;
     std::size_t delimiterLineBegin = 0;
     std::size_t searchedTo = 0;
+    bool followSetNames = false;
+    // How far the statement's code is into "SET NAMES x": 0 at its start,
+    // 4 once x is read (then namesCharset), -1 when it is another statement.
+    int namesStep = 0;
+    std::string namesCharset;
 };
 
 // Whether the line is the client's DELIMITER command; the new delimiter then.

@@ -153,6 +153,8 @@ struct LexCase {
     std::string answer;   // as Outcome shows it; "" to leave the server out
     bool noBackslashEscapes = false;
     bool rebuild = true;
+    // The session's character set, which the text's bytes are in.
+    std::string charset = "utf8mb4";
 };
 
 const LexCase lexCases[] = {
@@ -228,6 +230,22 @@ const LexCase lexCases[] = {
     {"select 1 -- a;b", "select 1 {-- a;b}", "1"},
     {" \n\t\n", " \n\t\n", ""},
     {"", "", ""},
+    // Character sets whose characters may end in an ASCII byte: such a
+    // character is read whole, its last byte is no backslash or backquote.
+    // A lead byte not followed by a trailing byte of the set is one byte.
+    {"select hex('\x81\x5c'), 2; select 3", "select hex({'\x81\x5c'}), 2[;] select 3", "815C,2|3", false, true, "gbk"},
+    {"select 1 as `\x81\x60`; select 2", "select 1 as {`\x81\x60`}[;] select 2", "1|2", false, true, "gbk"},
+    {"select 1 as \xd5\x60; select 2", "select 1 as \xd5\x60[;] select 2", "1|2", false, true, "gbk"},
+    {"select hex('\x81'), 2", "select hex({'\x81'}), 2", "81,2", false, true, "gbk"},
+    {"select hex('\xb3\x5c'), 2; select 3", "select hex({'\xb3\x5c'}), 2[;] select 3", "B35C,2|3", false, true, "big5"},
+    {"select hex('\x81\\''), 2", "select hex({'\x81\\''}), 2", "8127,2", false, true, "big5"},
+    {"select hex('\x95\x5c'), 2; select 3", "select hex({'\x95\x5c'}), 2[;] select 3", "955C,2|3", false, true, "sjis"},
+    {"select hex('\x95'''), 2", "select hex({'\x95'''}), 2", "9527,2", false, true, "sjis"},
+    {"select hex('\x83\x5c'), 2; select 3", "select hex({'\x83\x5c'}), 2[;] select 3", "835C,2|3", false, true, "cp932"},
+    {"select hex('\xb1\\''), 2", "select hex({'\xb1\\''}), 2", "B127,2", false, true, "cp932"},
+    {"select hex('\x81\x30\x81\x30\x81\x5c'), 2; select 3",
+     "select hex({'\x81\x30\x81\x30\x81\x5c'}), 2[;] select 3", "81308130815C,2|3", false, true, "gb18030"},
+    {"select '\x81", "select {'\x81…}", "E1064", false, true, "gbk"},
     // Bytes the server cannot be sent as a C string.
     {"insert into b values (_binary '\x00\xff\\'\\\\\x80;');\n"s,
      "insert into b values (_binary {'\x00\xff\\'\\\\\x80;'})[;]\n"s, ""},
@@ -257,6 +275,7 @@ TEST(SqlLexer, TokensAsTheServerReadsThem)
         SCOPED_TRACE(c.text);
         SqlLexOptions options;
         options.backslashEscapes = !c.noBackslashEscapes;
+        options.charset = c.charset;
         const std::vector<SqlToken> tokens = LexSql(c.text, options);
         EXPECT_EQ(Render(c.text, tokens), c.tokens);
         // Every token in order, nothing left out.
@@ -275,6 +294,13 @@ TEST(SqlLexer, TokensAsTheServerReadsThem)
             continue;
         ExecSql(handle, c.noBackslashEscapes ? "SET SESSION sql_mode = 'NO_BACKSLASH_ESCAPES'"
                                              : "SET SESSION sql_mode = DEFAULT");
+        // gb18030 is newer than some servers: its cases are checked against
+        // the quoting module's rules above only.
+        BatchPtr named(RunBatch(handle, ("SET NAMES " + c.charset).c_str()));
+        if (named->head && named->head->kind == ResultError) {
+            EXPECT_EQ(named->head->errorNo, 1115) << c.charset;
+            continue;
+        }
         EXPECT_EQ(Outcome(handle, c.text), c.answer);
         if (!c.rebuild)
             continue;

@@ -20,6 +20,7 @@
 #include <wx/textctrl.h>
 
 #include "db/connection.h"
+#include "db/sql_quote.h"
 #include "db/window_thread.h"
 #include "history/history_pane.h"
 #include "history/history_recorder.h"
@@ -185,6 +186,69 @@ TEST_F(SqlFileRunTest, TextInAnotherEncodingIsConverted)
     EXPECT_EQ(summary.errorCount, 0);
     EXPECT_EQ(QueryValue(handle, "SELECT HEX(name) FROM sf_e"), "5A6FC3AB");
     std::remove(path.c_str());
+}
+
+// In gbk a character may end in 0x5C: the file is split as the server reads
+// it, when its bytes go as they are to a gbk session (or one the file's own
+// SET NAMES makes gbk) and when they are converted from GBK first; each row
+// arrives whole, in its own statement.
+TEST_F(SqlFileRunTest, AGbkFileIsSplitInItsCharacterSet)
+{
+    const std::string rows = "CREATE TABLE sf_e (id int, name varchar(10)) DEFAULT CHARSET=utf8mb4;\n"
+                             "INSERT INTO sf_e VALUES (1, '\x81\x5c');\n"
+                             "INSERT INTO sf_e VALUES (2, '\x95\x5c\x81\x5c');\n";
+    struct Case {
+        const char* what;
+        const char* session;
+        bool converted;
+        std::string head;
+        long long statements;
+    };
+    const Case cases[] = {
+        {"bytes as they are", "gbk", false, "", 3},
+        {"bytes after the file's SET NAMES", "utf8mb4", false, "/*!40101 SET NAMES gbk */;\n", 4},
+        {"converted from GBK", "utf8mb4", true, "", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = WriteFile("orrery-gbk.sql", c.head + rows);
+        ExecSql(handle, "DROP TABLE IF EXISTS sf_e");
+        ExecSql(handle, std::string("SET NAMES ") + c.session);
+        SqlFileOptions options;
+        options.path = path;
+        if (c.converted) {
+            options.fileConv = std::make_shared<wxCSConv>("GBK");
+            options.serverConv = std::make_shared<wxCSConv>(wxFONTENCODING_UTF8);
+            options.fileCharset = SqlFileCharset("GBK");
+        }
+        SqlFileProgress progress;
+        const SqlFileSummary summary = RunSqlFile(handle, options, progress, [] { return false; });
+        EXPECT_EQ(summary.errorCount, 0) << (summary.errors.empty() ? "" : summary.errors[0].text);
+        EXPECT_EQ(summary.statements, c.statements);
+        ExecSql(handle, "SET NAMES utf8mb4");
+        EXPECT_EQ(QueryValue(handle, "SELECT GROUP_CONCAT(id, ':', HEX(name) ORDER BY id) FROM sf_e"),
+                  "1:E4B997,2:E6989EE4B997");
+        std::remove(path.c_str());
+    }
+}
+
+// Every encoding the dialog offers whose characters may end in a backslash
+// byte is split by the server's rules of that set, not byte by byte.
+TEST(SqlFileCharset, EveryOfferedEncodingWithAsciiTrailsHasItsSet)
+{
+    for (const char* const* name = sqlFileEncodings; *name; ++name) {
+        SCOPED_TRACE(*name);
+        const wxCSConv conv(*name);
+        ASSERT_TRUE(conv.IsOk());
+        bool backslashTrails = false;
+        for (int lead = 0x80; lead <= 0xFF && !backslashTrails; ++lead) {
+            const char pair[] = {static_cast<char>(lead), '\\'};
+            const wxString text(pair, conv, sizeof pair);
+            backslashTrails = text.length() == 1;
+        }
+        const std::string charset = SqlFileCharset(*name);
+        EXPECT_EQ(AsciiMayTrail(charset), backslashTrails) << charset;
+    }
 }
 
 TEST_F(SqlFileRunTest, StopEndsTheRunBeforeTheNextStatement)

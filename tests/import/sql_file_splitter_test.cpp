@@ -11,9 +11,10 @@ namespace {
 
 using namespace std::string_literals;
 
-std::vector<SqlFileStatement> Split(const std::string& file, std::size_t piece)
+std::vector<SqlFileStatement> Split(const std::string& file, std::size_t piece,
+                                    const std::string& charset = "utf8mb4", bool followSetNames = false)
 {
-    SqlFileSplitter splitter;
+    SqlFileSplitter splitter(charset, followSetNames);
     std::vector<SqlFileStatement> statements;
     for (std::size_t at = 0; at < file.size(); at += piece)
         splitter.Feed(file.data() + at, std::min(piece, file.size() - at), statements);
@@ -24,7 +25,9 @@ std::vector<SqlFileStatement> Split(const std::string& file, std::size_t piece)
 struct SplitCase {
     const char* name;
     std::string file;
-    std::vector<std::pair<std::string, long long>> statements;
+    std::vector<std::pair<std::string, long long>> statements;    // The set the file is in; whether its SET NAMES change that.
+    std::string charset = "utf8mb4";
+    bool followSetNames = false;
 };
 
 TEST(SqlFileSplitter, StatementsAndLinesInPiecesOfAnySize)
@@ -67,11 +70,25 @@ TEST(SqlFileSplitter, StatementsAndLinesInPiecesOfAnySize)
          {{"select 1 /* x */ delimiter", 1}, {"select\ndelimiter", 2}, {"/* c */ DELIMITER $$\nselect 2", 4}}},
         {"DELIMITER at the end without a line end", "select 1;\n  DELIMITER $$", {{"select 1", 1}}},
         {"the command's line is no SQL", "DELIMITER ;; '\nselect 1 ;;\n", {{"select 1", 2}}},
+        // A gbk character may end in a backslash byte, which then escapes nothing.
+        {"gbk", "insert into t values ('\x81\x5c');\nselect 2;", {{"insert into t values ('\x81\x5c')", 1}, {"select 2", 2}},
+         "gbk"},
+        {"sjis quoted name", "select 1 as `\x95\x60`;\nselect 2;", {{"select 1 as `\x95\x60`", 1}, {"select 2", 2}},
+         "sjis"},
+        {"after SET NAMES", "/*!40101 SET NAMES gbk */;\ninsert into t values ('\x81\x5c');\nselect 2;",
+         {{"/*!40101 SET NAMES gbk */", 1}, {"insert into t values ('\x81\x5c')", 2}, {"select 2", 3}}, "utf8mb4", true},
+        {"SET CHARACTER SET and back",
+         "SET CHARACTER SET 'big5';\nselect '\xb3\x5c';\nset names utf8mb4;\nselect '\xb3\\'';\nselect 2;",
+         {{"SET CHARACTER SET 'big5'", 1}, {"select '\xb3\x5c'", 2}, {"set names utf8mb4", 3},
+          {"select '\xb3\\''", 4}, {"select 2", 5}},
+         "utf8mb4", true},
+        {"SET NAMES is followed only when the bytes go as they are",
+         "SET NAMES gbk;\nselect '\x81\\'';\nselect 2;", {{"SET NAMES gbk", 1}, {"select '\x81\\''", 2}, {"select 2", 3}}},
     };
     for (const SplitCase& c : cases) {
         for (std::size_t piece : {std::size_t(1), std::size_t(3), std::size_t(1) << 20}) {
             std::vector<std::pair<std::string, long long>> got;
-            for (const SqlFileStatement& statement : Split(c.file, piece)) {
+            for (const SqlFileStatement& statement : Split(c.file, piece, c.charset, c.followSetNames)) {
                 if (statement.problem.empty())
                     got.emplace_back(statement.text, statement.line);
                 else
