@@ -101,9 +101,14 @@ TEST(GridStack, AThousandRowSetsLeaveTheWindowWorkingAndAreEachReachable)
     timer.Start(10);
     const RunOutcome outcome = w.Run(sql);
     timer.Stop();
+    // The time since the last tick counts too: a run that held the window to
+    // its end would otherwise show only the short gaps before.
+    timer.longest = std::max(timer.longest, timer.watch.Time() - timer.last);
     EXPECT_EQ(outcome.results, count);
     std::printf("the window's timer: %d ticks, the longest gap %ld ms\n", timer.ticks, timer.longest);
-    EXPECT_GT(timer.ticks, 5);
+    // A fast run may take only a few ticks; that the timer ran at all shows
+    // the window's events were served meanwhile.
+    EXPECT_GT(timer.ticks, 0);
     // Generous for a loaded machine: building every grid in one go held the
     // window for many seconds.
     EXPECT_LT(timer.longest, 1500) << "the window's timer missed " << timer.longest << " ms";
