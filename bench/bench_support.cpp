@@ -13,6 +13,10 @@
 #include <cstring>
 #include <sstream>
 
+#include <wx/app.h>
+#include <wx/init.h>
+#include <wx/log.h>
+
 #include "db/connect_server.h"
 #include "db/query_batch.h"
 
@@ -207,6 +211,32 @@ Spread SpreadOf(std::vector<double> values)
     s.low = values.front();
     s.high = values.back();
     return s;
+}
+
+namespace {
+
+class QuietApp : public wxApp {
+public:
+    bool OnInit() override { return true; }
+};
+
+}  // namespace
+
+int RunInToolkit(int argc, char** argv, const std::function<int()>& run)
+{
+    wxApp::SetInstance(new QuietApp);
+    if (!wxEntryStart(argc, argv)) {
+        std::fprintf(stderr, "cannot start the toolkit (no display?)\n");
+        return 1;
+    }
+    delete wxLog::SetActiveTarget(new wxLogStderr);
+    int result = 1;
+    if (wxTheApp->CallOnInit()) {
+        result = run();
+        wxTheApp->OnExit();
+    }
+    wxEntryCleanup();
+    return result;
 }
 
 }  // namespace bench

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -61,5 +62,10 @@ struct Spread {
     double median = 0, low = 0, high = 0;
 };
 Spread SpreadOf(std::vector<double> values);
+
+// Starts the toolkit with an application that opens no window, runs run()
+// and ends the toolkit again: the main of the benchmarks that drive one
+// dialog. 1 when the toolkit cannot start (no display).
+int RunInToolkit(int argc, char** argv, const std::function<int()>& run);
 
 }  // namespace bench

@@ -13,14 +13,12 @@
 
 #include <unistd.h>
 
-#include <wx/app.h>
 #include <wx/choice.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
-#include <wx/init.h>
-#include <wx/log.h>
 #include <wx/stopwatch.h>
 
+#include "bench/bench_support.h"
 #include "connect/conn_dlg.h"
 #include "db/connect_server.h"
 #include "db/db_session.h"
@@ -69,11 +67,6 @@ double OpenOnce(unsigned int* listed)
     }
 }
 
-class BenchApp : public wxApp {
-public:
-    bool OnInit() override { return true; }
-};
-
 int RunBench()
 {
     char pattern[] = "/tmp/orrery-conn-bench-XXXXXX";
@@ -114,17 +107,5 @@ int RunBench()
 
 int main(int argc, char** argv)
 {
-    wxApp::SetInstance(new BenchApp);
-    if (!wxEntryStart(argc, argv)) {
-        std::fprintf(stderr, "cannot start the toolkit (no display?)\n");
-        return 1;
-    }
-    delete wxLog::SetActiveTarget(new wxLogStderr);
-    int result = 1;
-    if (wxTheApp->CallOnInit()) {
-        result = RunBench();
-        wxTheApp->OnExit();
-    }
-    wxEntryCleanup();
-    return result;
+    return bench::RunInToolkit(argc, argv, [&] { return RunBench(); });
 }

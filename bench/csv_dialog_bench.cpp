@@ -16,11 +16,8 @@
 #include <string>
 #include <vector>
 
-#include <wx/app.h>
 #include <wx/choice.h>
-#include <wx/init.h>
 #include <wx/listctrl.h>
-#include <wx/log.h>
 #include <wx/stopwatch.h>
 
 #include "bench/bench_support.h"
@@ -98,11 +95,6 @@ Times OpenOnce(const std::string& path, int tableColumns, std::size_t* previewCo
     return times;
 }
 
-class BenchApp : public wxApp {
-public:
-    bool OnInit() override { return true; }
-};
-
 int RunBench(int rounds)
 {
     struct Case {
@@ -155,17 +147,5 @@ int main(int argc, char** argv)
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--rounds") == 0)
             rounds = std::max(1, std::atoi(argv[i + 1]));
-    wxApp::SetInstance(new BenchApp);
-    if (!wxEntryStart(argc, argv)) {
-        std::fprintf(stderr, "cannot start the toolkit (no display?)\n");
-        return 1;
-    }
-    delete wxLog::SetActiveTarget(new wxLogStderr);
-    int result = 1;
-    if (wxTheApp->CallOnInit()) {
-        result = RunBench(rounds);
-        wxTheApp->OnExit();
-    }
-    wxEntryCleanup();
-    return result;
+    return bench::RunInToolkit(argc, argv, [&] { return RunBench(rounds); });
 }

@@ -10,40 +10,12 @@
 #include "results/row_order.h"
 
 namespace bench {
-namespace {
-
-// Keeps the first row set and its column facts, as a run does.
-class Keeper : public BatchReceiver {
-public:
-    void RowSetColumns(ColumnFactsList facts, LiteralStyle) override
-    {
-        if (!store)
-            columns = std::move(facts);
-    }
-    void RowSetBegins(std::vector<std::string> names) override
-    {
-        if (!store)
-            store = std::make_shared<CellStore>(std::move(names));
-    }
-    void RowsArrive(std::shared_ptr<const RowChunk> chunk) override { store->Append(std::move(chunk)); }
-    void RowSetEnds(long long) override {}
-    void Status(ResultNode* node) override
-    {
-        NodePtr owned(node);
-        if (node->kind == ResultError)
-            std::printf("   the server said: %s\n", node->text.value_or("").c_str());
-    }
-
-    std::shared_ptr<CellStore> store;
-    std::vector<ColumnFacts> columns;
-};
-
-}  // namespace
 
 std::vector<double> TimeRowOrder(MYSQL* handle, const std::string& sql, const std::string& kind, int runs)
 {
-    Keeper keeper;
-    StreamBatch(handle, sql, keeper);
+    const StreamedRowSet keeper = StreamFirstRowSet(handle, sql);
+    if (!keeper.error.empty())
+        std::printf("   the server said: %s\n", keeper.error.c_str());
     // The collations' orders, as a run reads them when it ends.
     std::vector<std::string> collations;
     for (const ColumnFacts& column : keeper.columns)

@@ -417,6 +417,52 @@ void FreeBatch(QueryBatch* batch)
     delete batch;
 }
 
+namespace {
+
+class FirstRowSetKeeper : public BatchReceiver {
+public:
+    explicit FirstRowSetKeeper(StreamedRowSet& kept) : kept(kept) {}
+    void RowSetColumns(ColumnFactsList facts, LiteralStyle) override
+    {
+        if (!kept.store)
+            kept.columns = std::move(facts);
+    }
+    void RowSetBegins(std::vector<std::string> names) override
+    {
+        keeping = !kept.store;
+        if (keeping)
+            kept.store = std::make_shared<CellStore>(std::move(names));
+    }
+    void RowsArrive(std::shared_ptr<const RowChunk> chunk) override
+    {
+        if (keeping)
+            kept.store->Append(std::move(chunk));
+    }
+    void RowSetEnds(long long) override { keeping = false; }
+    void Status(ResultNode* node) override
+    {
+        NodePtr owned(node);
+        if (node->kind == ResultError && kept.error.empty())
+            kept.error = node->text.value_or(std::string("error ") + std::to_string(node->errorNo));
+    }
+
+private:
+    StreamedRowSet& kept;
+    bool keeping = false;
+};
+
+}  // namespace
+
+StreamedRowSet StreamFirstRowSet(MYSQL* handle, const std::string& sql)
+{
+    StreamedRowSet kept;
+    FirstRowSetKeeper keeper(kept);
+    const StreamSummary summary = StreamBatch(handle, sql, keeper);
+    if (kept.error.empty() && summary.lateErrorNo != 0)
+        kept.error = summary.lateErrorText;
+    return kept;
+}
+
 double ServerVersionFromText(const char* versionText)
 {
     // atof stops at the second point: "5.0.67" is 5.0.

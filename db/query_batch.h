@@ -138,6 +138,16 @@ struct StreamSummary {
 };
 StreamSummary StreamBatch(MYSQL* handle, const std::string& sql, BatchReceiver& receiver);
 
+// The first row set of a text as a run streams it (the later ones read and
+// dropped): its rows, its columns' facts, and the first error's text ("" when
+// none). For the program's own reads that want the rows whole.
+struct StreamedRowSet {
+    std::shared_ptr<CellStore> store;  // null when the text gave no row set
+    ColumnFactsList columns;
+    std::string error;
+};
+StreamedRowSet StreamFirstRowSet(MYSQL* handle, const std::string& sql);
+
 // The most bytes of rows a batch keeps in memory before the rest go to a
 // spill file: 256 MB or an eighth of the machine's memory, whichever is
 // smaller, unless the environment variable ORRERY_RESULT_MEMORY gives a

@@ -31,7 +31,7 @@ void WriteDefinition(Edit* text, const wxString* definition)
     text->SetReadOnly(readOnly);
 }
 
-void ShowDefinition(Connection* connection, const wxString& db, const wxString& statement, int cell,
+void ShowDefinition(Connection* connection, const wxString& statement, int cell,
                     ResultNotebook* resultNotebook)
 {
     QueryOnConnection(
@@ -136,12 +136,12 @@ void LoadRoutineNode(Connection* connection, wxString db, wxString routine, wxTr
 void ShowRoutineDefinition(Connection* connection, wxString db, wxString routine,
                            ResultNotebook* resultNotebook, int definitionKind)
 {
-    ShowDefinition(connection, db, ShowCreateRoutineStatement(db, routine, definitionKind),
+    ShowDefinition(connection, ShowCreateRoutineStatement(db, routine, definitionKind),
                    RoutineDefinitionCell(SchemaServerVersion(connection)), resultNotebook);
 }
 
 void ShowViewDefinition(Connection* connection, wxString db, wxString view, ResultNotebook* resultNotebook)
 {
-    ShowDefinition(connection, db, ShowCreateViewStatement(db, view),
+    ShowDefinition(connection, ShowCreateViewStatement(db, view),
                    ViewDefinitionCell(SchemaServerVersion(connection)), resultNotebook);
 }

@@ -30,33 +30,6 @@
 
 namespace {
 
-// The first row set of a statement as a run streams it: its rows and its
-// columns' facts.
-class Keeper : public BatchReceiver {
-public:
-    void RowSetColumns(ColumnFactsList facts, LiteralStyle) override
-    {
-        if (!store)
-            columns = std::move(facts);
-    }
-    void RowSetBegins(std::vector<std::string> names) override
-    {
-        if (!store)
-            store = std::make_shared<CellStore>(std::move(names));
-    }
-    void RowsArrive(std::shared_ptr<const RowChunk> chunk) override { store->Append(std::move(chunk)); }
-    void RowSetEnds(long long) override {}
-    void Status(ResultNode* node) override
-    {
-        NodePtr owned(node);
-        if (node->kind == ResultError)
-            ADD_FAILURE() << node->text.value_or("");
-    }
-
-    std::shared_ptr<CellStore> store;
-    ColumnFactsList columns;
-};
-
 // Random texts of up to 12 pieces: Latin letters with and without accents
 // (ß, æ, ø and ligatures that weigh as two letters in some collations),
 // Greek, Cyrillic, CJK (one beyond the Basic Multilingual Plane), a
@@ -162,8 +135,9 @@ TEST_F(CollationOrderTest, GridSortEqualsTheServersOrderByForEachCollation)
 
         // The server's order, as ranks of equal values (the order of equal
         // values is not defined).
-        Keeper ranked;
-        StreamBatch(handle, "SELECT id, DENSE_RANK() OVER (ORDER BY v) FROM collation_sorted", ranked);
+        const StreamedRowSet ranked =
+            StreamFirstRowSet(handle, "SELECT id, DENSE_RANK() OVER (ORDER BY v) FROM collation_sorted");
+        ASSERT_EQ(ranked.error, "");
         ASSERT_TRUE(ranked.store);
         ASSERT_EQ(ranked.store->Rows(), static_cast<int>(texts.size()));
         std::vector<long> rankOf(texts.size());
@@ -174,10 +148,10 @@ TEST_F(CollationOrderTest, GridSortEqualsTheServersOrderByForEachCollation)
         // The rows as a run gets them, sorted as the grid sorts them: the
         // description names the connection's character set; the column's
         // collation is read from the catalogue, with its weights.
-        Keeper rows;
         if (c.latin1Link)
             ExecSql(handle, "SET NAMES latin1");
-        StreamBatch(handle, "SELECT v, id FROM collation_sorted", rows);
+        const StreamedRowSet rows = StreamFirstRowSet(handle, "SELECT v, id FROM collation_sorted");
+        ASSERT_EQ(rows.error, "");
         ASSERT_TRUE(rows.store);
         ASSERT_EQ(rows.columns.size(), 2u);
         PrepareCollationOrders(handle, {rows.columns[0].collation},

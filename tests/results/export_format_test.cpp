@@ -12,11 +12,6 @@
 
 namespace {
 
-CellBytes Bytes(const std::string* text)
-{
-    return text ? CellBytes{text->c_str(), text->size()} : CellBytes{};
-}
-
 // Three columns: an integer, a text and bytes; rows with NULL, quotes, a tab,
 // a line break, non-ASCII text and binary bytes.
 struct Fixture {

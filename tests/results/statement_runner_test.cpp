@@ -269,8 +269,9 @@ TEST_P(RunWarningsTest, ListedUnderTheirResultAndCounted)
     const wxString time = w.statusBar->GetStatusText(4);
     EXPECT_TRUE(wxRegEx(wxString("^[0-9]+\\.[0-9]{5} sec") + c.countText + "$").Matches(time)) << time;
     const int warning = messages.Find("(Code ");
-    if (warning != wxNOT_FOUND)
+    if (warning != wxNOT_FOUND) {
         EXPECT_EQ(w.MessageColourAt(warning), wxColour("Black"));
+    }
     if (std::string(c.title) == "several statements")
         SaveScreenshot("results_warnings");
 }
