@@ -3,6 +3,7 @@
 #include <string>
 
 #include "db/mysql_fwd.h"
+#include "db/session_settings.h"
 #include "db/ssh_tunnel.h"
 #include "db/tls_settings.h"
 
@@ -26,6 +27,9 @@ struct ConnectParams {
     // the SSH host sees them (ConnectAttempt makes it; ConnectWithParams
     // itself never does).
     SshTarget ssh;
+    // The user's choices for the connection's sessions (the handle knows
+    // nothing of them).
+    SessionSettings settings;
 };
 
 // The parameters the handle keeps from its last connect. Read them while no

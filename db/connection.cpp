@@ -140,13 +140,15 @@ void Connection::NoteReconnected()
     CheckNotWindowThread("NoteReconnected");
     serverThreadId = mysql_thread_id(handle);
     std::lock_guard<std::mutex> lock(mutex);
-    // The handle does not know the tunnel it goes through, nor the name its
-    // server's certificate was checked against.
+    // The handle does not know the tunnel it goes through, the name its
+    // server's certificate was checked against, nor the user's settings.
     SshTarget ssh = std::move(params.ssh);
     std::string tlsName = std::move(params.tlsName);
+    SessionSettings settings = std::move(params.settings);
     params = ParamsOfHandle(handle);
     params.ssh = std::move(ssh);
     params.tlsName = std::move(tlsName);
+    params.settings = std::move(settings);
 }
 
 std::string Connection::HostShown() const

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+
+// Which kind of server a connection talks to, as the user marked it.
+enum class Environment { None, Development, Staging, Production };
+
+// What the user chose for every session of one connection (a saved profile's
+// attributes, or the connection dialog's choices for a typed connection).
+// Kept with the connection's parameters, so each new session and each
+// reconnect of the connection gets the same.
+struct SessionSettings {
+    Environment environment = Environment::None;
+    // The band's colour as "#rrggbb"; "" for the environment's own colour.
+    std::string environmentColour;
+    // Every session made read-only on the server, and writes refused here.
+    bool readOnly = false;
+    // Ask before an UPDATE or DELETE without WHERE (and without LIMIT).
+    bool guardUpdates = false;
+    // sql_safe_updates set on every session.
+    bool safeUpdates = false;
+    // autocommit off: Commit and Rollback are the user's.
+    bool manualCommit = false;
+    // New query tabs share the connection's first session instead of each
+    // opening one of its own.
+    bool oneSession = false;
+};
