@@ -89,6 +89,7 @@ ConnectAttempt::ConnectAttempt(wxEvtHandler& deliverTo, ConnectParams params,
                 outcome.handle = handle;
                 outcome.facts = FactsOfHandle(handle);
                 outcome.facts.params.ssh = params.ssh;
+                outcome.facts.params.settings = params.settings;
                 if (!params.ssh.empty())
                     outcome.facts.params.tlsName = params.host.empty() ? std::string("localhost") : params.host;
                 outcome.facts.tunnel = std::move(tunnel);

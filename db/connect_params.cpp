@@ -41,7 +41,7 @@ MYSQL* ConnectWithParams(MYSQL* handle, const ConnectParams& params)
 {
     CheckNotWindowThread("ConnectWithParams");
     ApplyTls(handle, params.tlsMode, params.tlsCa);
-    return ConnectUnderTls(handle, [&params](MYSQL* h) -> MYSQL* {
+    MYSQL* connected = ConnectUnderTls(handle, [&params](MYSQL* h) -> MYSQL* {
         if (!params.unixSocket.empty()) {
             // Through a socket the library would check the certificate against
             // the name "localhost": it is checked against the typed host here,
@@ -64,4 +64,9 @@ MYSQL* ConnectWithParams(MYSQL* handle, const ConnectParams& params)
         return RealConnect(h, OrNull(params.host), params.user.c_str(), params.password.c_str(),
                            OrNull(params.database), params.port);
     });
+    // A session the user asked to be read-only (or the like) is not handed out
+    // without it.
+    if (connected && !ApplySessionSettings(connected, params.settings))
+        return nullptr;
+    return connected;
 }

@@ -37,6 +37,7 @@ struct ConnectParams {
 ConnectParams ParamsOfHandle(MYSQL* handle);
 
 // Connects the fresh handle with the parameters (TLS settings included) and the
-// program's client flags. Returns the handle, or null on failure (the error
+// program's client flags, then applies the session settings
+// (ApplySessionSettings). Returns the handle, or null on failure (the error
 // stays in the handle).
 MYSQL* ConnectWithParams(MYSQL* handle, const ConnectParams& params);

@@ -149,6 +149,16 @@ void Connection::NoteReconnected()
     params.ssh = std::move(ssh);
     params.tlsName = std::move(tlsName);
     params.settings = std::move(settings);
+    // The new session has none of them yet; one that refuses them (a
+    // read-only session that could not be made read-only) is cut, so nothing
+    // runs on it.
+    if (!ApplySessionSettings(handle, params.settings))
+        mariadb_cancel(handle);
+}
+
+std::shared_ptr<SshTunnel> Connection::SharedTunnel() const
+{
+    return tunnel;
 }
 
 std::string Connection::HostShown() const

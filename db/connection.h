@@ -68,6 +68,9 @@ public:
     // The SSH tunnel the link goes through, null without one. It ends with
     // the connection, after the handle is closed.
     SshTunnel* Tunnel() const { return tunnel.get(); }
+    // The same tunnel, for another session of this connection that goes
+    // through it (ConnectSessionLike): it ends with the last of them.
+    std::shared_ptr<SshTunnel> SharedTunnel() const;
     // The host as the status bar shows it: the library's host, or through an
     // SSH tunnel the host the user typed and the tunnel ("db1 via myhost");
     // the library names only the forward's socket there ("localhost").
@@ -79,7 +82,8 @@ public:
     // from, never the handle itself.
     LiteralStyle SessionStyle() const;
     // Reads the session id and parameters again after the handle reconnected
-    // (from the job that reconnected it).
+    // (from the job that reconnected it), and applies the session settings
+    // to the new session (cutting its link when the server refuses them).
     void NoteReconnected();
 
     // What the window's thread last learnt of the session's current database,

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "db/mysql_fwd.h"
+
 // Which kind of server a connection talks to, as the user marked it.
 enum class Environment { None, Development, Staging, Production };
 
@@ -25,3 +27,9 @@ struct SessionSettings {
     // opening one of its own.
     bool oneSession = false;
 };
+
+// Sets on a freshly connected (or reconnected) session what the settings ask
+// of the server: READ ONLY transactions, sql_safe_updates, autocommit off.
+// On the thread that owns the handle. False, with the server's error left in
+// the handle, when the server refused one: such a session must not be used.
+bool ApplySessionSettings(MYSQL* handle, const SessionSettings& settings);

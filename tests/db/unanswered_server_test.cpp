@@ -18,6 +18,7 @@
 #include "db/connection.h"
 #include "db/query_batch.h"
 #include "db/window_thread.h"
+#include "tests/support/held_events.h"
 #include "tests/support/server_pause.h"
 #include "tests/support/test_server.h"
 
@@ -28,42 +29,6 @@ using Clock = std::chrono::steady_clock;
 // Longer than anything here may take: a wait that lasts until the server
 // comes back took at least this long.
 constexpr int pauseMs = 6000;
-
-// Holds what is queued to it until the test hands it over (no event loop
-// runs in these tests).
-class HeldEvents : public wxEvtHandler {
-public:
-    ~HeldEvents() override
-    {
-        for (wxEvent* event : held)
-            delete event;
-    }
-
-    void QueueEvent(wxEvent* event) override
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        held.push_back(event);
-    }
-
-    // Handles what was queued so far; returns how many there were.
-    int Deliver()
-    {
-        std::vector<wxEvent*> now;
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            now.swap(held);
-        }
-        for (wxEvent* event : now) {
-            ProcessEvent(*event);
-            delete event;
-        }
-        return static_cast<int>(now.size());
-    }
-
-private:
-    std::mutex mutex;
-    std::vector<wxEvent*> held;
-};
 
 long long MillisSince(Clock::time_point start)
 {
