@@ -139,20 +139,25 @@ void Connection::NoteReconnected()
 {
     CheckNotWindowThread("NoteReconnected");
     serverThreadId = mysql_thread_id(handle);
-    std::lock_guard<std::mutex> lock(mutex);
-    // The handle does not know the tunnel it goes through, the name its
-    // server's certificate was checked against, nor the user's settings.
-    SshTarget ssh = std::move(params.ssh);
-    std::string tlsName = std::move(params.tlsName);
-    SessionSettings settings = std::move(params.settings);
-    params = ParamsOfHandle(handle);
-    params.ssh = std::move(ssh);
-    params.tlsName = std::move(tlsName);
-    params.settings = std::move(settings);
+    SessionSettings applied;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        // The handle does not know the tunnel it goes through, the name its
+        // server's certificate was checked against, nor the user's settings.
+        SshTarget ssh = std::move(params.ssh);
+        std::string tlsName = std::move(params.tlsName);
+        SessionSettings settings = std::move(params.settings);
+        params = ParamsOfHandle(handle);
+        params.ssh = std::move(ssh);
+        params.tlsName = std::move(tlsName);
+        params.settings = std::move(settings);
+        applied = params.settings;
+    }
     // The new session has none of them yet; one that refuses them (a
     // read-only session that could not be made read-only) is cut, so nothing
-    // runs on it.
-    if (!ApplySessionSettings(handle, params.settings))
+    // runs on it. (Not under the lock: the window's thread reads the
+    // parameters and must not wait on the server.)
+    if (!ApplySessionSettings(handle, applied))
         mariadb_cancel(handle);
 }
 
