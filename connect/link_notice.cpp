@@ -18,6 +18,19 @@ void NoteUnencryptedLink(const Connection* connection, Edit* queryLog)
 {
     if (!connection || !queryLog)
         return;
+    wxString hostNote;
+    const std::string& passed = connection->ConnectNotice();
+    if (!connection->Params().hostList.empty())
+        hostNote = "# Connected to " + FromServerBytes(connection->HostShown().c_str()) +
+                   (passed.empty() ? wxString() : "; passed over: " + FromServerBytes(passed.c_str())) + "\n";
+    else if (!passed.empty())
+        hostNote = "# " + FromServerBytes(passed.c_str()) + "; connected to it as chosen.\n";
+    if (!hostNote.empty()) {
+        const bool readOnly = queryLog->GetReadOnly();
+        queryLog->SetReadOnly(false);
+        queryLog->AppendText(hostNote);
+        queryLog->SetReadOnly(readOnly);
+    }
     const wxString note = UnencryptedLinkNote(FromServerBytes(connection->HostBytes().c_str()),
                                               connection->ThroughSocket(),
                                               !connection->TlsCipherName().empty());

@@ -10,6 +10,7 @@
 
 #include "db/cancellable_wait.h"
 #include "db/connect_server.h"
+#include "db/host_list.h"
 #include "db/query_batch.h"
 #include "db/ssh_tunnel.h"
 
@@ -55,6 +56,34 @@ bool ConnectThroughTunnel(MYSQL* handle, const ConnectParams& params, std::share
     return true;
 }
 
+// Each listed host through a tunnel of its own, in order, until one connects
+// (a single host is ConnectThroughTunnel). The notice names those passed over.
+// answered is the host, as the SSH host reaches it, of the tunnel that worked.
+bool ConnectListedThroughTunnels(MYSQL* handle, const ConnectParams& params, std::shared_ptr<SshTunnel>* tunnel,
+                                 wxString* error, std::string* notice, std::string* answered)
+{
+    const std::vector<ListedHost> hosts =
+        ParseHostList(params.hostList.empty() ? params.host : params.hostList, params.port);
+    *answered = params.host;
+    if (hosts.size() < 2)
+        return ConnectThroughTunnel(handle, params, tunnel, error);
+    for (const ListedHost& host : hosts) {
+        ConnectParams one = params;
+        one.host = host.host;
+        one.port = host.port;
+        ResetHandle(handle);
+        error->clear();
+        if (ConnectThroughTunnel(handle, one, tunnel, error)) {
+            *answered = host.host;
+            return true;
+        }
+        *notice += (notice->empty() ? "" : "; ") + ListedHostText(host.host, host.port) + ": " +
+                   std::string(error->utf8_str());
+    }
+    *error = "No listed host could be used: " + wxString::FromUTF8(*notice);
+    return false;
+}
+
 }  // namespace
 
 struct ConnectAttempt::Shared {
@@ -79,19 +108,27 @@ ConnectAttempt::ConnectAttempt(wxEvtHandler& deliverTo, ConnectParams params,
             WaitCanceller::Arm arm(shared->canceller);
             MYSQL* handle = NewHandle();
             std::shared_ptr<SshTunnel> tunnel;
+            std::string notice;
+            std::string answered;
+            const std::vector<ListedHost> listed =
+                ParseHostList(params.hostList.empty() ? params.host : params.hostList, params.port);
             if (!handle)
                 outcome.error = "Out of memory.";
             else if (!params.ssh.empty())
-                ConnectThroughTunnel(handle, params, &tunnel, &outcome.error);
-            else if (!ConnectWithParams(handle, params))
-                outcome.error = StatusText(handle);
+                ConnectListedThroughTunnels(handle, params, &tunnel, &outcome.error, &notice, &answered);
+            else if (!ConnectToListedHosts(handle, params, &notice))
+                outcome.error = notice.empty() ? StatusText(handle)
+                                               : "No listed host could be used: " + wxString::FromUTF8(notice);
             if (outcome.error.empty()) {
                 outcome.handle = handle;
                 outcome.facts = FactsOfHandle(handle);
                 outcome.facts.params.ssh = params.ssh;
                 outcome.facts.params.settings = params.settings;
+                if (listed.size() > 1)
+                    outcome.facts.params.hostList = NormalHostList(params.hostList.empty() ? params.host : params.hostList, params.port);
+                outcome.facts.connectNotice = notice;
                 if (!params.ssh.empty())
-                    outcome.facts.params.tlsName = params.host.empty() ? std::string("localhost") : params.host;
+                    outcome.facts.params.tlsName = answered.empty() ? std::string("localhost") : answered;
                 outcome.facts.tunnel = std::move(tunnel);
             } else {
                 CloseHandle(handle);

@@ -30,6 +30,10 @@ struct ConnectParams {
     // The user's choices for the connection's sessions (the handle knows
     // nothing of them).
     SessionSettings settings;
+    // The host field as the user typed it when it names several servers
+    // ("db1, db2:3307"; db/host_list.h), "" for one: host and port are then
+    // those of the server that answered, and reconnects try the list again.
+    std::string hostList;
 };
 
 // The parameters the handle keeps from its last connect. Read them while no

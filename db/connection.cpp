@@ -7,6 +7,8 @@
 
 #include "db/column_facts.h"
 #include "db/connect_server.h"
+#include "db/handle_info.h"
+#include "db/host_list.h"
 #include "db/ssh_tunnel.h"
 #include "db/window_thread.h"
 
@@ -42,7 +44,8 @@ Connection::Connection(MYSQL* handle, LinkFacts facts)
       serverVersion(std::move(facts.serverVersion)), hostBytes(std::move(facts.host)),
       userBytes(std::move(facts.user)), tlsCipher(std::move(facts.tlsCipher)),
       throughSocket(facts.throughSocket), tunnel(std::move(facts.tunnel)),
-      currentDatabase(std::move(facts.database)), sessionStyle(std::move(facts.session))
+      currentDatabase(std::move(facts.database)), connectNotice(std::move(facts.connectNotice)),
+      sessionStyle(std::move(facts.session))
 {
     worker = std::thread([this] { WorkerLoop(); });
 }
@@ -147,11 +150,15 @@ void Connection::NoteReconnected()
         SshTarget ssh = std::move(params.ssh);
         std::string tlsName = std::move(params.tlsName);
         SessionSettings settings = std::move(params.settings);
+        std::string hostList = std::move(params.hostList);
         params = ParamsOfHandle(handle);
         params.ssh = std::move(ssh);
         params.tlsName = std::move(tlsName);
         params.settings = std::move(settings);
+        params.hostList = std::move(hostList);
         applied = params.settings;
+        // Of several hosts, another may have answered this time.
+        hostBytes = HandleHostBytes(handle);
     }
     // The new session has none of them yet; one that refuses them (a
     // read-only session that could not be made read-only) is cut, so nothing
@@ -166,15 +173,25 @@ std::shared_ptr<SshTunnel> Connection::SharedTunnel() const
     return tunnel;
 }
 
+std::string Connection::HostBytes() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return hostBytes;
+}
+
 std::string Connection::HostShown() const
 {
-    if (!tunnel)
-        return hostBytes;
     std::string typed;
     {
+        std::lock_guard<std::mutex> lock(mutex);
+        // Of several listed hosts, which one answered: the port tells nodes
+        // of one machine apart.
+        if (!params.hostList.empty() && !tunnel)
+            return ListedHostText(hostBytes, params.port);
+        if (!tunnel)
+            return hostBytes;
         // Through a tunnel the name the certificate is checked against is the
         // host the user typed.
-        std::lock_guard<std::mutex> lock(mutex);
         typed = params.tlsName;
     }
     return (typed.empty() ? std::string("localhost") : typed) + " via " + tunnel->Target().destination;
@@ -220,18 +237,32 @@ bool Connection::EndSession()
     return true;
 }
 
+bool Connection::ReconnectFromJob(std::string* tunnelError, std::string* notice)
+{
+    CheckNotWindowThread("ReconnectFromJob");
+    tunnelError->clear();
+    notice->clear();
+    if (SshTunnel* own = tunnel.get()) {
+        // A tunnel that has ended is made again at the same socket first; it
+        // leads to one host, whatever the connection lists.
+        if (!own->Restart(tunnelError))
+            return false;
+        if (!ReconnectHandle(handle))
+            return false;
+    } else if (!ReconnectToListedHosts(handle, Params(), notice)) {
+        return false;
+    }
+    NoteReconnected();
+    return true;
+}
+
 void Connection::ConnectAgainAfterEndedSession()
 {
-    // On the worker's thread, after the job whose link was cut: a tunnel that
-    // ended is made again first; a failure leaves the handle as it is, and
-    // the next statement meets the lost link.
-    if (SshTunnel* own = tunnel.get()) {
-        std::string ignored;
-        if (!own->Restart(&ignored))
-            return;
-    }
-    if (ReconnectHandle(handle))
-        NoteReconnected();
+    // On the worker's thread, after the job whose link was cut; a failure
+    // leaves the handle as it is, and the next statement meets the lost link.
+    std::string ignored;
+    std::string notice;
+    ReconnectFromJob(&ignored, &notice);
 }
 
 bool Connection::JobRunning(unsigned long long job)

@@ -59,9 +59,11 @@ public:
     // The server's id of this connection's session, and its version text.
     unsigned long ServerThreadId() const { return serverThreadId; }
     const std::string& ServerVersionText() const { return serverVersion; }
-    // The link as it was made: host and user as the library names them, the
-    // TLS cipher ("" when not encrypted), a local socket rather than TCP.
-    const std::string& HostBytes() const { return hostBytes; }
+    // The link as it was made: host and user as the library names them (the
+    // host as of the last reconnect: of several listed hosts another may
+    // answer), the TLS cipher ("" when not encrypted), a local socket rather
+    // than TCP.
+    std::string HostBytes() const;
     const std::string& UserBytes() const { return userBytes; }
     const std::string& TlsCipherName() const { return tlsCipher; }
     bool ThroughSocket() const { return throughSocket; }
@@ -71,10 +73,14 @@ public:
     // The same tunnel, for another session of this connection that goes
     // through it (ConnectSessionLike): it ends with the last of them.
     std::shared_ptr<SshTunnel> SharedTunnel() const;
-    // The host as the status bar shows it: the library's host, or through an
+    // The host as the status bar shows it: the library's host (with its port
+    // when the connection lists several hosts: "db2:3307"), or through an
     // SSH tunnel the host the user typed and the tunnel ("db1 via myhost");
     // the library names only the forward's socket there ("localhost").
     std::string HostShown() const;
+    // Of several listed hosts, those the connect passed over and why (or why
+    // a node chosen alone is not fit); "" otherwise. Window's thread.
+    const std::string& ConnectNotice() const { return connectNotice; }
     // "The SSH tunnel to X ended: ..." when the link's tunnel has ended, else "".
     std::string TunnelEndedText() const;
     // How the session read literals when its last job ended (read there, on
@@ -85,6 +91,13 @@ public:
     // (from the job that reconnected it), and applies the session settings
     // to the new session (cutting its link when the server refuses them).
     void NoteReconnected();
+    // Connects the handle again from a job (the handle is the job's): through
+    // the connection's tunnel, made again first when it has ended, or, when
+    // the connection lists several hosts, to the first of them that answers
+    // (ReconnectToListedHosts; notice names those passed over); then
+    // NoteReconnected. False when it failed: tunnelError says why the tunnel
+    // could not be made, else the handle holds the client's error.
+    bool ReconnectFromJob(std::string* tunnelError, std::string* notice);
 
     // What the window's thread last learnt of the session's current database,
     // and a count of the Refreshes asked for: kept names of the schema are
@@ -147,12 +160,13 @@ private:
     ConnectParams params;  // guarded by mutex
     std::atomic<unsigned long> serverThreadId{0};
     std::string serverVersion;
-    std::string hostBytes;
+    std::string hostBytes;  // guarded by mutex
     std::string userBytes;
     std::string tlsCipher;
     bool throughSocket = false;
     std::shared_ptr<SshTunnel> tunnel;
     std::string currentDatabase;
+    std::string connectNotice;
     LiteralStyle sessionStyle;  // guarded by mutex
     unsigned schemaGeneration = 0;
     bool busy = false;

@@ -20,6 +20,9 @@ struct LinkFacts {
     std::string tlsCipher;         // "" when the link is not encrypted
     bool throughSocket = false;    // a local socket rather than TCP
     LiteralStyle session;          // how the session reads literals
+    // Of several listed hosts, those passed over on the way to this one and
+    // why; "" when the first answered.
+    std::string connectNotice;
     // The SSH tunnel the link goes through, owned with the connection.
     std::shared_ptr<SshTunnel> tunnel;
 };

@@ -11,12 +11,16 @@ std::unique_ptr<ConnectAttempt> ConnectSessionLike(const Connection& model, wxEv
     // way, and the attempt opens no tunnel of its own.
     ConnectParams through = params;
     through.ssh = SshTarget();
+    // Of several listed hosts, the one the connection runs on: a
+    // connection's sessions stay on one server.
+    through.hostList.clear();
     return std::make_unique<ConnectAttempt>(
         deliverTo, std::move(through),
-        [done = std::move(done), ssh = params.ssh, tlsName = params.tlsName,
+        [done = std::move(done), ssh = params.ssh, tlsName = params.tlsName, hostList = params.hostList,
          tunnel = model.SharedTunnel()](ConnectOutcome& outcome) {
             if (outcome.handle) {
                 outcome.facts.params.ssh = ssh;
+                outcome.facts.params.hostList = hostList;
                 outcome.facts.params.tlsName = tlsName;
                 outcome.facts.tunnel = tunnel;
             }

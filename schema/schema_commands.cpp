@@ -82,23 +82,24 @@ void Reconnect(wxTreeItemId item, wxTreeCtrl* tree, EditNotebook* editNotebook, 
         [connection](MYSQL* handle, SchemaBatches& batches) {
             // The outcome travels as a status node: an error, or OK with the host.
             auto* node = new ResultNode;
-            // A tunnel that has ended is made again at the same socket first.
             std::string tunnelError;
-            SshTunnel* tunnel = connection->Tunnel();
-            if (tunnel && !tunnel->Restart(&tunnelError)) {
+            std::string notice;
+            if (connection->ReconnectFromJob(&tunnelError, &notice)) {
+                node->kind = ResultStatus;
+                // As the status bar says it: the host typed, and the tunnel;
+                // of several hosts the one that answered, and those passed over.
+                node->text = connection->HostShown() + (notice.empty() ? "" : " (passed over: " + notice + ")");
+            } else if (!tunnelError.empty()) {
                 node->kind = ResultError;
                 node->text = tunnelError;
-            } else if (ReconnectHandle(handle)) {
-                connection->NoteReconnected();
-                node->kind = ResultStatus;
-                // As the status bar says it: the host typed, and the tunnel.
-                node->text = connection->HostShown();
             } else {
                 MakeStatusNode(handle, node);
                 if (node->kind != ResultError) {
                     node->kind = ResultError;
                     node->text = std::string();
                 }
+                if (!notice.empty())
+                    node->text = "No listed host could be used: " + notice;
             }
             batches.emplace_back(new QueryBatch{node, 1});
         },

@@ -67,7 +67,12 @@ void HideLoading(wxTreeCtrl* tree, wxTreeItemId item)
 wxString TunnelledName(const wxString& name, const Connection* connection)
 {
     const SshTunnel* tunnel = connection->Tunnel();
-    return tunnel ? name + " via " + wxString::FromUTF8(tunnel->Target().destination) : name;
+    if (tunnel)
+        return name + " via " + wxString::FromUTF8(tunnel->Target().destination);
+    // Of several listed hosts, the one that answered.
+    if (!connection->Params().hostList.empty())
+        return name + " on " + wxString::FromUTF8(connection->HostShown());
+    return name;
 }
 
 }  // namespace

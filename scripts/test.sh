@@ -23,6 +23,7 @@ use_env_dir orrery-test
 start_test_server
 load_sql "$ORRERY_ROOT/scripts/demo.sql"
 start_tls_test_server
+start_galera_test_server
 start_ssh_servers
 start_display
 start_keyring "$ORRERY_ENV_DIR/keyring"

@@ -215,6 +215,33 @@ start_tls_test_server() {
     fi
 }
 
+# start_galera_test_server: a one-node Galera cluster (its own new cluster) for
+# the tests of connections that list several hosts; it is a node a test can
+# take out of "Synced" with SET GLOBAL wsrep_desync. Exports
+# ORRERY_GALERA_PORT, ORRERY_GALERA_SOCKET, ORRERY_GALERA_PID.
+start_galera_test_server() {
+    local port="$ORRERY_SERVER_PORT" socket="$ORRERY_SERVER_SOCKET" pid="$ORRERY_SERVER_PID"
+    local gcomm ist sst
+    gcomm=$(free_port); ist=$(free_port); sst=$(free_port)
+    start_server "$ORRERY_ENV_DIR/galera-server" orrery "$ORRERY_TEST_PASSWORD" \
+        --binlog-format=ROW --innodb-autoinc-lock-mode=2 --wsrep-on=ON \
+        --wsrep-provider=/usr/lib/galera/libgalera_smm.so --wsrep-cluster-name=orrery-test \
+        --wsrep-node-name=n1 --wsrep-node-address="127.0.0.1:$gcomm" \
+        --wsrep-provider-options="gmcast.listen_addr=tcp://127.0.0.1:$gcomm;ist.recv_addr=127.0.0.1:$ist" \
+        --wsrep-sst-receive-address="127.0.0.1:$sst" --wsrep-cluster-address=gcomm:// --wsrep-new-cluster \
+        || return 1
+    export ORRERY_GALERA_PORT="$ORRERY_SERVER_PORT" ORRERY_GALERA_SOCKET="$ORRERY_SERVER_SOCKET"
+    export ORRERY_GALERA_PID="$ORRERY_SERVER_PID"
+    ORRERY_SERVER_PORT="$port" ORRERY_SERVER_SOCKET="$socket" ORRERY_SERVER_PID="$pid"
+    # The node serves once it has joined its own cluster.
+    if ! wait_for 30 sh -c "mariadb --no-defaults --socket='$ORRERY_GALERA_SOCKET' -uroot -N \
+            -e \"show global status like 'wsrep_local_state_comment'\" | grep -q Synced"; then
+        echo "the Galera test node did not reach Synced; its log:" >&2
+        tail -20 "$ORRERY_ENV_DIR/galera-server/error.log" >&2
+        return 1
+    fi
+}
+
 # start_ssh_servers: OpenSSH servers for the tunnel tests, on loopback ports of
 # their own, with host and client keys made here, a private known_hosts and
 # ssh config, and an ssh-agent. The first server ("db-bastion") also listens
