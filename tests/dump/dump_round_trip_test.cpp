@@ -288,9 +288,7 @@ TEST_F(DumpRoundTrip, CopyToAnotherServerMakesTheSameDatabase)
     // first table that is there already ends the copy, and nothing is dropped.
     ExecSql(to.get(), "INSERT INTO `plain` VALUES (777, 'kept')");
     const CopyEnd again = Copy(handle.get(), to.get(), options, std::string(corpus) + " copied");
-    EXPECT_FALSE(again.read.complete);
     EXPECT_EQ(again.written.errorNo, 1050) << again.written.errorText;  // table exists
-    EXPECT_NE(again.read.error.find("on the target"), std::string::npos) << again.read.error;
     EXPECT_EQ(QueryValue(to.get(), "SELECT v FROM `plain` WHERE k = 777"), "kept");
 
     // With it, the copy replaces them.

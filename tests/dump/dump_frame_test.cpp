@@ -1,0 +1,128 @@
+// The dump and the copy as a person starts them in the main window.
+#include <wx/checklst.h>
+#include <wx/textctrl.h>
+
+#include "db/connection.h"
+#include "dump/dump_dialog.h"
+#include "dump/dump_run.h"
+#include "schema/schema_tree.h"
+#include "tests/app/frame_fixture.h"
+#include "tests/dump/dump_fixture.h"
+#include "tests/support/message_page.h"
+#include "tests/support/temp_folder.h"
+#include "ui/window_ids.h"
+
+// Fills the dump dialog's file or copy target, then presses the button.
+template <>
+class wxExpectModal<DumpDlg> : public wxExpectModalBase<DumpDlg> {
+public:
+    wxExpectModal(const wxString& path, const wxString& targetDatabase, int button = wxID_OK)
+        : m_path(path), m_targetDatabase(targetDatabase), m_button(button)
+    {
+    }
+
+protected:
+    int OnInvoked(DumpDlg* dlg) const override
+    {
+        if (auto* path = dynamic_cast<wxTextCtrl*>(dlg->FindWindow(ID_DUMP_PATH)))
+            path->ChangeValue(m_path);
+        if (auto* database = dynamic_cast<wxTextCtrl*>(dlg->FindWindow(ID_DUMP_TARGET_DB)))
+            database->ChangeValue(m_targetDatabase);
+        if (m_button == wxID_OK)
+            SaveScreenshot("dump-dialog");
+        return m_button;
+    }
+
+private:
+    wxString m_path;
+    wxString m_targetDatabase;
+    int m_button;
+};
+
+namespace {
+
+class DumpFrameTest : public FrameTest {
+protected:
+    // Runs the command, answering the dialog when the tables are read, and
+    // waits until the run's window has gone.
+    void RunDumpCommand(const std::function<void()>& command, const wxExpectModal<DumpDlg>& answer)
+    {
+        wxTEST_DIALOG(
+            {
+                command();
+                EXPECT_TRUE(WaitUntil([] { return wxWindow::FindWindowByName(dumpProgressName) != nullptr; }));
+            },
+            answer);
+        EXPECT_TRUE(WaitUntil([] { return wxWindow::FindWindowByName(dumpProgressName) == nullptr; }, 30000));
+        RunPendingEvents();
+    }
+
+    wxTreeItemId DatabaseItem(const std::string& name)
+    {
+        const wxTreeItemId server = frame->schemaTree->GetFirstChild(frame->schemaTree->GetRootItem(), cookie);
+        for (wxTreeItemId item = frame->schemaTree->GetFirstChild(server, cookie); item.IsOk();
+             item = frame->schemaTree->GetNextChild(server, cookie))
+            if (frame->schemaTree->GetItemText(item) == wxString::FromUTF8(name))
+                return item;
+        return wxTreeItemId();
+    }
+
+    wxTreeItemIdValue cookie;
+    TempDir dir;
+};
+
+TEST_F(DumpFrameTest, FileMenuDumpsTheCurrentDatabaseToAFileThatLoadsBack)
+{
+    const std::string database = TestServerParams().db;
+    const std::string path = dir.path + "/demo.sql";
+    RunDumpCommand([this] { frame->ProcessCommand(ID_MENU_DUMP); },
+                   wxExpectModal<DumpDlg>(wxString::FromUTF8(path), wxString()));
+    EXPECT_NE(MessageText(frame->resultNotebook).Find("Dumped "), wxNOT_FOUND)
+        << MessageText(frame->resultNotebook);
+    HandlePtr handle(ConnectTestHandle());
+    const std::string copy = database + " from file";
+    MakeDatabase(handle.get(), copy, database);
+    std::string output;
+    ASSERT_EQ(LoadWithClient(copy, path, output), 0) << output;
+    ExpectSameFingerprint(Fingerprint(handle.get(), database), Fingerprint(handle.get(), copy));
+    ExecSql(handle.get(), "DROP DATABASE " + Quoted(copy));
+}
+
+TEST_F(DumpFrameTest, TreeCopyWritesANewDatabaseWhileThePageStaysFree)
+{
+    const std::string database = TestServerParams().db;
+    const std::string copy = database + " copied";
+    HandlePtr handle(ConnectTestHandle());
+    ExecSql(handle.get(), "DROP DATABASE IF EXISTS " + Quoted(copy));
+    const wxTreeItemId item = DatabaseItem(database);
+    ASSERT_TRUE(item.IsOk());
+    frame->schemaTree->SelectItem(item);
+    RunDumpCommand(
+        [this] {
+            // As the tree's context menu sends its command.
+            wxCommandEvent event(wxEVT_MENU, ID_SCHEMA_DB_COPY);
+            frame->GetEventHandler()->ProcessEvent(event);
+            // The copy runs on sessions of its own: the page's connection is free.
+            EXPECT_TRUE(WaitUntil([] { return wxWindow::FindWindowByName(dumpProgressName) != nullptr; }));
+            EXPECT_FALSE(frame->editNotebook->CurrentConnection()->Busy());
+        },
+        wxExpectModal<DumpDlg>(wxString(), wxString::FromUTF8(copy)));
+    EXPECT_NE(MessageText(frame->resultNotebook).Find("Copied "), wxNOT_FOUND)
+        << MessageText(frame->resultNotebook);
+    ExpectSameFingerprint(Fingerprint(handle.get(), database), Fingerprint(handle.get(), copy));
+    ExecSql(handle.get(), "DROP DATABASE " + Quoted(copy));
+}
+
+TEST_F(DumpFrameTest, AFileThatCannotBeWrittenIsRefusedBeforeAnythingStarts)
+{
+    wxTEST_DIALOG(
+        {
+            frame->ProcessCommand(ID_MENU_DUMP);
+            WaitUntil([] { return false; }, 1500);
+        },
+        wxExpectModal<DumpDlg>("/proc/no-such-folder/x.sql", wxString()),
+        wxExpectModal<wxMessageDialog>(wxID_OK).Describe("the file cannot be written"));
+    EXPECT_EQ(wxWindow::FindWindowByName(dumpProgressName), nullptr);
+}
+
+}  // namespace
