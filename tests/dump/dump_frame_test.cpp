@@ -16,8 +16,9 @@
 template <>
 class wxExpectModal<DumpDlg> : public wxExpectModalBase<DumpDlg> {
 public:
-    wxExpectModal(const wxString& path, const wxString& targetDatabase, int button = wxID_OK)
-        : m_path(path), m_targetDatabase(targetDatabase), m_button(button)
+    wxExpectModal(const wxString& path, const wxString& targetDatabase, std::shared_ptr<bool> answered,
+                  int button = wxID_OK)
+        : m_path(path), m_targetDatabase(targetDatabase), m_answered(std::move(answered)), m_button(button)
     {
     }
 
@@ -28,14 +29,19 @@ protected:
             path->ChangeValue(m_path);
         if (auto* database = dynamic_cast<wxTextCtrl*>(dlg->FindWindow(ID_DUMP_TARGET_DB)))
             database->ChangeValue(m_targetDatabase);
-        if (m_button == wxID_OK)
-            SaveScreenshot("dump-dialog");
+        // A picture of the dialog as a person sees it.
+        dlg->Show();
+        RunPendingEvents(300);
+        SaveScreenshot(m_targetDatabase.empty() ? "dump-dialog" : "copy-dialog");
+        dlg->Hide();
+        *m_answered = true;
         return m_button;
     }
 
 private:
     wxString m_path;
     wxString m_targetDatabase;
+    std::shared_ptr<bool> m_answered;
     int m_button;
 };
 
@@ -45,14 +51,14 @@ class DumpFrameTest : public FrameTest {
 protected:
     // Runs the command, answering the dialog when the tables are read, and
     // waits until the run's window has gone.
-    void RunDumpCommand(const std::function<void()>& command, const wxExpectModal<DumpDlg>& answer)
+    void RunDumpCommand(const std::function<void()>& command, const wxString& path, const wxString& targetDatabase)
     {
         wxTEST_DIALOG(
             {
                 command();
-                EXPECT_TRUE(WaitUntil([] { return wxWindow::FindWindowByName(dumpProgressName) != nullptr; }));
+                EXPECT_TRUE(WaitUntil([this] { return *answered; }));
             },
-            answer);
+            wxExpectModal<DumpDlg>(path, targetDatabase, answered));
         EXPECT_TRUE(WaitUntil([] { return wxWindow::FindWindowByName(dumpProgressName) == nullptr; }, 30000));
         RunPendingEvents();
     }
@@ -69,14 +75,14 @@ protected:
 
     wxTreeItemIdValue cookie;
     TempDir dir;
+    std::shared_ptr<bool> answered = std::make_shared<bool>(false);
 };
 
 TEST_F(DumpFrameTest, FileMenuDumpsTheCurrentDatabaseToAFileThatLoadsBack)
 {
     const std::string database = TestServerParams().db;
     const std::string path = dir.path + "/demo.sql";
-    RunDumpCommand([this] { frame->ProcessCommand(ID_MENU_DUMP); },
-                   wxExpectModal<DumpDlg>(wxString::FromUTF8(path), wxString()));
+    RunDumpCommand([this] { frame->ProcessCommand(ID_MENU_DUMP); }, wxString::FromUTF8(path), wxString());
     EXPECT_NE(MessageText(frame->resultNotebook).Find("Dumped "), wxNOT_FOUND)
         << MessageText(frame->resultNotebook);
     HandlePtr handle(ConnectTestHandle());
@@ -103,10 +109,10 @@ TEST_F(DumpFrameTest, TreeCopyWritesANewDatabaseWhileThePageStaysFree)
             wxCommandEvent event(wxEVT_MENU, ID_SCHEMA_DB_COPY);
             frame->GetEventHandler()->ProcessEvent(event);
             // The copy runs on sessions of its own: the page's connection is free.
-            EXPECT_TRUE(WaitUntil([] { return wxWindow::FindWindowByName(dumpProgressName) != nullptr; }));
+            EXPECT_TRUE(WaitUntil([this] { return *answered; }));
             EXPECT_FALSE(frame->editNotebook->CurrentConnection()->Busy());
         },
-        wxExpectModal<DumpDlg>(wxString(), wxString::FromUTF8(copy)));
+        wxString(), wxString::FromUTF8(copy));
     EXPECT_NE(MessageText(frame->resultNotebook).Find("Copied "), wxNOT_FOUND)
         << MessageText(frame->resultNotebook);
     ExpectSameFingerprint(Fingerprint(handle.get(), database), Fingerprint(handle.get(), copy));
@@ -120,7 +126,7 @@ TEST_F(DumpFrameTest, AFileThatCannotBeWrittenIsRefusedBeforeAnythingStarts)
             frame->ProcessCommand(ID_MENU_DUMP);
             WaitUntil([] { return false; }, 1500);
         },
-        wxExpectModal<DumpDlg>("/proc/no-such-folder/x.sql", wxString()),
+        wxExpectModal<DumpDlg>("/proc/no-such-folder/x.sql", wxString(), answered),
         wxExpectModal<wxMessageDialog>(wxID_OK).Describe("the file cannot be written"));
     EXPECT_EQ(wxWindow::FindWindowByName(dumpProgressName), nullptr);
 }
