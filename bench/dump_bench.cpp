@@ -58,12 +58,6 @@ std::string ClientArgs(const bench::Server& server, const char* program, unsigne
            server.user;
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
 void Compare(const char* name, int pairs, const std::vector<std::string>& ours,
              const std::vector<std::string>& reference, const std::function<void()>& prepare, double idleMb)
 {
@@ -91,11 +85,10 @@ void Compare(const char* name, int pairs, const std::vector<std::string>& ours,
             peakAbove = std::max(peakAbove, a.peakMb - idleMb);
         }
     }
+    const bench::Spread spread = bench::SpreadOf(ratios);
     std::printf("  median ratio %.2f (lowest %.2f, highest %.2f) over %zu pairs; most memory above idle %.0f MB; "
                 "%s\n",
-                Median(ratios), *std::min_element(ratios.begin(), ratios.end()),
-                *std::max_element(ratios.begin(), ratios.end()), ratios.size(), peakAbove,
-                bench::LoadAverage().c_str());
+                spread.median, spread.low, spread.high, ratios.size(), peakAbove, bench::LoadAverage().c_str());
 }
 
 int ChildIdle()

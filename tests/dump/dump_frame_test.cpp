@@ -1,10 +1,15 @@
 // The dump and the copy as a person starts them in the main window.
+#include <fstream>
+
+#include <wx/button.h>
 #include <wx/checklst.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include "db/connection.h"
 #include "dump/dump_dialog.h"
 #include "dump/dump_run.h"
+#include "results/export_progress.h"
 #include "schema/schema_tree.h"
 #include "tests/app/frame_fixture.h"
 #include "tests/dump/dump_fixture.h"
@@ -132,3 +137,62 @@ TEST_F(DumpFrameTest, AFileThatCannotBeWrittenIsRefusedBeforeAnythingStarts)
 }
 
 }  // namespace
+
+TEST(DumpDialogNote, NamesTheTablesTheSnapshotDoesNotCover)
+{
+    DumpTableList list;
+    list.tables = {{"a", "InnoDB", false, true}, {"b", "MyISAM", false, false}, {"v", "", true, true},
+                   {"c", "Aria", false, false}};
+    const std::vector<wxString> shown = {"a", "b", "v", "c"};
+    const wxString note = SnapshotNote(list, shown);
+    EXPECT_NE(note.Find("b (MyISAM), c (Aria)"), wxNOT_FOUND) << note;
+    EXPECT_EQ(note.Find("a ("), wxNOT_FOUND) << note;
+    list.tables = {{"a", "InnoDB", false, true}, {"v", "", true, true}};
+    EXPECT_EQ(SnapshotNote(list, {"a", "v"}), wxString());
+}
+
+TEST_F(DumpFrameTest, StopInTheProgressWindowEndsTheDumpAndKeepsTheOldFile)
+{
+    HandlePtr handle(ConnectTestHandle());
+    const std::string db = "dump stop window";
+    MakeDatabase(handle.get(), db);
+    ExecSql(handle.get(), "USE " + Quoted(db) +
+                              "; CREATE TABLE held (id INT PRIMARY KEY) ENGINE=InnoDB; INSERT INTO held VALUES (1)");
+    // Another session holds the table: the dump's read of its rows waits
+    // until Stop interrupts it.
+    HandlePtr holder(ConnectTestHandle(db));
+    ExecSql(holder.get(), "LOCK TABLES held WRITE");
+    // The page's current database is the one the File menu dumps.
+    frame->RunOnCurrentPage("USE " + wxString::FromUTF8(Quoted(db)), false);
+    WaitForRuns();
+    const std::string path = dir.path + "/backup.sql";
+    {
+        std::ofstream old(path, std::ios::binary);
+        old << "the old backup";
+    }
+    wxTEST_DIALOG(
+        {
+            frame->ProcessCommand(ID_MENU_DUMP);
+            EXPECT_TRUE(WaitUntil([this] { return *answered; }));
+        },
+        wxExpectModal<DumpDlg>(wxString::FromUTF8(path), wxString(), answered));
+    wxWeakRef<ExportProgress> progress = dynamic_cast<ExportProgress*>(wxWindow::FindWindowByName(dumpProgressName));
+    ASSERT_TRUE(progress);
+    EXPECT_TRUE(WaitUntil([&] { return progress && progress->Figures()->GetLabel().Contains("0 of 1 tables"); }));
+    ASSERT_TRUE(progress) << MessageText(frame->resultNotebook);
+    // The window's thread is free while the dump waits: the page runs.
+    frame->RunOnCurrentPage("SELECT 1", false);
+    WaitForRuns();
+    EXPECT_TRUE(progress);
+    wxCommandEvent click(wxEVT_BUTTON, progress->StopButton()->GetId());
+    click.SetEventObject(progress->StopButton());
+    progress->StopButton()->GetEventHandler()->ProcessEvent(click);
+    EXPECT_TRUE(WaitUntil([&] { return !progress; }, 30000));
+    RunPendingEvents();
+    EXPECT_NE(MessageText(frame->resultNotebook).Find("Dump not written (stopped)"), wxNOT_FOUND)
+        << MessageText(frame->resultNotebook);
+    EXPECT_EQ(FileBytes(path), "the old backup");
+    EXPECT_EQ(FolderEntries(dir.path), std::vector<std::string>{"backup.sql"});
+    ExecSql(holder.get(), "UNLOCK TABLES");
+    ExecSql(handle.get(), "DROP DATABASE " + Quoted(db));
+}
