@@ -238,10 +238,10 @@ wxString DumpEndMessage(const DumpEnd& end, const wxString& where, bool copy)
     const double seconds = end.milliseconds * 0.001;
     const DumpOutcome& o = end.outcome;
     if (end.done)
-        return wxString::Format("\n%s %d tables, %d views, %d routines, triggers and events, %lld rows (%s) %s %s in "
+        return wxString::Format("\n%s %d tables, %d views, %d routines, triggers and events, %lld rows (%s) to %s in "
                                 "%.1f sec.\n",
                                 copy ? "Copied" : "Dumped", o.tables, o.views, o.programs, o.rows,
-                                ByteCountText(end.bytes), copy ? "to" : "to", where, seconds);
+                                ByteCountText(end.bytes), where, seconds);
     const wxString why = end.stopped ? wxString("stopped") : end.error;
     if (copy)
         return wxString::Format("\nCopy to %s not complete (%s) after %d tables and %lld rows; the tables copied so "

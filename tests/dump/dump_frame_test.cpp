@@ -180,6 +180,7 @@ TEST_F(DumpFrameTest, StopInTheProgressWindowEndsTheDumpAndKeepsTheOldFile)
     ASSERT_TRUE(progress);
     EXPECT_TRUE(WaitUntil([&] { return progress && progress->Figures()->GetLabel().Contains("0 of 1 tables"); }));
     ASSERT_TRUE(progress) << MessageText(frame->resultNotebook);
+    SaveScreenshot("dump-progress");
     // The window's thread is free while the dump waits: the page runs.
     frame->RunOnCurrentPage("SELECT 1", false);
     WaitForRuns();
