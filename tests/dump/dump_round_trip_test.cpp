@@ -136,6 +136,33 @@ TEST_F(DumpRoundTrip, TheFileKeepsTheSessionSettingsAndTheOrderThatReplays)
     EXPECT_EQ(splitter.Delimiter(), ";");
 }
 
+// A table's own dump: that table and its triggers, nothing of the others
+// and none of the database's routines and events.
+TEST_F(DumpRoundTrip, AChosenTableComesWithItsTriggersAlone)
+{
+    DumpOptions options;
+    options.database = corpus;
+    options.selection.tables = {"plain"};
+    options.selection.routines = false;
+    options.selection.events = false;
+    const std::string path = dir.path + "/plain.sql";
+    ASSERT_TRUE(DumpToFile(handle.get(), options, path).complete);
+    const std::string copy = "dump one table";
+    MakeDatabase(handle.get(), copy, corpus);
+    std::string output;
+    ASSERT_EQ(LoadWithClient(copy, path, output), 0) << output;
+    const auto source = Fingerprint(handle.get(), corpus);
+    const auto copied = Fingerprint(handle.get(), copy);
+    std::vector<std::string> names;
+    for (const auto& [what, value] : copied) {
+        names.push_back(what);
+        EXPECT_EQ(value, source.at(what)) << what;
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"checksum plain", "rows plain", "table plain", "trigger count ins",
+                                               "trigger second"}));
+    ExecSql(handle.get(), "DROP DATABASE " + Quoted(copy));
+}
+
 TEST(DumpFileSink, ProgramDelimiterIsOneTheTextLacks)
 {
     const struct {
