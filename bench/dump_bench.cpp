@@ -58,39 +58,6 @@ std::string ClientArgs(const bench::Server& server, const char* program, unsigne
            server.user;
 }
 
-void Compare(const char* name, int pairs, const std::vector<std::string>& ours,
-             const std::vector<std::string>& reference, const std::function<void()>& prepare, double idleMb)
-{
-    std::printf("== %s (%s)\n", name, bench::LoadAverage().c_str());
-    std::vector<double> ratios;
-    double peakAbove = 0;
-    for (int pair = 0; pair <= pairs; ++pair) {
-        bench::ChildRun a;
-        bench::ChildRun b;
-        const bool oursFirst = pair % 2 == 0;
-        for (int side = 0; side < 2; ++side) {
-            prepare();
-            if ((side == 0) == oursFirst)
-                a = bench::RunChild(ours, true);
-            else
-                b = bench::RunChild(reference, false);
-        }
-        const double ratio = a.seconds / b.seconds;
-        std::printf("  pair %d%s: orrery %.2f s (peak %.0f MB, %.0f MB above idle, %s) reference %.2f s (peak %.0f "
-                    "MB) ratio %.2f load %.2f\n",
-                    pair, pair == 0 ? " (warm-up)" : "", a.seconds, a.peakMb, a.peakMb - idleMb,
-                    a.ok ? "ok" : "FAILED", b.seconds, b.peakMb, ratio, bench::LoadNow());
-        if (pair > 0) {
-            ratios.push_back(ratio);
-            peakAbove = std::max(peakAbove, a.peakMb - idleMb);
-        }
-    }
-    const bench::Spread spread = bench::SpreadOf(ratios);
-    std::printf("  median ratio %.2f (lowest %.2f, highest %.2f) over %zu pairs; most memory above idle %.0f MB; "
-                "%s\n",
-                spread.median, spread.low, spread.high, ratios.size(), peakAbove, bench::LoadAverage().c_str());
-}
-
 int ChildIdle()
 {
     MYSQL* handle = bench::Connect(bench::ServerFromEnvironment(), sourceDb);
@@ -187,7 +154,7 @@ void DumpCase(int pairs)
     const std::string theirs = Dir() + "/mariadb-dump.sql";
     const bench::ChildRun idle = bench::RunChild({bench::SelfPath(), "--child-idle"}, true);
     std::printf("idle process of ours: peak %.0f MB\n", idle.peakMb);
-    Compare("dump", pairs, {bench::SelfPath(), "--child-dump", ours},
+    bench::CompareChildren("dump", pairs, {bench::SelfPath(), "--child-dump", ours},
             {"/bin/sh", "-c",
              ClientArgs(server, "mariadb-dump", server.port) + " --single-transaction " + sourceDb + " > " + theirs},
             [] {}, idle.peakMb);
@@ -213,7 +180,7 @@ void CopyCase(int pairs)
         bench::Exec(h, std::string("DROP DATABASE IF EXISTS ") + targetDb + "; CREATE DATABASE " + targetDb);
         CloseHandle(h);
     };
-    Compare("copy", pairs, {bench::SelfPath(), "--child-copy"},
+    bench::CompareChildren("copy", pairs, {bench::SelfPath(), "--child-copy"},
             {"/bin/sh", "-c",
              ClientArgs(server, "mariadb-dump", server.port) + " --single-transaction " + sourceDb + " | " +
                  ClientArgs(server, "mariadb", SecondPort()) + " " + targetDb},
