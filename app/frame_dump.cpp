@@ -54,8 +54,9 @@ void ShowDumpDialog(Orrery* frame, const DumpSubject& subject, bool copy, const 
                    subject.table, targets, defaultTarget);
     if (dialog.ShowModal() != wxID_OK)
         return;
+    // The dump's sessions read and write in utf8mb4, whatever the page's encoding.
     DumpOptions options = dialog.Options();
-    options.database = ToServerBytes(subject.database);
+    options.database = std::string(subject.database.utf8_str());
     if (!copy) {
         StartDump(frame, subject.connection, options, dialog.Path(), frame->resultNotebook, frame->statusBar);
         return;
@@ -70,7 +71,8 @@ void ShowDumpDialog(Orrery* frame, const DumpSubject& subject, bool copy, const 
         return;
     }
     StartCopy(frame, subject.connection, options, targetConnections[static_cast<std::size_t>(target)],
-              ToServerBytes(dialog.TargetDatabase()), targets[static_cast<std::size_t>(target)], frame->resultNotebook,
+              std::string(dialog.TargetDatabase().utf8_str()), targets[static_cast<std::size_t>(target)],
+              frame->resultNotebook,
               frame->statusBar);
 }
 

@@ -67,12 +67,13 @@ bool CopyDumpSink::DatabaseBegins(const std::string& charset, const std::string&
 {
     // Made only when it is missing: an existing database is written into,
     // and its objects are dropped only where the user chose so.
+    // The name is utf8mb4, as every statement of the copy.
     std::string create = "CREATE DATABASE IF NOT EXISTS " + QuoteIdentifierBytes(target);
     if (!charset.empty())
         create += " CHARACTER SET " + charset;
     if (!collation.empty())
         create += " COLLATE " + collation;
-    return Statement(create) && Statement("USE " + QuoteIdentifierBytes(target));
+    return Statement("SET NAMES utf8mb4") && Statement(create) && Statement("USE " + QuoteIdentifierBytes(target));
 }
 
 bool CopyDumpSink::Statement(const std::string& sql)

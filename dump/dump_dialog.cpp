@@ -38,7 +38,7 @@ DumpDlg::DumpDlg(wxWindow* parent, Mode mode, const wxString& database, const Du
                  const std::vector<wxString>& targets, int defaultTarget)
     : wxDialog(parent, wxID_ANY, mode == Mode::File ? "Dump to SQL File" : "Copy to Connection", wxDefaultPosition,
                wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
-      mode(mode), list(list)
+      mode(mode), list(list), shown(shown)
 {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(new wxStaticText(this, wxID_ANY, "Database: " + database), 0, wxALL, 10);
@@ -173,7 +173,7 @@ DumpOptions DumpDlg::Options() const
     tables->GetCheckedItems(checked);
     if (checked.size() != tables->GetCount())
         for (int i : checked)
-            options.selection.tables.push_back(list.tables[static_cast<std::size_t>(i)].name);
+            options.selection.tables.push_back(std::string(shown[static_cast<std::size_t>(i)].utf8_str()));
     options.structure = structure->GetValue();
     options.data = data->GetValue();
     options.selection.views = views->GetValue();

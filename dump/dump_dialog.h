@@ -28,7 +28,8 @@ public:
             const std::vector<wxString>& shown, const wxString& onlyTable, const std::vector<wxString>& targets,
             int defaultTarget);
 
-    // The choices as options (the database is the caller's to set).
+    // The choices as options (the database is the caller's to set); names
+    // in UTF-8, as the dump's own session reads them.
     DumpOptions Options() const;
     wxString Path() const;
     int Target() const;
@@ -40,6 +41,7 @@ private:
 
     Mode mode;
     const DumpTableList list;
+    const std::vector<wxString> shown;
     wxCheckListBox* tables = nullptr;
     wxCheckBox* structure = nullptr;
     wxCheckBox* data = nullptr;
