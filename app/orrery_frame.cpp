@@ -6,6 +6,7 @@
 #include <wx/toolbar.h>
 
 #include "app/frame_csv_import.h"
+#include "app/frame_dump.h"
 #include "app/frame_history.h"
 #include "app/frame_pictures.h"
 #include "app/frame_sql_file.h"
@@ -75,6 +76,7 @@ Orrery::Orrery(wxWindow* parent, DbSession* dbSession, wxWindowID id, const wxSt
     AddHistoryPane(this);
     BindRunSqlFile(this);
     BindImportCsv(this);
+    BindDump(this);
     auiManager.AddPane(editNotebook,
                        wxAuiPaneInfo().Name("editor").CenterPane().Top().Layer(0).Row(0).Position(0));
     auiManager.AddPane(resultNotebook, wxAuiPaneInfo().Name("output").CenterPane());
@@ -112,6 +114,7 @@ void Orrery::BuildMenuBar()
     fileMenu->Append(ID_MENU_SAVE, wxGetTranslation("Save\tCtrl+S"), wxString());
     fileMenu->AppendSeparator();
     fileMenu->Append(ID_MENU_RUN_SQL_FILE, "Run SQL File...", wxString());
+    fileMenu->Append(ID_MENU_DUMP, "Dump to SQL File...", wxString());
     fileMenu->AppendSeparator();
     fileMenu->Append(ID_MENU_NEW_CONNECTION, wxGetTranslation("New Connection\tAlt+N"), wxString());
     fileMenu->AppendSeparator();

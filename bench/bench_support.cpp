@@ -239,4 +239,40 @@ int RunInToolkit(int argc, char** argv, const std::function<int()>& run)
     return result;
 }
 
+void CompareChildren(const char* name, int pairs, const std::vector<std::string>& ours,
+                     const std::vector<std::string>& reference, const std::function<void()>& prepare,
+                     double idleMb)
+{
+    std::printf("== %s (%s)\n", name, LoadAverage().c_str());
+    std::vector<double> ratios;
+    double mostAbove = 0;
+    for (int pair = 0; pair <= pairs; ++pair) {
+        ChildRun a;
+        ChildRun b;
+        const bool oursFirst = pair % 2 == 0;
+        for (int side = 0; side < 2; ++side) {
+            prepare();
+            if ((side == 0) == oursFirst)
+                a = RunChild(ours, true);
+            else
+                b = RunChild(reference, false);
+        }
+        const double ratio = a.seconds / b.seconds;
+        const std::string above = idleMb < 0 ? std::string() : ", " + std::to_string(static_cast<long>(a.peakMb - idleMb + 0.5)) + " MB above idle";
+        std::printf("  pair %d%s: orrery %.2f s (peak %.0f MB%s, %s) reference %.2f s (peak %.0f MB) ratio %.2f "
+                    "load %.2f\n",
+                    pair, pair == 0 ? " (warm-up)" : "", a.seconds, a.peakMb, above.c_str(), a.ok ? "ok" : "FAILED",
+                    b.seconds, b.peakMb, ratio, LoadNow());
+        if (pair > 0) {
+            ratios.push_back(ratio);
+            mostAbove = std::max(mostAbove, a.peakMb - idleMb);
+        }
+    }
+    const Spread spread = SpreadOf(ratios);
+    const std::string memory =
+        idleMb < 0 ? std::string() : "most memory above idle " + std::to_string(static_cast<long>(mostAbove + 0.5)) + " MB; ";
+    std::printf("  median ratio %.2f (lowest %.2f, highest %.2f) over %zu pairs; %s%s\n", spread.median, spread.low,
+                spread.high, ratios.size(), memory.c_str(), LoadAverage().c_str());
+}
+
 }  // namespace bench

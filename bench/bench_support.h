@@ -63,6 +63,15 @@ struct Spread {
 };
 Spread SpreadOf(std::vector<double> values);
 
+// Runs one warm-up pair (not counted) and then `pairs` pairs of (ours,
+// reference) child processes, both sides back to back in alternating order,
+// prepare() before every side; prints every pair with the one-minute load,
+// then the median of the pairs' ratios. With idleMb of 0 or more, ours'
+// peak memory is also shown above that idle figure, and the most of it.
+void CompareChildren(const char* name, int pairs, const std::vector<std::string>& ours,
+                     const std::vector<std::string>& reference, const std::function<void()>& prepare,
+                     double idleMb = -1);
+
 // Starts the toolkit with an application that opens no window, runs run()
 // and ends the toolkit again: the main of the benchmarks that drive one
 // dialog. 1 when the toolkit cannot start (no display).

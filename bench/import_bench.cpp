@@ -51,36 +51,6 @@ double Median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-// Runs pairs of (ours, reference); prepare() runs before every side.
-void Compare(const char* name, int pairs, const std::vector<std::string>& ours,
-             const std::vector<std::string>& reference, const std::function<void()>& prepare)
-{
-    std::printf("== %s (%s)\n", name, bench::LoadAverage().c_str());
-    std::vector<double> ratios;
-    for (int pair = 0; pair <= pairs; ++pair) {
-        bench::ChildRun a;
-        bench::ChildRun b;
-        const bool oursFirst = pair % 2 == 0;
-        for (int side = 0; side < 2; ++side) {
-            prepare();
-            if ((side == 0) == oursFirst)
-                a = bench::RunChild(ours, true);
-            else
-                b = bench::RunChild(reference, false);
-        }
-        const double ratio = a.seconds / b.seconds;
-        std::printf("  pair %d%s: orrery %.2f s (peak %.0f MB, %s) reference %.2f s (peak %.0f MB) ratio %.2f "
-                    "load %.2f\n",
-                    pair, pair == 0 ? " (warm-up)" : "", a.seconds, a.peakMb, a.ok ? "ok" : "FAILED", b.seconds,
-                    b.peakMb, ratio, bench::LoadNow());
-        if (pair > 0)
-            ratios.push_back(ratio);
-    }
-    std::printf("  median ratio %.2f (lowest %.2f, highest %.2f) over %zu pairs; %s\n", Median(ratios),
-                *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()),
-                ratios.size(), bench::LoadAverage().c_str());
-}
-
 int ChildSqlFile(const std::string& path)
 {
     MYSQL* handle = bench::Connect(bench::ServerFromEnvironment(), benchDb);
@@ -143,7 +113,7 @@ void SqlFileCase(int pairs, int dumpMb)
         bench::Exec(h, std::string("DROP DATABASE IF EXISTS ") + benchDb + "; CREATE DATABASE " + benchDb);
         CloseHandle(h);
     };
-    Compare("sqlfile", pairs, {bench::SelfPath(), "--child-sqlfile", dump},
+    bench::CompareChildren("sqlfile", pairs, {bench::SelfPath(), "--child-sqlfile", dump},
             {"/bin/sh", "-c", ClientArgs(server) + " " + benchDb + " < " + dump}, prepare);
 }
 
@@ -173,7 +143,7 @@ void CsvCase(int pairs)
     const std::string load = "LOAD DATA LOCAL INFILE '" + path +
                              "' INTO TABLE csv_target FIELDS TERMINATED BY ',' OPTIONALLY ENCLOSED BY '\\\"' "
                              "LINES TERMINATED BY '\\\\n'";
-    Compare("csv", pairs, {bench::SelfPath(), "--child-csv", path},
+    bench::CompareChildren("csv", pairs, {bench::SelfPath(), "--child-csv", path},
             {"/bin/sh", "-c", ClientArgs(server) + " --local-infile=1 " + benchDb + " -e \"" + load + "\""},
             prepare);
 }

@@ -58,6 +58,10 @@ public:
 
     int Cols() const { return static_cast<int>(columns.names.size()); }
     long long Rows() const { return rows; }
+    // SQL INSERT: a statement has rows and awaits more (or End); false right
+    // after a statement was closed with ";\n", which happens once it has
+    // rowsPerInsert rows or bytesPerInsert bytes.
+    bool StatementOpen() const { return insertRows > 0; }
 
 private:
     ValueKind KindOf(int col) const;

@@ -9,13 +9,15 @@
 
 const char* const ExportProgress::windowName = "exportProgress";
 
-ExportProgress::ExportProgress(wxWindow* parent, const wxString& path, std::function<void()> onStop)
-    : wxDialog(parent, wxID_ANY, "Export Query", wxDefaultPosition, wxDefaultSize,
+ExportProgress::ExportProgress(wxWindow* parent, const wxString& path, std::function<void()> onStop,
+                               const wxString& title, const wxString& headline)
+    : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxCLOSE_BOX | wxFRAME_FLOAT_ON_PARENT, windowName),
       onStop(std::move(onStop))
 {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    auto* file = new wxStaticText(this, wxID_ANY, "Exporting to " + wxFileName(path).GetFullName());
+    auto* file = new wxStaticText(this, wxID_ANY,
+                                  headline.empty() ? "Exporting to " + wxFileName(path).GetFullName() : headline);
     file->SetToolTip(path);
     sizer->Add(file, 0, wxLEFT | wxRIGHT | wxTOP, 12);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
@@ -37,9 +39,10 @@ ExportProgress::ExportProgress(wxWindow* parent, const wxString& path, std::func
         CentreOnParent();
 }
 
-void ExportProgress::ShowFigures(long long rows, unsigned long long bytes, double seconds)
+void ExportProgress::ShowFigures(long long rows, unsigned long long bytes, double seconds, const wxString& lead)
 {
-    figures->SetLabel(wxString::Format("%lld rows, %s, %.1f sec", rows, ByteCountText(bytes), seconds));
+    const wxString text = wxString::Format("%lld rows, %s, %.1f sec", rows, ByteCountText(bytes), seconds);
+    figures->SetLabel(lead.empty() ? text : lead + ", " + text);
 }
 
 void ExportProgress::AskStop()

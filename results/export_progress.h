@@ -14,10 +14,13 @@ class wxStaticText;
 class ExportProgress : public wxDialog {
 public:
     // onStop is called (once) when Stop is pressed or the window is closed.
-    ExportProgress(wxWindow* parent, const wxString& path, std::function<void()> onStop);
+    // The headline says where the rows go ("Exporting to" and the file's
+    // name unless given).
+    ExportProgress(wxWindow* parent, const wxString& path, std::function<void()> onStop,
+                   const wxString& title = "Export Query", const wxString& headline = wxString());
 
-    // The figures so far.
-    void ShowFigures(long long rows, unsigned long long bytes, double seconds);
+    // The figures so far, after `lead` ("3 of 16 tables") when given.
+    void ShowFigures(long long rows, unsigned long long bytes, double seconds, const wxString& lead = wxString());
 
     wxStaticText* Figures() const { return figures; }
     wxButton* StopButton() const { return stopButton; }

@@ -13,7 +13,9 @@ std::vector<ContextMenuEntry> ContextMenuEntries(int kind)
     case KindDatabase:
         return {{ID_SCHEMA_DB_DELETE, "&Drop Database..."},
                 {ID_SCHEMA_DB_REFRESH, "&Refresh"},
-                {ID_SCHEMA_DB_PROPERTY, "&Property"}};
+                {ID_SCHEMA_DB_PROPERTY, "&Property"},
+                {ID_SCHEMA_DB_DUMP, "Dump to SQL File..."},
+                {ID_SCHEMA_DB_COPY, "Copy to..."}};
     case KindTable:
         return {{ID_SCHEMA_TABLE_PREVIEW, "Preview"},
                 {ID_SCHEMA_TABLE_CREATE, "Show create table"},
@@ -21,7 +23,9 @@ std::vector<ContextMenuEntry> ContextMenuEntries(int kind)
                 {ID_SCHEMA_TABLE_INDEX, "Show table index"},
                 {ID_SCHEMA_TABLE_PROPERTY, "Property"},
                 {ID_SCHEMA_TABLE_OPEN_DATA, "Open Data"},
-                {ID_SCHEMA_TABLE_IMPORT_CSV, "Import CSV..."}};
+                {ID_SCHEMA_TABLE_IMPORT_CSV, "Import CSV..."},
+                {ID_SCHEMA_TABLE_DUMP, "Dump to SQL File..."},
+                {ID_SCHEMA_TABLE_COPY, "Copy to..."}};
     default:
         return {};
     }

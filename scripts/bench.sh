@@ -16,6 +16,9 @@
 #                                 the Import CSV dialog on wide and long-lined files
 #        scripts/bench.sh ssh [--pairs N] [ssh-connect ssh-connect-jump ssh-select-1m]
 #                                 SSH tunnels against the same steps by hand
+#        scripts/bench.sh dump [--pairs N] [--mb M] [dump copy]
+#                                 Dump to SQL File and Copy to... of a generated database
+#                                 of M MB (default 1024) against mariadb-dump (| mariadb)
 #        scripts/bench.sh data [--pairs N] [apply-10k open-1m]
 #                                 the data page: Apply of 10,000 rows against mariadb,
 #                                 the first rows of a 1,000,000-row table
@@ -44,6 +47,9 @@ elif [ "${1:-}" = ssh ]; then
 elif [ "${1:-}" = data ]; then
     target=data_bench
     shift
+elif [ "${1:-}" = dump ]; then
+    target=dump_bench
+    shift
 fi
 
 ensure_packages $ORRERY_PACKAGES $ORRERY_TEST_PACKAGES
@@ -59,6 +65,10 @@ start_display
 # (With the accessibility bridge switched off instead, every GTK process on the
 # display loads the GL driver again, which would distort the memory figures.)
 start_keyring "$ORRERY_ENV_DIR/keyring"
+# A copy goes to a second server.
+if [ "$target" = dump_bench ]; then
+    start_tls_test_server
+fi
 if [ "$target" = ssh_bench ]; then
     start_ssh_servers
     export PATH="$ORRERY_SSH_BIN:$PATH"

@@ -134,6 +134,20 @@ enum WindowId {
     ID_SCHEMA_TABLE_OPEN_DATA = 14020,
     ID_SCHEMA_TABLE_IMPORT_CSV = 14030,
 
+    // Dump and copy: the tree's items and the File menu's, the dump dialog's controls.
+    ID_SCHEMA_DB_DUMP = 13800,
+    ID_SCHEMA_DB_COPY = 13801,
+    ID_SCHEMA_TABLE_DUMP = 13802,
+    ID_SCHEMA_TABLE_COPY = 13803,
+    ID_MENU_DUMP = 13804,
+    ID_DUMP_TABLES = 13810,
+    ID_DUMP_PATH = 13811,
+    ID_DUMP_BROWSE = 13812,
+    ID_DUMP_TARGET = 13813,
+    ID_DUMP_TARGET_DB = 13814,
+    ID_DUMP_LOCK = 13815,
+    ID_DUMP_DROP = 13816,
+
     // Tray menu.
     ID_TRAY_HIDE = 15000,
     ID_TRAY_SHOW = 15001,

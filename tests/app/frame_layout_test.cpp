@@ -81,6 +81,7 @@ TEST_F(FrameLayoutTest, MenusWithIdsLabelsKindsKeysAndCheckStates)
         {0, ID_MENU_OPEN, "Open", wxITEM_NORMAL, wxACCEL_CTRL, 'O', false},
         {0, ID_MENU_SAVE, "Save", wxITEM_NORMAL, wxACCEL_CTRL, 'S', false},
         {0, ID_MENU_RUN_SQL_FILE, "Run SQL File...", wxITEM_NORMAL, -1, 0, false},
+        {0, ID_MENU_DUMP, "Dump to SQL File...", wxITEM_NORMAL, -1, 0, false},
         {0, ID_MENU_NEW_CONNECTION, "New Connection", wxITEM_NORMAL, wxACCEL_ALT, 'N', false},
         {0, ID_MENU_EXIT, "Exit", wxITEM_NORMAL, wxACCEL_NORMAL, WXK_ESCAPE, false},
         {1, ID_MENU_AUTOCOMP, "AutoComp", wxITEM_CHECK, wxACCEL_NORMAL, WXK_F8, false},
@@ -112,9 +113,9 @@ TEST_F(FrameLayoutTest, MenusWithIdsLabelsKindsKeysAndCheckStates)
 
     // Items in their menus, in order; the File menu has three separators.
     const int fileOrder[] = {ID_MENU_NEW, ID_MENU_OPEN, ID_MENU_SAVE, wxID_SEPARATOR, ID_MENU_RUN_SQL_FILE,
-                             wxID_SEPARATOR, ID_MENU_NEW_CONNECTION, wxID_SEPARATOR, ID_MENU_EXIT};
+                             ID_MENU_DUMP, wxID_SEPARATOR, ID_MENU_NEW_CONNECTION, wxID_SEPARATOR, ID_MENU_EXIT};
     const wxMenuItemList& fileItems = bar->GetMenu(0)->GetMenuItems();
-    ASSERT_EQ(fileItems.size(), 9u);
+    ASSERT_EQ(fileItems.size(), 10u);
     int position = 0;
     for (wxMenuItem* item : fileItems)
         EXPECT_EQ(item->GetId(), fileOrder[position++]);

@@ -53,7 +53,9 @@ TEST(DbContextMenu, ItemsPerKind)
     const std::vector<Expected> database = {
         {ID_SCHEMA_DB_DELETE, "&Drop Database..."},
         {ID_SCHEMA_DB_REFRESH, "&Refresh"},
-        {ID_SCHEMA_DB_PROPERTY, "&Property"}};
+        {ID_SCHEMA_DB_PROPERTY, "&Property"},
+        {ID_SCHEMA_DB_DUMP, "Dump to SQL File..."},
+        {ID_SCHEMA_DB_COPY, "Copy to..."}};
     const std::vector<Expected> table = {
         {ID_SCHEMA_TABLE_PREVIEW, "Preview"},
         {ID_SCHEMA_TABLE_CREATE, "Show create table"},
@@ -61,7 +63,9 @@ TEST(DbContextMenu, ItemsPerKind)
         {ID_SCHEMA_TABLE_INDEX, "Show table index"},
         {ID_SCHEMA_TABLE_PROPERTY, "Property"},
         {ID_SCHEMA_TABLE_OPEN_DATA, "Open Data"},
-        {ID_SCHEMA_TABLE_IMPORT_CSV, "Import CSV..."}};
+        {ID_SCHEMA_TABLE_IMPORT_CSV, "Import CSV..."},
+        {ID_SCHEMA_TABLE_DUMP, "Dump to SQL File..."},
+        {ID_SCHEMA_TABLE_COPY, "Copy to..."}};
 
     SchemaWindow window;
     ASSERT_NE(window.Open("demo", TestServerParams().db), nullptr);
