@@ -6,6 +6,7 @@
 #include <wx/toolbar.h>
 
 #include "app/frame_csv_import.h"
+#include "app/frame_designer.h"
 #include "app/frame_history.h"
 #include "app/frame_pictures.h"
 #include "app/frame_sql_file.h"
@@ -75,6 +76,7 @@ Orrery::Orrery(wxWindow* parent, DbSession* dbSession, wxWindowID id, const wxSt
     AddHistoryPane(this);
     BindRunSqlFile(this);
     BindImportCsv(this);
+    BindSchemaEditing(this);
     auiManager.AddPane(editNotebook,
                        wxAuiPaneInfo().Name("editor").CenterPane().Top().Layer(0).Row(0).Position(0));
     auiManager.AddPane(resultNotebook, wxAuiPaneInfo().Name("output").CenterPane());

@@ -53,7 +53,11 @@ TEST(DbContextMenu, ItemsPerKind)
     const std::vector<Expected> database = {
         {ID_SCHEMA_DB_DELETE, "&Drop Database..."},
         {ID_SCHEMA_DB_REFRESH, "&Refresh"},
-        {ID_SCHEMA_DB_PROPERTY, "&Property"}};
+        {ID_SCHEMA_DB_PROPERTY, "&Property"},
+        {ID_SCHEMA_NEW_TABLE, "New Table..."},
+        {ID_SCHEMA_NEW_PROCEDURE, "New Procedure..."},
+        {ID_SCHEMA_NEW_FUNCTION, "New Function..."},
+        {ID_SCHEMA_NEW_VIEW, "New View..."}};
     const std::vector<Expected> table = {
         {ID_SCHEMA_TABLE_PREVIEW, "Preview"},
         {ID_SCHEMA_TABLE_CREATE, "Show create table"},
@@ -61,7 +65,14 @@ TEST(DbContextMenu, ItemsPerKind)
         {ID_SCHEMA_TABLE_INDEX, "Show table index"},
         {ID_SCHEMA_TABLE_PROPERTY, "Property"},
         {ID_SCHEMA_TABLE_OPEN_DATA, "Open Data"},
-        {ID_SCHEMA_TABLE_IMPORT_CSV, "Import CSV..."}};
+        {ID_SCHEMA_TABLE_IMPORT_CSV, "Import CSV..."},
+        {ID_SCHEMA_ALTER_TABLE, "Alter Table..."},
+        {ID_SCHEMA_NEW_TRIGGER, "New Trigger..."},
+        {ID_SCHEMA_RENAME_OBJECT, "Rename Table..."},
+        {ID_SCHEMA_DROP_OBJECT, "Drop Table..."}};
+    const std::vector<Expected> routine = {{ID_SCHEMA_EDIT_OBJECT, "Edit"}, {ID_SCHEMA_DROP_OBJECT, "Drop..."}};
+    const std::vector<Expected> view = {
+        {ID_SCHEMA_EDIT_OBJECT, "Edit"}, {ID_SCHEMA_RENAME_OBJECT, "Rename View..."}, {ID_SCHEMA_DROP_OBJECT, "Drop..."}};
 
     SchemaWindow window;
     ASSERT_NE(window.Open("demo", TestServerParams().db), nullptr);
@@ -72,7 +83,12 @@ TEST(DbContextMenu, ItemsPerKind)
         ASSERT_EQ(window.tree->GetItemImage(items[kind]), kind);
         const std::vector<Expected> none;
         const std::vector<Expected>& expected =
-            kind == KindServer ? server : kind == KindDatabase ? database : kind == KindTable ? table : none;
+            kind == KindServer     ? server
+            : kind == KindDatabase ? database
+            : kind == KindTable    ? table
+            : kind == KindProcedure || kind == KindFunction ? routine
+            : kind == KindView                              ? view
+                                                            : none;
 
         DbContextMenu menu(window.tree, items[kind]);
         EXPECT_EQ(menu.GetTitle(), wxString());
