@@ -230,6 +230,9 @@ void TableDesigner::Build()
     statementPane = new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
                                    wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP | wxTE_RICH);
     statementPane->SetFont(wxFont(wxFontInfo(10).Family(wxFONTFAMILY_TELETYPE)));
+    // Always in sight, however short the page.
+    statementPane->SetMinSize(FromDIP(wxSize(-1, 80)));
+    lists->SetMinSize(FromDIP(wxSize(-1, 120)));
     top->Add(statementPane, 2, wxEXPAND);
     messageLine = new wxStaticText(this, wxID_ANY, wxString());
     top->Add(messageLine, 0, wxEXPAND | wxALL, 3);

@@ -102,6 +102,8 @@ TEST_F(DesignerPageTest, OpenedUnchangedShowsNoStatementAndEditsShowOneAlterThat
               "  MODIFY COLUMN `a` bigint(20) NULL,\n"
               "  ADD COLUMN `note` varchar(20) NULL DEFAULT 'it\\'s' AFTER `a`,\n"
               "  ALGORITHM=COPY;");
+    w.frame->SetSize(wxSize(1280, 800));
+    RunPendingEvents(100);
     SaveScreenshot("table_designer");
     // Nothing was sent before Apply.
     EXPECT_EQ(ShowCreateTable(other, "type_corpus", "generated_columns").find("`note`"), std::string::npos);
