@@ -276,6 +276,20 @@ Connection* TableDesigner::LiveConnection() const
     return ConnectionWithId(connectionId);
 }
 
+Connection* TableDesigner::FreeConnection(const wxString& whenClosed)
+{
+    Connection* connection = LiveConnection();
+    if (!connection) {
+        ShowMessage(whenClosed, true);
+        return nullptr;
+    }
+    if (!ConnectionIsFree(connection)) {
+        TellConnectionBusy();
+        return nullptr;
+    }
+    return connection;
+}
+
 OnlineOptions TableDesigner::Online() const
 {
     OnlineOptions online;
@@ -457,8 +471,6 @@ void TableDesigner::OnCellChanged(wxGridEvent& event)
     event.Skip();
     if (filling)
         return;
-    // A column whose type loses its length... nothing else follows from a
-    // cell but the statement.
     UpdateStatement();
 }
 
@@ -523,15 +535,9 @@ void TableDesigner::MoveRow(wxGrid* grid, int by)
 
 void TableDesigner::Reload()
 {
-    Connection* connection = LiveConnection();
-    if (!connection) {
-        ShowMessage("The connection is closed: the table cannot be read.", true);
+    Connection* connection = FreeConnection("The connection is closed: the table cannot be read.");
+    if (!connection)
         return;
-    }
-    if (!ConnectionIsFree(connection)) {
-        TellConnectionBusy();
-        return;
-    }
     loading = true;
     applyButton->Disable();
     checkButton->Disable();
@@ -561,6 +567,11 @@ void TableDesigner::Reload()
 void TableDesigner::Loaded(int errorNo, const std::string& text)
 {
     loading = false;
+    if (announceApplied) {
+        announceApplied = false;
+        if (applied)
+            applied();
+    }
     if (Connection* connection = LiveConnection())
         style = connection->SessionStyle();
     TableDesign design;
@@ -584,15 +595,9 @@ void TableDesigner::Apply()
     UpdateStatement();
     if (statement.sql.empty() || Busy())
         return;
-    Connection* connection = LiveConnection();
-    if (!connection) {
-        ShowMessage("The connection is closed: nothing was sent.", true);
+    Connection* connection = FreeConnection("The connection is closed: nothing was sent.");
+    if (!connection)
         return;
-    }
-    if (!ConnectionIsFree(connection)) {
-        TellConnectionBusy();
-        return;
-    }
     applying = true;
     applyButton->Disable();
     checkButton->Disable();
@@ -630,8 +635,9 @@ void TableDesigner::Apply()
             }
             designer->tableName = Text(designer->current.name);
             designer->db = Text(designer->current.database);
-            if (designer->applied)
-                designer->applied();
+            // Told once the table is read again, when the connection is free
+            // for what the caller does next (the tree's new list).
+            designer->announceApplied = true;
             designer->Reload();
         });
     });
@@ -642,15 +648,9 @@ void TableDesigner::Check()
     UpdateStatement();
     if (!original || statement.sql.empty() || Busy())
         return;
-    Connection* connection = LiveConnection();
-    if (!connection) {
-        ShowMessage("The connection is closed: nothing was checked.", true);
+    Connection* connection = FreeConnection("The connection is closed: nothing was checked.");
+    if (!connection)
         return;
-    }
-    if (!ConnectionIsFree(connection)) {
-        TellConnectionBusy();
-        return;
-    }
     checking = true;
     checkAnswer.clear();
     applyButton->Disable();

@@ -74,6 +74,9 @@ private:
     void Loaded(int errorNo, const std::string& text);
     OnlineOptions Online() const;
     Connection* LiveConnection() const;
+    // The page's connection when it can take work now; null when it is
+    // closed (the page then says `whenClosed`) or busy (the user is told).
+    Connection* FreeConnection(const wxString& whenClosed);
 
     void OnCellChanged(wxGridEvent& event);
     void AddRow(wxGrid* grid);
@@ -95,6 +98,7 @@ private:
     bool applying = false;
     bool checking = false;
     bool filling = false;
+    bool announceApplied = false;
     wxString checkAnswer;
 
     wxTextCtrl* nameBox = nullptr;
