@@ -1,6 +1,7 @@
 #include "app/frame_designer.h"
 
 #include <wx/msgdlg.h>
+#include <wx/choicdlg.h>
 #include <wx/textdlg.h>
 
 #include "app/orrery_frame.h"
@@ -146,16 +147,13 @@ void ShowInEditor(Orrery* frame, Connection* connection, const wxString& text)
     editor->SetFocus();
 }
 
-void EditObject(Orrery* frame)
+// Reads the object's definition on its connection's thread and puts the
+// replacing statement into the connection's editor page.
+void EditDefinition(Orrery* frame, Connection* connection, ObjectKind kind, const std::string& db,
+                    const std::string& name)
 {
-    const Selected s = SelectedItem(frame);
-    if ((s.kind != KindProcedure && s.kind != KindFunction && s.kind != KindView) || !Free(s.connection))
-        return;
-    Connection* connection = s.connection;
-    const ObjectKind kind = KindOf(s.kind);
     const LiteralStyle style = connection->SessionStyle();
-    const std::string db = ToServerBytes(s.db);
-    const std::string sql = ShowCreateStatement(kind, db, ToServerBytes(s.name), style);
+    const std::string sql = ShowCreateStatement(kind, db, name, style);
     const ConnectionId id = connection->Id();
     connection->SetBusy(true, false);
     connection->Post([connection, frame, kind, db, sql, style, id](MYSQL* handle) {
@@ -180,6 +178,70 @@ void EditObject(Orrery* frame)
             }
             if (Connection* live = ConnectionWithId(id))
                 ShowInEditor(frame, live, FromServerBytes(definition.c_str()));
+        });
+    });
+}
+
+void EditObject(Orrery* frame)
+{
+    const Selected s = SelectedItem(frame);
+    if ((s.kind != KindProcedure && s.kind != KindFunction && s.kind != KindView) || !Free(s.connection))
+        return;
+    EditDefinition(frame, s.connection, KindOf(s.kind), ToServerBytes(s.db), ToServerBytes(s.name));
+}
+
+// A table's triggers and a database's events are not in the tree: their
+// names are read, one is chosen, and it is edited as the tree's objects are.
+void EditListed(Orrery* frame, ObjectKind kind)
+{
+    const Selected s = SelectedItem(frame);
+    const bool trigger = kind == ObjectKind::Trigger;
+    if (s.kind != (trigger ? KindTable : KindDatabase) || !Free(s.connection))
+        return;
+    Connection* connection = s.connection;
+    const LiteralStyle style = connection->SessionStyle();
+    const std::string db = ToServerBytes(s.db);
+    const std::string sql =
+        trigger ? "SELECT TRIGGER_NAME FROM information_schema.TRIGGERS WHERE EVENT_OBJECT_SCHEMA = " +
+                      StringLiteral(db, style) + " AND EVENT_OBJECT_TABLE = " + StringLiteral(ToServerBytes(s.name), style) +
+                      " ORDER BY ACTION_TIMING, EVENT_MANIPULATION, ACTION_ORDER"
+                : "SELECT EVENT_NAME FROM information_schema.EVENTS WHERE EVENT_SCHEMA = " + StringLiteral(db, style) +
+                      " ORDER BY EVENT_NAME";
+    const wxString where = trigger ? "on the table " + s.name : "in the database " + s.db;
+    const ConnectionId id = connection->Id();
+    connection->SetBusy(true, false);
+    connection->Post([connection, frame, kind, db, sql, where, id, trigger](MYSQL* handle) {
+        BatchPtr batch(RunBatch(handle, sql.c_str()));
+        std::vector<std::string> names;
+        std::string error;
+        const ResultNode* node = batch->head;
+        if (node && node->kind == ResultRowSet) {
+            for (int row = 1; row <= node->rows; ++row) {
+                const char* name = node->Cell(static_cast<std::size_t>(row) * node->cols);
+                names.push_back(name ? name : "");
+            }
+        } else {
+            error = node && node->text ? *node->text : "The names could not be read.";
+        }
+        connection->Deliver([connection, frame, kind, db, names, error, where, id, trigger] {
+            connection->SetBusy(false);
+            const wxString caption = trigger ? "Edit Trigger" : "Edit Event";
+            if (!error.empty() || names.empty()) {
+                wxMessageBox(error.empty() ? wxString(trigger ? "There is no trigger " : "There is no event ") + where + "."
+                                           : FromServerBytes(error.c_str()),
+                             caption, wxOK | wxICON_INFORMATION, nullptr);
+                return;
+            }
+            wxArrayString shown;
+            for (const std::string& name : names)
+                shown.Add(FromServerBytes(name.c_str()));
+            wxSingleChoiceDialog choose(frame, (trigger ? "The trigger to edit, " : "The event to edit, ") + where + ":",
+                                        caption, shown);
+            if (choose.ShowModal() != wxID_OK)
+                return;
+            Connection* live = ConnectionWithId(id);
+            if (live && Free(live))
+                EditDefinition(frame, live, kind, db, names[static_cast<std::size_t>(choose.GetSelection())]);
         });
     });
 }
@@ -279,6 +341,9 @@ void BindSchemaEditing(Orrery* frame)
     frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { OpenDesigner(frame, true); }, ID_SCHEMA_NEW_TABLE);
     frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { OpenDesigner(frame, false); }, ID_SCHEMA_ALTER_TABLE);
     frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { EditObject(frame); }, ID_SCHEMA_EDIT_OBJECT);
+    frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { EditListed(frame, ObjectKind::Trigger); },
+                ID_SCHEMA_EDIT_TRIGGER);
+    frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { EditListed(frame, ObjectKind::Event); }, ID_SCHEMA_EDIT_EVENT);
     frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { NewObject(frame, ObjectKind::Procedure); },
                 ID_SCHEMA_NEW_PROCEDURE);
     frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { NewObject(frame, ObjectKind::Function); },

@@ -116,7 +116,8 @@ TableDesigner::TableDesigner(wxWindow* parent, Connection* connection, Edit* que
       queryLog(queryLog),
       db(db),
       tableName(table),
-      applied(std::move(applied))
+      applied(std::move(applied)),
+      creating(table.empty())
 {
     Build();
     current.database = Bytes(db);
@@ -436,7 +437,12 @@ void TableDesigner::UpdateStatement()
     if (loading)
         return;
     ReadGrids();
-    if (partsUnreadable) {
+    if (!creating && !original) {
+        // A table that could not be read is never "created" from what the
+        // page shows.
+        statement = DesignStatement();
+        statement.why = "The table could not be read, so nothing can be changed here: " + Bytes(readError);
+    } else if (partsUnreadable) {
         statement = DesignStatement();
         statement.why = "A list of columns cannot be read: write names separated by commas, "
                         "each with an optional (length) and DESC.";
@@ -576,14 +582,13 @@ void TableDesigner::Loaded(int errorNo, const std::string& text)
         style = connection->SessionStyle();
     TableDesign design;
     std::string why;
-    if (errorNo != 0) {
-        ShowMessage("The table could not be read: " + Text(text), true);
+    if (errorNo != 0 || !ParseCreateTable(text, Bytes(db), style, &design, &why)) {
+        readError = errorNo != 0 ? Text(text) : Text(why);
+        original.reset();
+        UpdateStatement();
         return;
     }
-    if (!ParseCreateTable(text, Bytes(db), style, &design, &why)) {
-        ShowMessage(Text(why), true);
-        return;
-    }
+    creating = false;
     original = std::make_unique<TableDesign>(design);
     current = design;
     ShowDesign();

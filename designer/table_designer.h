@@ -40,7 +40,7 @@ public:
     // can be given when that is so.
     const DesignStatement& Statement() const { return statement; }
     const TableDesign& Design() const { return current; }
-    bool IsNew() const { return !original; }
+    bool IsNew() const { return creating; }
     bool Loading() const { return loading; }
     bool Busy() const { return loading || applying || checking; }
     // Replaces the design being edited (the lists show it) and brings the
@@ -98,6 +98,9 @@ private:
     bool applying = false;
     bool checking = false;
     bool filling = false;
+    // A new table until its CREATE has been applied and the table read.
+    bool creating;
+    wxString readError;
     bool announceApplied = false;
     wxString checkAnswer;
 

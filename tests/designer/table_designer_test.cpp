@@ -171,6 +171,17 @@ TEST_F(DesignerPageTest, ANewTableIsOneCreateAndThenTheTableItself)
     EXPECT_EQ(page->StatementPane()->GetValue(), "");
 }
 
+TEST_F(DesignerPageTest, ATableThatCannotBeReadIsNeverCreatedFromThePage)
+{
+    TableDesigner* page = Open("no_such_table");
+    EXPECT_FALSE(page->IsNew());
+    EXPECT_NE(page->Message().Find("could not be read"), wxNOT_FOUND) << page->Message();
+    Press(page, ID_DESIGNER_ADD_ROW);
+    page->NameBox()->SetValue("no_such_table");
+    EXPECT_EQ(page->StatementPane()->GetValue(), "");
+    EXPECT_FALSE(page->FindWindow(ID_DESIGNER_APPLY)->IsEnabled());
+}
+
 struct CheckCase {
     const char* name;
     std::function<void(TableDesign&)> change;
@@ -218,6 +229,9 @@ TEST_F(DesignerPageTest, CheckSaysHowTheServerWouldMakeTheChangeWithoutTouchingT
                   "0");
     }
     EXPECT_EQ(appliedCount, 0);
+    w.frame->SetSize(wxSize(1280, 800));
+    RunPendingEvents(100);
+    SaveScreenshot("table_designer_check");
 }
 
 }  // namespace

@@ -57,7 +57,8 @@ TEST(DbContextMenu, ItemsPerKind)
         {ID_SCHEMA_NEW_TABLE, "New Table..."},
         {ID_SCHEMA_NEW_PROCEDURE, "New Procedure..."},
         {ID_SCHEMA_NEW_FUNCTION, "New Function..."},
-        {ID_SCHEMA_NEW_VIEW, "New View..."}};
+        {ID_SCHEMA_NEW_VIEW, "New View..."},
+                {ID_SCHEMA_EDIT_EVENT, "Edit Event..."}};
     const std::vector<Expected> table = {
         {ID_SCHEMA_TABLE_PREVIEW, "Preview"},
         {ID_SCHEMA_TABLE_CREATE, "Show create table"},
@@ -68,6 +69,7 @@ TEST(DbContextMenu, ItemsPerKind)
         {ID_SCHEMA_TABLE_IMPORT_CSV, "Import CSV..."},
         {ID_SCHEMA_ALTER_TABLE, "Alter Table..."},
         {ID_SCHEMA_NEW_TRIGGER, "New Trigger..."},
+                {ID_SCHEMA_EDIT_TRIGGER, "Edit Trigger..."},
         {ID_SCHEMA_RENAME_OBJECT, "Rename Table..."},
         {ID_SCHEMA_DROP_OBJECT, "Drop Table..."}};
     const std::vector<Expected> routine = {{ID_SCHEMA_EDIT_OBJECT, "Edit"}, {ID_SCHEMA_DROP_OBJECT, "Drop..."}};
