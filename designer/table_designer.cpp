@@ -234,7 +234,7 @@ void TableDesigner::Build()
     // Always in sight, however short the page.
     statementPane->SetMinSize(FromDIP(wxSize(-1, 80)));
     lists->SetMinSize(FromDIP(wxSize(-1, 120)));
-    top->Add(statementPane, 2, wxEXPAND);
+    top->Add(statementPane, 1, wxEXPAND);
     messageLine = new wxStaticText(this, wxID_ANY, wxString());
     top->Add(messageLine, 0, wxEXPAND | wxALL, 3);
 
