@@ -1,6 +1,8 @@
 #include "designer/table_designer.h"
 
+#include <wx/aui/auibook.h>
 #include <wx/button.h>
+#include <wx/msgdlg.h>
 #include <wx/choice.h>
 #include <wx/grid.h>
 #include <wx/notebook.h>
@@ -257,7 +259,10 @@ void TableDesigner::Build()
     bar->Add(reloadButton, 0, wxRIGHT, 4);
     applyButton = new wxButton(this, ID_DESIGNER_APPLY, "Apply");
     applyButton->SetToolTip("Run the statement above");
-    bar->Add(applyButton, 0);
+    bar->Add(applyButton, 0, wxRIGHT, 4);
+    auto* closeButton = new wxButton(this, ID_DESIGNER_CLOSE, "Close");
+    closeButton->SetToolTip("Close this page");
+    bar->Add(closeButton, 0);
     top->Add(bar, 0, wxEXPAND | wxALL, 3);
     SetSizer(top);
 
@@ -270,6 +275,44 @@ void TableDesigner::Build()
     checkButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Check(); });
     reloadButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Reload(); });
     applyButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Apply(); });
+    closeButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ClosePage(); });
+    // Escape belongs to the cell being edited, not to the frame (which
+    // takes it for Exit).
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_ESCAPE)
+            for (wxGrid* grid : {columnsGrid, indexesGrid, keysGrid})
+                if (CancelCellEdit(grid))
+                    return;
+        event.Skip();
+    });
+}
+
+void TableDesigner::ClosePage()
+{
+    if (HasUnappliedChanges() &&
+        wxMessageBox("The table's design has changes that were not applied. Close it anyway?", "Close",
+                     wxYES_NO | wxICON_QUESTION, nullptr) != wxYES)
+        return;
+    auto* book = dynamic_cast<wxAuiNotebook*>(GetParent());
+    if (!book)
+        return;
+    // Not from inside this page's own handler: the page goes once it returns.
+    book->CallAfter([book, self = this] {
+        const int index = book->GetPageIndex(self);
+        if (index != wxNOT_FOUND)
+            book->DeletePage(static_cast<size_t>(index));
+    });
+}
+
+bool TableDesigner::AnyUnappliedIn(wxWindow* notebook)
+{
+    auto* book = dynamic_cast<wxAuiNotebook*>(notebook);
+    if (!book)
+        return false;
+    for (size_t i = 0; i < book->GetPageCount(); ++i)
+        if (auto* page = dynamic_cast<TableDesigner*>(book->GetPage(i)); page && page->HasUnappliedChanges())
+            return true;
+    return false;
 }
 
 Connection* TableDesigner::LiveConnection() const

@@ -51,6 +51,11 @@ public:
     void Check();
     // Reads the table from the server again, dropping the edits.
     void Reload();
+    // Closes the page, asking first when its statement was not applied.
+    void ClosePage();
+    bool HasUnappliedChanges() const { return !statement.sql.empty(); }
+    // Whether a designer page of the notebook has changes not applied.
+    static bool AnyUnappliedIn(wxWindow* notebook);
 
     wxGrid* ColumnsGrid() const { return columnsGrid; }
     wxGrid* IndexesGrid() const { return indexesGrid; }

@@ -8,6 +8,8 @@
 #include <wx/choice.h>
 #include <wx/grid.h>
 #include <wx/notebook.h>
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
 #include <wx/textctrl.h>
 
 #include <mysql.h>
@@ -180,6 +182,21 @@ TEST_F(DesignerPageTest, ATableThatCannotBeReadIsNeverCreatedFromThePage)
     page->NameBox()->SetValue("no_such_table");
     EXPECT_EQ(page->StatementPane()->GetValue(), "");
     EXPECT_FALSE(page->FindWindow(ID_DESIGNER_APPLY)->IsEnabled());
+}
+
+TEST_F(DesignerPageTest, ClosingAPageWithChangesNotAppliedAsksFirst)
+{
+    TableDesigner* page = Open("no_key_table");
+    Type(page->ColumnsGrid(), 0, 1, "bigint(20)");
+    EXPECT_TRUE(TableDesigner::AnyUnappliedIn(w.notebook));
+    const std::size_t pages = w.notebook->GetPageCount();
+    wxTEST_DIALOG(Press(page, ID_DESIGNER_CLOSE), wxExpectModal<wxMessageDialog>(wxID_NO));
+    RunPendingEvents(50);
+    EXPECT_EQ(w.notebook->GetPageCount(), pages);
+    Type(page->ColumnsGrid(), 0, 1, "int(11)");
+    EXPECT_FALSE(TableDesigner::AnyUnappliedIn(w.notebook));
+    Press(page, ID_DESIGNER_CLOSE);
+    EXPECT_TRUE(WaitUntil([&] { return w.notebook->GetPageCount() == pages - 1; }));
 }
 
 struct CheckCase {
