@@ -10,6 +10,7 @@
 #include "app/orrery_frame.h"
 #include "app/task_bar_icon.h"
 #include "connect/new_connection.h"
+#include "designer/table_designer.h"
 #include "db/active_conv.h"
 #include "db/connection.h"
 #include "db/sql_quote.h"
@@ -79,6 +80,10 @@ bool Orrery::ConfirmExit()
     }
     if (TableDataView::AnyPendingIn(resultNotebook) &&
         wxMessageBox("Some data pages have changes that were not applied. Exit anyway?", "Exit",
+                     wxYES_NO | wxICON_QUESTION, nullptr) != wxYES)
+        return false;
+    if (TableDesigner::AnyUnappliedIn(resultNotebook) &&
+        wxMessageBox("Some table designs have changes that were not applied. Exit anyway?", "Exit",
                      wxYES_NO | wxICON_QUESTION, nullptr) != wxYES)
         return false;
     if (resultNotebook->GetResultEdits()->AnyPending() &&

@@ -7,6 +7,7 @@
 
 #include "app/frame_csv_import.h"
 #include "app/frame_dump.h"
+#include "app/frame_designer.h"
 #include "app/frame_history.h"
 #include "app/frame_pictures.h"
 #include "app/frame_sql_file.h"
@@ -77,6 +78,7 @@ Orrery::Orrery(wxWindow* parent, DbSession* dbSession, wxWindowID id, const wxSt
     BindRunSqlFile(this);
     BindImportCsv(this);
     BindDump(this);
+    BindSchemaEditing(this);
     auiManager.AddPane(editNotebook,
                        wxAuiPaneInfo().Name("editor").CenterPane().Top().Layer(0).Row(0).Position(0));
     auiManager.AddPane(resultNotebook, wxAuiPaneInfo().Name("output").CenterPane());

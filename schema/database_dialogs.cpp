@@ -7,21 +7,23 @@
 
 #include "results/query_export.h"
 
-DropDatabaseDlg::DropDatabaseDlg(wxWindow* parent, const wxString& database, const wxString& statement)
-    : wxDialog(parent, wxID_ANY, "Drop Database"), database(database)
+DropDatabaseDlg::DropDatabaseDlg(wxWindow* parent, const wxString& database, const wxString& statement,
+                                 const wxString& what, const wxString& target)
+    : wxDialog(parent, wxID_ANY, what == "database" ? "Drop Database" : "Drop Table"), database(database)
 {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     const int gap = FromDIP(8);
+    const wxString goes = what == "database" ? " goes with all its tables, views, routines and data."
+                                             : " goes with all its rows, indexes and triggers.";
     auto* warning = new wxStaticText(this, wxID_ANY,
-                                     "The database " + database +
-                                         " goes with all its tables, views, routines and data. This cannot be "
-                                         "undone. The statement sent:");
+                                     (target.empty() ? wxString() : target + " ") + "The " + what + " " + database +
+                                         goes + " This cannot be undone. The statement sent:");
     warning->Wrap(FromDIP(420));
     sizer->Add(warning, 0, wxALL, gap);
     statementBox = new wxTextCtrl(this, wxID_ANY, statement, wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
     statementBox->SetFont(wxFont(wxFontInfo().Family(wxFONTFAMILY_TELETYPE)));
     sizer->Add(statementBox, 0, wxEXPAND | wxLEFT | wxRIGHT, gap);
-    sizer->Add(new wxStaticText(this, wxID_ANY, "Type the database's name to drop it:"), 0,
+    sizer->Add(new wxStaticText(this, wxID_ANY, "Type the " + what + "'s name to drop it:"), 0,
                wxLEFT | wxRIGHT | wxTOP, gap);
     nameBox = new wxTextCtrl(this, wxID_ANY);
     sizer->Add(nameBox, 0, wxEXPAND | wxALL, gap);

@@ -9,12 +9,13 @@
 class wxButton;
 class wxTextCtrl;
 
-// Asked before a database is dropped: the statement that will be sent, and
-// the database's name typed again. "Drop" is offered only while the name
-// typed is the database's own.
+// Asked before a database (or a table: `what` says which) is dropped: where
+// it goes, the statement that will be sent, and the name typed again.
+// "Drop" is offered only while the name typed is the object's own.
 class DropDatabaseDlg : public wxDialog {
 public:
-    DropDatabaseDlg(wxWindow* parent, const wxString& database, const wxString& statement);
+    DropDatabaseDlg(wxWindow* parent, const wxString& database, const wxString& statement,
+                    const wxString& what = "database", const wxString& target = wxString());
 
     // Whether the name typed is the database's (exactly, case and all).
     bool NameTyped() const;

@@ -15,7 +15,12 @@ std::vector<ContextMenuEntry> ContextMenuEntries(int kind)
                 {ID_SCHEMA_DB_REFRESH, "&Refresh"},
                 {ID_SCHEMA_DB_PROPERTY, "&Property"},
                 {ID_SCHEMA_DB_DUMP, "Dump to SQL File..."},
-                {ID_SCHEMA_DB_COPY, "Copy to..."}};
+                {ID_SCHEMA_DB_COPY, "Copy to..."},
+                {ID_SCHEMA_NEW_TABLE, "New Table..."},
+                {ID_SCHEMA_NEW_PROCEDURE, "New Procedure..."},
+                {ID_SCHEMA_NEW_FUNCTION, "New Function..."},
+                {ID_SCHEMA_NEW_VIEW, "New View..."},
+                {ID_SCHEMA_EDIT_EVENT, "Edit Event..."}};
     case KindTable:
         return {{ID_SCHEMA_TABLE_PREVIEW, "Preview"},
                 {ID_SCHEMA_TABLE_CREATE, "Show create table"},
@@ -25,7 +30,19 @@ std::vector<ContextMenuEntry> ContextMenuEntries(int kind)
                 {ID_SCHEMA_TABLE_OPEN_DATA, "Open Data"},
                 {ID_SCHEMA_TABLE_IMPORT_CSV, "Import CSV..."},
                 {ID_SCHEMA_TABLE_DUMP, "Dump to SQL File..."},
-                {ID_SCHEMA_TABLE_COPY, "Copy to..."}};
+                {ID_SCHEMA_TABLE_COPY, "Copy to..."},
+                {ID_SCHEMA_ALTER_TABLE, "Alter Table..."},
+                {ID_SCHEMA_NEW_TRIGGER, "New Trigger..."},
+                {ID_SCHEMA_EDIT_TRIGGER, "Edit Trigger..."},
+                {ID_SCHEMA_RENAME_OBJECT, "Rename Table..."},
+                {ID_SCHEMA_DROP_OBJECT, "Drop Table..."}};
+    case KindProcedure:
+    case KindFunction:
+        return {{ID_SCHEMA_EDIT_OBJECT, "Edit"}, {ID_SCHEMA_DROP_OBJECT, "Drop..."}};
+    case KindView:
+        return {{ID_SCHEMA_EDIT_OBJECT, "Edit"},
+                {ID_SCHEMA_RENAME_OBJECT, "Rename View..."},
+                {ID_SCHEMA_DROP_OBJECT, "Drop..."}};
     default:
         return {};
     }

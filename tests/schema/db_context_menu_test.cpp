@@ -55,7 +55,12 @@ TEST(DbContextMenu, ItemsPerKind)
         {ID_SCHEMA_DB_REFRESH, "&Refresh"},
         {ID_SCHEMA_DB_PROPERTY, "&Property"},
         {ID_SCHEMA_DB_DUMP, "Dump to SQL File..."},
-        {ID_SCHEMA_DB_COPY, "Copy to..."}};
+        {ID_SCHEMA_DB_COPY, "Copy to..."},
+        {ID_SCHEMA_NEW_TABLE, "New Table..."},
+        {ID_SCHEMA_NEW_PROCEDURE, "New Procedure..."},
+        {ID_SCHEMA_NEW_FUNCTION, "New Function..."},
+        {ID_SCHEMA_NEW_VIEW, "New View..."},
+                {ID_SCHEMA_EDIT_EVENT, "Edit Event..."}};
     const std::vector<Expected> table = {
         {ID_SCHEMA_TABLE_PREVIEW, "Preview"},
         {ID_SCHEMA_TABLE_CREATE, "Show create table"},
@@ -65,7 +70,15 @@ TEST(DbContextMenu, ItemsPerKind)
         {ID_SCHEMA_TABLE_OPEN_DATA, "Open Data"},
         {ID_SCHEMA_TABLE_IMPORT_CSV, "Import CSV..."},
         {ID_SCHEMA_TABLE_DUMP, "Dump to SQL File..."},
-        {ID_SCHEMA_TABLE_COPY, "Copy to..."}};
+        {ID_SCHEMA_TABLE_COPY, "Copy to..."},
+        {ID_SCHEMA_ALTER_TABLE, "Alter Table..."},
+        {ID_SCHEMA_NEW_TRIGGER, "New Trigger..."},
+                {ID_SCHEMA_EDIT_TRIGGER, "Edit Trigger..."},
+        {ID_SCHEMA_RENAME_OBJECT, "Rename Table..."},
+        {ID_SCHEMA_DROP_OBJECT, "Drop Table..."}};
+    const std::vector<Expected> routine = {{ID_SCHEMA_EDIT_OBJECT, "Edit"}, {ID_SCHEMA_DROP_OBJECT, "Drop..."}};
+    const std::vector<Expected> view = {
+        {ID_SCHEMA_EDIT_OBJECT, "Edit"}, {ID_SCHEMA_RENAME_OBJECT, "Rename View..."}, {ID_SCHEMA_DROP_OBJECT, "Drop..."}};
 
     SchemaWindow window;
     ASSERT_NE(window.Open("demo", TestServerParams().db), nullptr);
@@ -76,7 +89,12 @@ TEST(DbContextMenu, ItemsPerKind)
         ASSERT_EQ(window.tree->GetItemImage(items[kind]), kind);
         const std::vector<Expected> none;
         const std::vector<Expected>& expected =
-            kind == KindServer ? server : kind == KindDatabase ? database : kind == KindTable ? table : none;
+            kind == KindServer     ? server
+            : kind == KindDatabase ? database
+            : kind == KindTable    ? table
+            : kind == KindProcedure || kind == KindFunction ? routine
+            : kind == KindView                              ? view
+                                                            : none;
 
         DbContextMenu menu(window.tree, items[kind]);
         EXPECT_EQ(menu.GetTitle(), wxString());
