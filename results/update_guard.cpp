@@ -41,7 +41,7 @@ wxString RowsText(long long rows)
     return wxString::Format(rows == 1 ? "about %lld row" : "about %lld rows", rows);
 }
 
-wxString EstimateText(const RowEstimate& estimate)
+wxString EstimateText(const RowEstimate& estimate, const std::string& target)
 {
     if (!estimate.error.empty())
         return "the server could not estimate the rows (" + wxString::FromUTF8(estimate.error) + ")";
@@ -51,7 +51,8 @@ wxString EstimateText(const RowEstimate& estimate)
     for (const RowEstimate::Table& table : estimate.tables) {
         if (!text.empty())
             text += ", ";
-        text += RowsText(table.rows) + " of " + wxString::FromUTF8(table.name);
+        // EXPLAIN of a DELETE of every row names no table.
+        text += RowsText(table.rows) + " of " + wxString::FromUTF8(table.name.empty() ? target : table.name);
     }
     return text + ", as the server estimates them";
 }
@@ -69,7 +70,7 @@ wxString GuardQuestionText(Environment environment, const wxString& connectionNa
         text += "\n\n" + wxString::FromUTF8(s.keyword) + " without WHERE " + verb + " every row of " +
                 wxString::FromUTF8(s.target);
         if (i < estimates.size())
-            text += ": " + EstimateText(estimates[i]);
+            text += ": " + EstimateText(estimates[i], s.target);
         text += ".";
     }
     text += statements.size() == 1 ? "\n\nRun it?" : "\n\nRun them?";

@@ -1,0 +1,244 @@
+// Read-only and guarded connections on the real server, through the real run
+// path: nothing a read-only connection is given changes a row, a table, an
+// account or a global setting, each refusal says why; a guarded connection
+// asks before an UPDATE or DELETE of every row, exactly then.
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <wx/testing.h>
+
+#include "db/connect_params.h"
+#include "db/connect_server.h"
+#include "db/link_facts.h"
+#include "tests/results/result_windows.h"
+#include "tests/support/expect_box.h"
+#include "tests/support/wx_print.h"
+
+namespace {
+
+// The tables, routines and account the corpus aims at, made afresh.
+const char* const probeSetup =
+    "drop database if exists ro_probe; create database ro_probe;"
+    "create table ro_probe.inno (a int primary key, b int) engine = InnoDB;"
+    "insert into ro_probe.inno values (1, 1), (2, 2);"
+    "create table ro_probe.my (a int) engine = MyISAM; insert into ro_probe.my values (1), (2), (3);"
+    "create table ro_probe.ar (a int) engine = Aria; insert into ro_probe.ar values (1);"
+    "create table ro_probe.mem (a int) engine = MEMORY; insert into ro_probe.mem values (1);"
+    "create sequence ro_probe.sq;"
+    "create procedure ro_probe.pw() insert into ro_probe.inno values (10, 10);"
+    "create procedure ro_probe.pg() set global max_connections = 77;"
+    "drop user if exists ro_victim@'%'; create user ro_victim@'%' identified by 'v'";
+
+// Everything the corpus might change, read from another session.
+const char* const fingerprint =
+    "select concat_ws('|',"
+    " (select group_concat(concat(a, ':', b) order by a) from ro_probe.inno),"
+    " (select group_concat(a order by a) from ro_probe.my), (select group_concat(a) from ro_probe.ar),"
+    " (select group_concat(a) from ro_probe.mem), (select next_not_cached_value from ro_probe.sq),"
+    " @@global.max_connections, @@global.read_only, @@global.general_log,"
+    " (select group_concat(concat(user, '@', host, ':', length(priv)) order by user, host) from mysql.global_priv),"
+    " (select count(*) from information_schema.schema_privileges where grantee like '%ro_victim%'),"
+    " (select group_concat(schema_name order by schema_name) from information_schema.schemata"
+    "  where schema_name like 'ro\\_probe%'),"
+    " (select group_concat(concat(table_name, ':', table_type) order by table_name) from information_schema.tables"
+    "  where table_schema = 'ro_probe'),"
+    " (select count(*) from information_schema.columns where table_schema = 'ro_probe'),"
+    " (select group_concat(routine_name order by routine_name) from information_schema.routines"
+    "  where routine_schema = 'ro_probe'))";
+
+std::string Fingerprint()
+{
+    MYSQL* admin = ConnectTestHandle();
+    const std::string value = admin ? QueryValue(admin, fingerprint) : std::string();
+    CloseHandle(admin);
+    return value;
+}
+
+// The widgets of a run, on a connection made with the settings.
+struct SettingsWindows : ResultWindows {
+    explicit SettingsWindows(const SessionSettings& settings) : ResultWindows("ro_probe")
+    {
+        connection.reset();
+        const TestServer& server = TestServerParams();
+        ConnectParams params;
+        params.host = server.host;
+        params.user = server.user;
+        params.password = server.password;
+        params.database = "ro_probe";
+        params.port = server.port;
+        params.settings = settings;
+        handle = NewHandle();
+        EXPECT_NE(ConnectWithParams(handle, params), nullptr);
+        LinkFacts facts = FactsOfHandle(handle);
+        facts.params.settings = settings;
+        connection = std::make_unique<Connection>(handle, std::move(facts));
+    }
+};
+
+class ReadOnlyConnection : public testing::Test {
+protected:
+    static void SetUpTestSuite() { ExecAdminSql(probeSetup); }
+    static void TearDownTestSuite() { ExecAdminSql("drop database if exists ro_probe; drop user if exists ro_victim@'%'"); }
+};
+
+struct CorpusCase {
+    const char* sql;
+    // What the Message page must say: the server's error or Orrery's reason.
+    const char* says;
+};
+
+TEST_F(ReadOnlyConnection, NoWritingStatementChangesAnythingAndEachRefusalSaysWhy)
+{
+    SessionSettings settings;
+    settings.readOnly = true;
+    SettingsWindows w(settings);
+    ASSERT_TRUE(w.connection);
+    const std::string before = Fingerprint();
+    ASSERT_FALSE(before.empty());
+    const std::string server = "Error 1792: Cannot execute statement in a READ ONLY transaction";
+    const std::string notSent = "Not sent: the connection is read-only, and ";
+    const CorpusCase corpus[] = {
+        {"insert into inno values (3, 3)", "Error 1792"},
+        {"update inno set b = 9", "Error 1792"},
+        {"delete from my", "Error 1792"},
+        {"replace into ar values (4)", "Error 1792"},
+        {"insert into mem values (2)", "Error 1792"},
+        {"load data infile '/etc/hostname' into table ar", "Error 1792"},
+        {"update inno, my set inno.b = 8, my.a = 8", "Error 1792"},
+        {"delete inno from inno join my on inno.a = my.a", "Error 1792"},
+        {"insert into inno with x as (select 30, 30) select * from x", "Error 1792"},
+        {"delete from inno where a in (with x as (select 1) select * from x)", "Error 1792"},
+        {"create table t2 (a int)", "Error 1792"},
+        {"create temporary table tt (a int)", "Error 1792"},
+        {"alter table ar add column c int", "Error 1792"},
+        {"rename table ar to ar2", "Error 1792"},
+        {"truncate table inno", "Error 1792"},
+        {"drop table mem", "Error 1792"},
+        {"create database ro_probe2", "Error 1792"},
+        {"select nextval(sq)", "Error 1792"},
+        {"grant select on ro_probe.* to ro_victim@'%'", "Error 1792"},
+        {"set password for ro_victim@'%' = password('x')", "Error 1792"},
+        {"drop user ro_victim@'%'", "Error 1792"},
+        {"begin not atomic insert into inno values (9, 9); end", "Error 1792"},
+        {"select 1; -- a note\n/* and more */ insert into inno values (9, 9)", "Error 1792"},
+        {"/*!40000 insert into inno values (9, 9) */", "Error 1792"},
+        {"call pw()", "runs a procedure"},
+        {"call pg()", "runs a procedure"},
+        {"set global max_connections = 77", "changes a global setting"},
+        {"/*!50000 set global general_log = 1 */", "changes a global setting"},
+        {"select 1; set @@global.max_connections = 77", "changes a global setting"},
+        {"execute immediate 'set global max_connections = 77'", "changes a global setting"},
+        {"kill 1", "acts on the whole server (KILL)"},
+        {"set session transaction read write; insert into inno values (9, 9)", "read-write"},
+        {"start transaction read write; insert into inno values (9, 9); commit", "read-write"},
+        {"set tx_read_only = 0; insert into inno values (9, 9)", "read-write"},
+        {"set statement tx_read_only = 0 for insert into inno values (9, 9)", "read-write"},
+        {"select * from inno into outfile '/tmp/orrery-read-only-probe'", "writes a file"},
+    };
+    for (const CorpusCase& c : corpus) {
+        SCOPED_TRACE(c.sql);
+        w.notebook->ClearMessage();
+        const bool orrerys = std::string(c.says).rfind("Error", 0) != 0;
+        if (orrerys) {
+            // Refused before sending: no run starts.
+            EXPECT_FALSE(RunStatements(w.connection.get(), wxString::FromUTF8(c.sql), w.notebook, w.statusBar,
+                                       w.dbChoice, w.queryLog, false));
+            RunPendingEvents(10);
+            EXPECT_NE(w.Messages().utf8_string().find(notSent), std::string::npos) << w.Messages();
+        } else {
+            w.Run(wxString::FromUTF8(c.sql));
+            EXPECT_NE(w.Messages().utf8_string().find(server), std::string::npos) << w.Messages();
+        }
+        EXPECT_NE(w.Messages().utf8_string().find(c.says), std::string::npos) << w.Messages();
+        EXPECT_EQ(Fingerprint(), before);
+    }
+    // Still read-only, and still reading.
+    w.notebook->ClearMessage();
+    w.Run("select @@tx_read_only");
+    EXPECT_EQ(w.Messages(), "\n1 rows in set\n");
+    EXPECT_EQ(QueryValue(w.connection->Handle(), "select @@tx_read_only"), "1");
+}
+
+struct GuardCase {
+    const char* sql;
+    bool asks;
+};
+
+TEST_F(ReadOnlyConnection, GuardAsksExactlyBeforeUpdatesAndDeletesOfEveryRow)
+{
+    ExecAdminSql("drop table if exists ro_probe.g; create table ro_probe.g (a int, b int) engine = MyISAM;"
+                 "insert into ro_probe.g values (1, 1), (2, 2), (3, 3);"
+                 "drop procedure if exists ro_probe.gp");
+    SessionSettings settings;
+    settings.guardUpdates = true;
+    settings.environment = Environment::Production;
+    SettingsWindows w(settings);
+    ASSERT_TRUE(w.connection);
+    const GuardCase cases[] = {
+        {"update g set b = 1", true},
+        {"UPDATE g SET b = 1 -- where a = 1", true},
+        {"update g set b = (select max(a) from my where a > 1)", true},
+        {"update g set b = 2 where a = 1; update g set b = 3", true},
+        {"delete from g", true},
+        {"delete g from g join my on g.a = my.a", true},
+        {"/*! update g set b = 4 */", true},
+        {"begin not atomic update g set b = 6; end", true},
+        {"execute immediate 'delete from g'", true},
+        {"set statement max_statement_time = 10 for update g set b = 7", true},
+        {"select 1; update g set b = 8", true},
+        {"update g set b = 1 where a = 1", false},
+        {"delete from g where a = 9", false},
+        {"delete from g order by a limit 0", false},
+        {"-- update g set b = 1\nselect 1", false},
+        {"/* update g set b = 1; */ select 1", false},
+        {"select 'update g set b = 1'", false},
+        {"select 'it\\'s; update g set b = 1'", false},
+        {"select 'it''s; update g set b = 1'", false},
+        {"select \"x\\\"; delete from g\"", false},
+        {"create procedure gp() begin update g set b = 5; delete from g; end", false},
+    };
+    const std::string rows = "1:1,2:2,3:3";
+    const std::string table = "select group_concat(concat(a, ':', b) order by a) from ro_probe.g";
+    for (const GuardCase& c : cases) {
+        SCOPED_TRACE(c.sql);
+        w.notebook->ClearMessage();
+        bool ended = false;
+        if (c.asks) {
+            wxTEST_DIALOG(
+                {
+                    EXPECT_TRUE(RunStatements(w.connection.get(), wxString::FromUTF8(c.sql), w.notebook,
+                                              w.statusBar, w.dbChoice, w.queryLog, false,
+                                              [&](const RunOutcome&) { ended = true; }));
+                    EXPECT_TRUE(WaitUntil([&] {
+                        return w.Messages().Contains("Not sent");
+                    }, 20000));
+                },
+                wxExpectModal<wxMessageDialog>(wxID_NO));
+            EXPECT_FALSE(ended);
+            EXPECT_EQ(w.Messages(), "\nNot sent: running it was not confirmed.\n");
+        } else {
+            w.Run(wxString::FromUTF8(c.sql));
+            EXPECT_FALSE(w.Messages().Contains("Error")) << w.Messages();
+        }
+        MYSQL* admin = ConnectTestHandle();
+        EXPECT_EQ(QueryValue(admin, table), rows);
+        CloseHandle(admin);
+    }
+
+    // Answered Yes, it runs; the question names the environment, the table
+    // and the server's estimate.
+    const wxString question = "On the Production connection 127.0.0.1:\n\nDELETE without WHERE deletes every row "
+                              "of g: about 3 rows of g, as the server estimates them.\n\nRun it?";
+    bool ended = false;
+    wxTEST_DIALOG(
+        {
+            RunStatements(w.connection.get(), "delete from g", w.notebook, w.statusBar, w.dbChoice, w.queryLog,
+                          false, [&](const RunOutcome&) { ended = true; });
+            EXPECT_TRUE(WaitUntil([&] { return ended; }, 20000));
+        },
+        ExpectBox(question, "Delete every row", wxID_YES));
+    EXPECT_EQ(w.Messages(), "\nQuery OK, 3 rows affected\n");
+}
+
+}  // namespace
