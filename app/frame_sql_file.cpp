@@ -9,6 +9,7 @@
 #include "editor/edit_notebook.h"
 #include "import/sql_file_dlg.h"
 #include "import/sql_file_run.h"
+#include "results/read_only_gate.h"
 #include "ui/connection_busy.h"
 #include "ui/file_dialogs.h"
 #include "ui/window_ids.h"
@@ -48,6 +49,8 @@ void RunSqlFileCommand(Orrery* frame)
         wxMessageBox("No connection is open.", "Message", wxOK, nullptr);
         return;
     }
+    if (RefusedOnReadOnly(connection, "Run SQL File"))
+        return;
     if (!ConnectionIsFree(connection)) {
         TellConnectionBusy();
         return;

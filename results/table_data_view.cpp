@@ -20,6 +20,7 @@
 #include "results/data_grid_table.h"
 #include "results/grid_editing.h"
 #include "results/grid_selection.h"
+#include "results/read_only_gate.h"
 #include "results/result_notebook.h"
 #include "ui/connection_busy.h"
 #include "ui/window_ids.h"
@@ -424,6 +425,7 @@ void TableDataView::RowSetBegins(ColumnFactsList list, std::vector<std::string> 
     page->cells = store;
     page->conv = ActiveConvShared();
     session.eligibility = DecideEditability(fields, facts);
+    LimitToReadOnly(session.eligibility, session.LiveConnection());
     std::vector<bool> binary;
     for (const ColumnFacts& field : fields)
         binary.push_back(field.Binary());

@@ -6,11 +6,22 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <wx/grid.h>
+#include <wx/stattext.h>
 #include <wx/testing.h>
 
 #include "db/connect_params.h"
 #include "db/connect_server.h"
 #include "db/link_facts.h"
+#include "import/csv_import.h"
+#include "import/csv_import_run.h"
+#include "import/sql_file_run.h"
+#include "results/edit_session.h"
+#include "results/grid_stack.h"
+#include "results/read_only_gate.h"
+#include "results/result_edits.h"
+#include "results/result_grid_pane.h"
+#include "results/table_data_view.h"
 #include "tests/results/result_windows.h"
 #include "tests/support/expect_box.h"
 #include "tests/support/wx_print.h"
@@ -158,6 +169,48 @@ TEST_F(ReadOnlyConnection, NoWritingStatementChangesAnythingAndEachRefusalSaysWh
     w.Run("select @@tx_read_only");
     EXPECT_EQ(w.Messages(), "\n1 rows in set\n");
     EXPECT_EQ(QueryValue(w.connection->Handle(), "select @@tx_read_only"), "1");
+}
+
+// Nothing offers to write through a read-only connection: the grids of its
+// rows are not editable and say why, Apply sends nothing, Import CSV and Run
+// SQL File are off with the reason.
+TEST_F(ReadOnlyConnection, GridEditingApplyImportAndSqlFilesAreOff)
+{
+    SessionSettings settings;
+    settings.readOnly = true;
+    SettingsWindows w(settings);
+    ASSERT_TRUE(w.connection);
+
+    w.Run("select a, b from inno order by a");
+    ResultEdits* edits = w.notebook->GetResultEdits();
+    ASSERT_TRUE(WaitUntil([&] { return edits->Count() == 1 && edits->RowSet(0)->decided; }, 30000));
+    RunPendingEvents(50);
+    EXPECT_FALSE(edits->RowSet(0)->Editable());
+    wxGrid* grid = w.notebook->GetGridStack()->GridAt(0);
+    auto* pane = grid ? dynamic_cast<ResultGridPane*>(grid->GetParent()) : nullptr;
+    ASSERT_NE(pane, nullptr);
+    ASSERT_NE(pane->ReasonLine(), nullptr);
+    EXPECT_EQ(pane->ReasonLine()->GetLabel(), readOnlyEditReason);
+
+    auto* view = new TableDataView(w.notebook, w.connection.get(), w.queryLog, "ro_probe", "inno");
+    w.notebook->AddPage(view, "inno", true);
+    ASSERT_TRUE(view->Reload());
+    ASSERT_TRUE(WaitUntil([view] { return !view->Loading(); }, 30000));
+    RunPendingEvents(50);
+    EXPECT_EQ(view->ReadOnlyReason(), readOnlyEditReason);
+    EXPECT_FALSE(view->Grid()->IsEditable());
+    wxString why;
+    EditSession session(w.connection->Id(), w.queryLog);
+    EXPECT_FALSE(session.Apply({EditStatement()}, RereadPlan(), nullptr, {}, {}, &why));
+    EXPECT_EQ(why, readOnlyEditReason);
+
+    const wxString csvText = "Import CSV is off: the connection is read-only, so nothing is written through it.";
+    wxTEST_DIALOG(EXPECT_FALSE(StartCsvImport(w.connection.get(), CsvImportOptions(), "inno", w.notebook,
+                                              w.statusBar, {})),
+                  ExpectBox(csvText, "Import CSV", wxID_OK));
+    const wxString fileText = "Run SQL File is off: the connection is read-only, so nothing is written through it.";
+    wxTEST_DIALOG(EXPECT_FALSE(StartSqlFileRun(w.connection.get(), SqlFileOptions(), w.notebook, w.statusBar, {})),
+                  ExpectBox(fileText, "Run SQL File", wxID_OK));
 }
 
 struct GuardCase {

@@ -1,0 +1,22 @@
+#pragma once
+
+// What a read-only connection turns off: grid editing, the data page's and
+// the Result page's Apply, Import CSV and Run SQL File. Each says why.
+#include <wx/string.h>
+
+class Connection;
+struct EditEligibility;
+
+// Whether the connection's sessions are read-only (false for none).
+bool IsReadOnlyConnection(const Connection* connection);
+
+// Why the rows of a read-only connection are not edited, as a grid shows it.
+extern const char* const readOnlyEditReason;
+
+// Rows of a read-only connection are not editable, whatever their table.
+void LimitToReadOnly(EditEligibility& eligibility, const Connection* connection);
+
+// Tells the user (a message box captioned with the command) that the command
+// is off for a read-only connection, and returns true; false when the
+// connection is not read-only.
+bool RefusedOnReadOnly(const Connection* connection, const wxString& command);
