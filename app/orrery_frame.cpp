@@ -8,6 +8,7 @@
 #include "app/frame_csv_import.h"
 #include "app/frame_history.h"
 #include "app/frame_pictures.h"
+#include "app/frame_read_only.h"
 #include "app/frame_sql_file.h"
 #include "app/task_bar_icon.h"
 #include "connect/link_notice.h"
@@ -75,6 +76,7 @@ Orrery::Orrery(wxWindow* parent, DbSession* dbSession, wxWindowID id, const wxSt
     AddHistoryPane(this);
     BindRunSqlFile(this);
     BindImportCsv(this);
+    BindReadOnlySwitch(this);
     auiManager.AddPane(editNotebook,
                        wxAuiPaneInfo().Name("editor").CenterPane().Top().Layer(0).Row(0).Position(0));
     auiManager.AddPane(resultNotebook, wxAuiPaneInfo().Name("output").CenterPane());

@@ -5,6 +5,7 @@
 #include <wx/string.h>
 
 class Connection;
+class ResultNotebook;
 struct EditEligibility;
 
 // Whether the connection's sessions are read-only (false for none).
@@ -20,3 +21,12 @@ void LimitToReadOnly(EditEligibility& eligibility, const Connection* connection)
 // is off for a read-only connection, and returns true; false when the
 // connection is not read-only.
 bool RefusedOnReadOnly(const Connection* connection, const wxString& command);
+
+// Turns the open connection's read-only mode the other way (the server node's
+// "Read-Only" switch). Making it writable asks first, naming its environment;
+// the Message page says how it went. Nothing is done while the connection
+// runs something (the user is told).
+void ToggleReadOnly(Connection* connection, ResultNotebook* resultNotebook);
+
+// The question before a read-only connection is made writable.
+wxString WritableQuestion(const Connection& connection);

@@ -213,6 +213,42 @@ TEST_F(ReadOnlyConnection, GridEditingApplyImportAndSqlFilesAreOff)
                   ExpectBox(fileText, "Run SQL File", wxID_OK));
 }
 
+// The live switch: on at once; off only once the user has said so; the
+// session on the server follows, and so do the refusals.
+TEST_F(ReadOnlyConnection, TheSwitchTurnsAnOpenConnectionReadOnlyAndBackAfterAsking)
+{
+    SessionSettings settings;
+    settings.environment = Environment::Staging;
+    SettingsWindows w(settings);
+    ASSERT_TRUE(w.connection);
+    Connection* c = w.connection.get();
+    const auto serverSays = [c] {
+        EXPECT_TRUE(c->WaitIdle(10000));
+        return QueryValue(c->Handle(), "select @@tx_read_only");
+    };
+    const wxString setGlobal = "set global max_connections = 77";
+
+    ToggleReadOnly(c, w.notebook);
+    ASSERT_TRUE(WaitUntil([&] { return w.Messages().Contains("is read-only now"); }));
+    EXPECT_TRUE(c->Params().settings.readOnly);
+    EXPECT_EQ(serverSays(), "1");
+    EXPECT_FALSE(RunStatements(c, setGlobal, w.notebook, w.statusBar, w.dbChoice, w.queryLog, false));
+
+    wxTEST_DIALOG(ToggleReadOnly(c, w.notebook), wxExpectModal<wxMessageDialog>(wxID_NO));
+    RunPendingEvents(50);
+    EXPECT_TRUE(c->Params().settings.readOnly);
+    EXPECT_EQ(serverSays(), "1");
+
+    const wxString question = "Make the Staging connection 127.0.0.1 writable?\n\nStatements sent through it "
+                              "will be able to change rows, tables, accounts and the server's settings.";
+    wxTEST_DIALOG(ToggleReadOnly(c, w.notebook), ExpectBox(question, "Read-Only", wxID_YES));
+    ASSERT_TRUE(WaitUntil([&] { return w.Messages().Contains("is writable now"); }));
+    EXPECT_FALSE(c->Params().settings.readOnly);
+    EXPECT_EQ(serverSays(), "0");
+    EXPECT_EQ(w.Run("insert into inno values (50, 50)").errorNo, 0);
+    ExecAdminSql("delete from ro_probe.inno where a = 50");
+}
+
 struct GuardCase {
     const char* sql;
     bool asks;
