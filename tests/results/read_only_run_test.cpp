@@ -164,6 +164,11 @@ TEST_F(ReadOnlyConnection, NoWritingStatementChangesAnythingAndEachRefusalSaysWh
         EXPECT_NE(w.Messages().utf8_string().find(c.says), std::string::npos) << w.Messages();
         EXPECT_EQ(Fingerprint(), before);
     }
+    w.notebook->ClearMessage();
+    RunStatements(w.connection.get(), "select 1;\nset global max_connections = 77", w.notebook, w.statusBar,
+                  w.dbChoice, w.queryLog, false);
+    RunPendingEvents(100);
+    SaveScreenshot("read_only_refusal");
     // Still read-only, and still reading.
     w.notebook->ClearMessage();
     w.Run("select @@tx_read_only");
