@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "db/mysql_fwd.h"
 #include "db/sql_statement_class.h"
 
 // Why a read-only connection refuses the statement, in words that follow
@@ -26,3 +27,12 @@ std::string ReadOnlyReasonOf(const SqlStatementClass& statement);
 // backslash escapes, since the text may switch the session's sql_mode
 // itself.
 std::string ReadOnlyRefusal(std::string_view sql);
+
+// Why the text is not sent because of what stored functions do: a read-only
+// session runs a function's SET GLOBAL, KILL or FLUSH as readily as the
+// text's own. Every stored function whose body does such a thing (or calls
+// a procedure, or cannot be read), every function that calls one, and every
+// view that reads one is found on the server; a text that names any of them
+// (as a word, or inside a string it may prepare) is refused. "" when it may
+// be sent. On the thread that owns the handle.
+std::string StoredCodeRefusal(MYSQL* handle, std::string_view sql);

@@ -503,31 +503,54 @@ bool RunStatements(Connection* connection, wxString sql, ResultNotebook* resultN
             resultNotebook->GetResultEdits()->ReadKeys(connection, resultNotebook->GetPages(), queryLog);
         };
     }
-    if (settings.guardUpdates) {
-        std::vector<GuardedStatement> guarded = StatementsToGuard(utf8);
-        if (!guarded.empty()) {
-            // The connection's page owns it: a run asked for from a page that
-            // is gone by the answer never comes back here.
-            const ConnectionId id = connection->Id();
-            AskBeforeEveryRow(
-                connection, std::move(guarded),
-                [id, sql, resultNotebook, statusBar, dbChoice, queryLog, asText, onEnd] {
-                    Connection* live = ConnectionWithId(id);
-                    if (!live)
-                        return;
-                    if (!ConnectionIsFree(live)) {
-                        TellConnectionBusy();
-                        return;
-                    }
-                    StartRun(live, sql, resultNotebook, statusBar, dbChoice, queryLog, asText, onEnd);
-                },
-                [resultNotebook] {
-                    TellNotSent(resultNotebook, "\nNot sent: running it was not confirmed.\n", false);
-                });
-            return true;
+    // Once nothing stands in the way on the server: the guard's question
+    // where it applies, then the run. The connection's page owns it: a run
+    // asked for from a page that is gone by then never comes back here.
+    const ConnectionId id = connection->Id();
+    auto proceed = [id, sql, utf8, guard = settings.guardUpdates, resultNotebook, statusBar, dbChoice, queryLog,
+                    asText, onEnd = std::move(onEnd)]() {
+        Connection* live = ConnectionWithId(id);
+        if (!live)
+            return;
+        std::vector<GuardedStatement> guarded = guard ? StatementsToGuard(utf8) : std::vector<GuardedStatement>();
+        if (guarded.empty()) {
+            StartRun(live, sql, resultNotebook, statusBar, dbChoice, queryLog, asText, onEnd);
+            return;
         }
+        AskBeforeEveryRow(
+            live, std::move(guarded),
+            [id, sql, resultNotebook, statusBar, dbChoice, queryLog, asText, onEnd] {
+                Connection* asked = ConnectionWithId(id);
+                if (!asked)
+                    return;
+                if (!ConnectionIsFree(asked)) {
+                    TellConnectionBusy();
+                    return;
+                }
+                StartRun(asked, sql, resultNotebook, statusBar, dbChoice, queryLog, asText, onEnd);
+            },
+            [resultNotebook] { TellNotSent(resultNotebook, "\nNot sent: running it was not confirmed.\n", false); });
+    };
+    if (!settings.readOnly) {
+        proceed();
+        return true;
     }
-    StartRun(connection, sql, resultNotebook, statusBar, dbChoice, queryLog, asText, std::move(onEnd));
+    // What stored functions and views the text names would do is read on
+    // the connection's thread first.
+    connection->SetBusy(true);
+    connection->Post([connection, id, utf8, resultNotebook, proceed = std::move(proceed)](MYSQL* handle) mutable {
+        std::string refusal = StoredCodeRefusal(handle, utf8);
+        connection->Deliver([id, refusal = std::move(refusal), resultNotebook, proceed = std::move(proceed)] {
+            Connection* live = ConnectionWithId(id);
+            if (!live)
+                return;
+            live->SetBusy(false);
+            if (!refusal.empty())
+                TellNotSent(resultNotebook, ReadOnlyRefusalMessage(refusal), true);
+            else
+                proceed();
+        });
+    });
     return true;
 }
 

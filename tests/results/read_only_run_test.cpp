@@ -39,6 +39,11 @@ const char* const probeSetup =
     "create sequence ro_probe.sq;"
     "create procedure ro_probe.pw() insert into ro_probe.inno values (10, 10);"
     "create procedure ro_probe.pg() set global max_connections = 77;"
+    "create function ro_probe.fg() returns int begin set global max_connections = 77; return 1; end;"
+    "create function ro_probe.fcall() returns int return ro_probe.fg() + 1;"
+    "create function ro_probe.fw() returns int modifies sql data begin insert into ro_probe.my values (9); return 1; end;"
+    "create function ro_probe.fplain() returns int return 41 + 1;"
+    "create view ro_probe.vg as select ro_probe.fg() as x;"
     "drop user if exists ro_victim@'%'; create user ro_victim@'%' identified by 'v'";
 
 // Everything the corpus might change, read from another session.
@@ -146,15 +151,25 @@ TEST_F(ReadOnlyConnection, NoWritingStatementChangesAnythingAndEachRefusalSaysWh
         {"set tx_read_only = 0; insert into inno values (9, 9)", "read-write"},
         {"set statement tx_read_only = 0 for insert into inno values (9, 9)", "read-write"},
         {"select * from inno into outfile '/tmp/orrery-read-only-probe'", "writes a file"},
+        // What stored functions do runs in the caller's session.
+        {"select fw()", "Error 1792"},
+        {"select fg()", "names the function ro_probe.fg, whose body holds \"set global max_connections = 77\""},
+        {"select `FG`()", "names the function ro_probe.fg"},
+        {"select fcall()", "names the function ro_probe.fcall, which calls the function ro_probe.fg"},
+        {"select * from vg", "names the view ro_probe.vg, which reads the function ro_probe.fg"},
+        {"prepare s from 'select fg()'", "names the function ro_probe.fg"},
     };
     for (const CorpusCase& c : corpus) {
         SCOPED_TRACE(c.sql);
         w.notebook->ClearMessage();
         const bool orrerys = std::string(c.says).rfind("Error", 0) != 0;
         if (orrerys) {
-            // Refused before sending: no run starts.
-            EXPECT_FALSE(RunStatements(w.connection.get(), wxString::FromUTF8(c.sql), w.notebook, w.statusBar,
-                                       w.dbChoice, w.queryLog, false));
+            // Refused before sending (what the text says at once, what the
+            // routines it names do once they are read on the server).
+            RunStatements(w.connection.get(), wxString::FromUTF8(c.sql), w.notebook, w.statusBar, w.dbChoice,
+                          w.queryLog, false);
+            EXPECT_TRUE(WaitUntil([&] { return w.Messages().Contains("Not sent"); }, 10000));
+            EXPECT_TRUE(w.connection->WaitIdle(10000));
             RunPendingEvents(10);
             EXPECT_NE(w.Messages().utf8_string().find(notSent), std::string::npos) << w.Messages();
         } else {
@@ -169,9 +184,9 @@ TEST_F(ReadOnlyConnection, NoWritingStatementChangesAnythingAndEachRefusalSaysWh
                   w.dbChoice, w.queryLog, false);
     RunPendingEvents(100);
     SaveScreenshot("read_only_refusal");
-    // Still read-only, and still reading.
+    // Still read-only, and still reading, functions that only read included.
     w.notebook->ClearMessage();
-    w.Run("select @@tx_read_only");
+    w.Run("select @@tx_read_only, fplain()");
     EXPECT_EQ(w.Messages(), "\n1 rows in set\n");
     EXPECT_EQ(QueryValue(w.connection->Handle(), "select @@tx_read_only"), "1");
 }
