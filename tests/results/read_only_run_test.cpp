@@ -233,6 +233,37 @@ TEST_F(ReadOnlyConnection, GridEditingApplyImportAndSqlFilesAreOff)
                   ExpectBox(fileText, "Run SQL File", wxID_OK));
 }
 
+// The stop connection is made like the connection, read-only too: it can
+// still interrupt a run, and the session stays read-only after it.
+TEST_F(ReadOnlyConnection, StopWorksOnAReadOnlyConnection)
+{
+    SessionSettings settings;
+    settings.readOnly = true;
+    SettingsWindows w(settings);
+    ASSERT_TRUE(w.connection);
+    bool ended = false;
+    RunOutcome outcome;
+    ASSERT_TRUE(RunStatements(w.connection.get(), "select sleep(30)", w.notebook, w.statusBar, w.dbChoice,
+                              w.queryLog, false, [&](const RunOutcome& o) {
+                                  outcome = o;
+                                  ended = true;
+                              }));
+    // Stopped once the statement is on the server (after the stored code's check).
+    MYSQL* admin = ConnectTestHandle();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return QueryValue(admin, "select count(*) from information_schema.processlist where info = "
+                                     "'select sleep(30)'") == "1";
+        },
+        10000));
+    CloseHandle(admin);
+    w.connection->Stop({});
+    EXPECT_TRUE(WaitUntil([&] { return ended; }, 10000));
+    EXPECT_TRUE(outcome.stopped);
+    EXPECT_TRUE(w.connection->WaitIdle(5000));
+    EXPECT_EQ(QueryValue(w.connection->Handle(), "select @@tx_read_only"), "1");
+}
+
 // The live switch: on at once; off only once the user has said so; the
 // session on the server follows, and so do the refusals.
 TEST_F(ReadOnlyConnection, TheSwitchTurnsAnOpenConnectionReadOnlyAndBackAfterAsking)
