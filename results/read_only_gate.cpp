@@ -3,6 +3,7 @@
 #include <wx/msgdlg.h>
 
 #include "db/connection.h"
+#include "db/read_only_refusal.h"
 #include "db/read_only_switch.h"
 #include "db/table_facts.h"
 #include "results/result_notebook.h"
@@ -71,4 +72,43 @@ void ToggleReadOnly(Connection* connection, ResultNotebook* resultNotebook)
         }
         resultNotebook->ShowPage(ResultPageName::Message);
     });
+}
+
+wxString ReadOnlyRefusalMessage(const std::string& reason)
+{
+    return "\nNot sent: the connection is read-only, and " + wxString::FromUTF8(reason) + ".\n";
+}
+
+bool WhenReadOnlyAllows(Connection* connection, const wxString& sql, std::function<void(Connection*)> proceed,
+                        std::function<void(const wxString&)> refused)
+{
+    if (!IsReadOnlyConnection(connection)) {
+        proceed(connection);
+        return true;
+    }
+    std::string utf8 = sql.utf8_string();
+    const std::string refusal = ReadOnlyRefusal(utf8);
+    if (!refusal.empty()) {
+        refused(ReadOnlyRefusalMessage(refusal));
+        return false;
+    }
+    const ConnectionId id = connection->Id();
+    connection->SetBusy(true);
+    connection->Post([connection, id, utf8 = std::move(utf8), proceed = std::move(proceed),
+                      refused = std::move(refused)](MYSQL* handle) mutable {
+        std::string stored = StoredCodeRefusal(handle, utf8);
+        connection->Deliver([id, stored = std::move(stored), proceed = std::move(proceed),
+                             refused = std::move(refused)] {
+            // The connection's page owns it: one closed meanwhile is not used.
+            Connection* live = ConnectionWithId(id);
+            if (!live)
+                return;
+            live->SetBusy(false);
+            if (!stored.empty())
+                refused(ReadOnlyRefusalMessage(stored));
+            else
+                proceed(live);
+        });
+    });
+    return true;
 }

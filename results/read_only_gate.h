@@ -2,6 +2,9 @@
 
 // What a read-only connection turns off: grid editing, the data page's and
 // the Result page's Apply, Import CSV and Run SQL File. Each says why.
+#include <functional>
+#include <string>
+
 #include <wx/string.h>
 
 class Connection;
@@ -21,6 +24,19 @@ void LimitToReadOnly(EditEligibility& eligibility, const Connection* connection)
 // is off for a read-only connection, and returns true; false when the
 // connection is not read-only.
 bool RefusedOnReadOnly(const Connection* connection, const wxString& command);
+
+// What a read-only connection checks before it sends the user's text: the
+// text itself (ReadOnlyRefusal), then, on the connection's thread (busy
+// meanwhile), the stored functions and views it names (StoredCodeRefusal).
+// proceed(connection) comes when the text may be sent, at once for a
+// connection that is not read-only; refused(message) when not, with the
+// Message page's wording. Returns false when the text was refused at once.
+bool WhenReadOnlyAllows(Connection* connection, const wxString& sql, std::function<void(Connection*)> proceed,
+                        std::function<void(const wxString&)> refused);
+
+// What the Message page says of a text a read-only connection does not send,
+// for a refusal's reason.
+wxString ReadOnlyRefusalMessage(const std::string& reason);
 
 // Turns the open connection's read-only mode the other way (the server node's
 // "Read-Only" switch). Making it writable asks first, naming its environment;

@@ -18,6 +18,7 @@
 #include "history/history_connection.h"
 #include "history/history_recorder.h"
 #include "results/collation_weights.h"
+#include "results/read_only_gate.h"
 #include "results/result_edits.h"
 #include "results/result_notebook.h"
 #include "results/result_page.h"
@@ -470,11 +471,6 @@ void TellNotSent(ResultNotebook* resultNotebook, const wxString& text, bool asEr
 
 }  // namespace
 
-wxString ReadOnlyRefusalMessage(const std::string& reason)
-{
-    return "\nNot sent: the connection is read-only, and " + wxString::FromUTF8(reason) + ".\n";
-}
-
 bool RunStatements(Connection* connection, wxString sql, ResultNotebook* resultNotebook,
                    wxStatusBar* statusBar, wxChoice* dbChoice, Edit* queryLog, bool asText,
                    RunEndHandler onEnd)
@@ -508,10 +504,7 @@ bool RunStatements(Connection* connection, wxString sql, ResultNotebook* resultN
     // asked for from a page that is gone by then never comes back here.
     const ConnectionId id = connection->Id();
     auto proceed = [id, sql, utf8, guard = settings.guardUpdates, resultNotebook, statusBar, dbChoice, queryLog,
-                    asText, onEnd = std::move(onEnd)]() {
-        Connection* live = ConnectionWithId(id);
-        if (!live)
-            return;
+                    asText, onEnd = std::move(onEnd)](Connection* live) {
         std::vector<GuardedStatement> guarded = guard ? StatementsToGuard(utf8) : std::vector<GuardedStatement>();
         if (guarded.empty()) {
             StartRun(live, sql, resultNotebook, statusBar, dbChoice, queryLog, asText, onEnd);
@@ -531,26 +524,10 @@ bool RunStatements(Connection* connection, wxString sql, ResultNotebook* resultN
             },
             [resultNotebook] { TellNotSent(resultNotebook, "\nNot sent: running it was not confirmed.\n", false); });
     };
-    if (!settings.readOnly) {
-        proceed();
-        return true;
-    }
     // What stored functions and views the text names would do is read on
     // the connection's thread first.
-    connection->SetBusy(true);
-    connection->Post([connection, id, utf8, resultNotebook, proceed = std::move(proceed)](MYSQL* handle) mutable {
-        std::string refusal = StoredCodeRefusal(handle, utf8);
-        connection->Deliver([id, refusal = std::move(refusal), resultNotebook, proceed = std::move(proceed)] {
-            Connection* live = ConnectionWithId(id);
-            if (!live)
-                return;
-            live->SetBusy(false);
-            if (!refusal.empty())
-                TellNotSent(resultNotebook, ReadOnlyRefusalMessage(refusal), true);
-            else
-                proceed();
-        });
-    });
+    WhenReadOnlyAllows(connection, sql, std::move(proceed),
+                       [resultNotebook](const wxString& message) { TellNotSent(resultNotebook, message, true); });
     return true;
 }
 

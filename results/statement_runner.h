@@ -32,10 +32,6 @@ bool RunStatements(Connection* connection, wxString sql, ResultNotebook* resultN
                    wxStatusBar* statusBar, wxChoice* dbChoice, Edit* queryLog, bool asText,
                    RunEndHandler onEnd = {});
 
-// What the Message page says of a text a read-only connection does not send,
-// for ReadOnlyRefusal's reason.
-wxString ReadOnlyRefusalMessage(const std::string& reason);
-
 // The connection is free (else the user is told), and the active encoding can write every character of
 // sql (the user is told which one it cannot); false for no connection.
 bool StatementsCanBeSent(const Connection* connection, const wxString& sql);

@@ -17,11 +17,14 @@
 #include "import/csv_import_run.h"
 #include "import/sql_file_run.h"
 #include "results/edit_session.h"
+#include "results/explain_run.h"
 #include "results/grid_stack.h"
+#include "results/query_export.h"
 #include "results/read_only_gate.h"
 #include "results/result_edits.h"
 #include "results/result_grid_pane.h"
 #include "results/table_data_view.h"
+#include "ui/connection_busy.h"
 #include "tests/results/result_windows.h"
 #include "tests/support/expect_box.h"
 #include "tests/support/wx_print.h"
@@ -231,6 +234,36 @@ TEST_F(ReadOnlyConnection, GridEditingApplyImportAndSqlFilesAreOff)
     const wxString fileText = "Run SQL File is off: the connection is read-only, so nothing is written through it.";
     wxTEST_DIALOG(EXPECT_FALSE(StartSqlFileRun(w.connection.get(), SqlFileOptions(), w.notebook, w.statusBar, {})),
                   ExpectBox(fileText, "Run SQL File", wxID_OK));
+}
+
+// Export Query and Explain Analyze run the user's text too: on a read-only
+// connection only what a run may send.
+TEST_F(ReadOnlyConnection, ExportAndExplainAnalyzeSendNothingARunWouldNot)
+{
+    SessionSettings settings;
+    settings.readOnly = true;
+    SettingsWindows w(settings);
+    ASSERT_TRUE(w.connection);
+    const std::string before = Fingerprint();
+
+    wxTEST_DIALOG(ExportQueryWithDialog(w.frame, w.connection.get(), "set global max_connections = 77", w.notebook,
+                                        w.statusBar),
+                  ExpectBox("Not sent: the connection is read-only, and \"set global max_connections = 77\" changes "
+                            "a global setting of the server, which a read-only session does not prevent.",
+                            "Export Query", wxID_OK));
+    wxTEST_DIALOG(
+        {
+            ExportQueryWithDialog(w.frame, w.connection.get(), "select fg()", w.notebook, w.statusBar);
+            EXPECT_TRUE(WaitUntil([&] { return ConnectionIsFree(w.connection.get()); }, 10000));
+            RunPendingEvents(20);
+        },
+        wxExpectModal<wxMessageDialog>(wxID_OK));
+
+    w.notebook->ClearMessage();
+    EXPECT_TRUE(ExplainStatement(w.connection.get(), "select fg()", true, w.notebook, w.queryLog));
+    EXPECT_TRUE(WaitUntil([&] { return w.Messages().Contains("names the function ro_probe.fg"); }, 10000));
+    EXPECT_TRUE(w.connection->WaitIdle(5000));
+    EXPECT_EQ(Fingerprint(), before);
 }
 
 // The stop connection is made like the connection, read-only too: it can
