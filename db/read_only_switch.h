@@ -10,6 +10,6 @@ class Connection;
 // on, refusals start at once, and a session the server will not make
 // read-only is cut, so nothing runs writable on it; turned off, the settings
 // change once the server has made the session writable. done(error) comes on
-// the window's thread, error "" when it worked. A transaction already open
-// keeps its own mode until it ends.
+// the window's thread, error "" when it worked. It is not turned on while a
+// transaction is open (that transaction would stay writable until it ended).
 void SwitchReadOnly(Connection* connection, bool readOnly, std::function<void(const std::string&)> done);

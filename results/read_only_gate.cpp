@@ -67,8 +67,7 @@ void ToggleReadOnly(Connection* connection, ResultNotebook* resultNotebook)
         } else {
             resultNotebook->AppendError("\nThe connection " + name + " could not be made " +
                                         (readOnly ? "read-only" : "writable") + ": " + wxString::FromUTF8(error) +
-                                        (readOnly ? "; its session was cut, so nothing runs on it writable.\n"
-                                                  : ".\n"));
+                                        ".\n");
         }
         resultNotebook->ShowPage(ResultPageName::Message);
     });

@@ -227,6 +227,16 @@ TEST_F(ReadOnlyConnection, GridEditingApplyImportAndSqlFilesAreOff)
     EXPECT_FALSE(session.Apply({EditStatement()}, RereadPlan(), nullptr, {}, {}, &why));
     EXPECT_EQ(why, readOnlyEditReason);
 
+    // The data page's filter is the user's SQL, and a view may call stored code.
+    view->FilterBox()->SetValue("1; set global max_connections = 77");
+    EXPECT_FALSE(view->Reload());
+    EXPECT_TRUE(view->PaneNote().Contains("changes a global setting")) << view->PaneNote();
+    auto* viewPage = new TableDataView(w.notebook, w.connection.get(), w.queryLog, "ro_probe", "vg");
+    w.notebook->AddPage(viewPage, "vg", true);
+    ASSERT_TRUE(viewPage->Reload());
+    ASSERT_TRUE(WaitUntil([viewPage] { return !viewPage->Loading(); }, 30000));
+    EXPECT_TRUE(viewPage->PaneNote().Contains("names the view ro_probe.vg")) << viewPage->PaneNote();
+
     const wxString csvText = "Import CSV is off: the connection is read-only, so nothing is written through it.";
     wxTEST_DIALOG(EXPECT_FALSE(StartCsvImport(w.connection.get(), CsvImportOptions(), "inno", w.notebook,
                                               w.statusBar, {})),
@@ -311,6 +321,15 @@ TEST_F(ReadOnlyConnection, TheSwitchTurnsAnOpenConnectionReadOnlyAndBackAfterAsk
         return QueryValue(c->Handle(), "select @@tx_read_only");
     };
     const wxString setGlobal = "set global max_connections = 77";
+
+    // Not while a transaction is open: it would stay writable until it ended.
+    w.Run("start transaction");
+    ToggleReadOnly(c, w.notebook);
+    ASSERT_TRUE(WaitUntil([&] { return w.Messages().Contains("could not be made read-only"); }));
+    EXPECT_TRUE(w.Messages().Contains("a transaction is open: commit it or roll it back first")) << w.Messages();
+    EXPECT_FALSE(c->Params().settings.readOnly);
+    EXPECT_EQ(serverSays(), "0");
+    w.Run("rollback");
 
     ToggleReadOnly(c, w.notebook);
     ASSERT_TRUE(WaitUntil([&] { return w.Messages().Contains("is read-only now"); }));
