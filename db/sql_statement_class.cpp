@@ -106,12 +106,17 @@ class BlockTracker {
 public:
     bool Open() const { return !blocks.empty(); }
 
-    // Takes the statement's code token k (already added to s).
+    // Takes the statement's code token k, with the token after it in s when
+    // there is one.
     void Take(Statement& s, std::size_t k)
     {
         const bool afterEnd = justEnded;
         justEnded = false;
         if (!s.IsWord(k))
+            return;
+        // A name, not a keyword: after '.' or '@' (t.case, @if), or a
+        // qualifier before '.'.
+        if ((k > 0 && (s.SymbolIs(k - 1, '.') || s.SymbolIs(k - 1, '@'))) || s.SymbolIs(k + 1, '.'))
             return;
         if (k == 0 || (k == 2 && s.SymbolIs(1, ':')))
             firstWord = k;
@@ -137,7 +142,11 @@ public:
         if (inExpression)
             return;
         if (s.WordIs(k, "BEGIN")) {
-            if (!blocks.empty() || (s.routine && blocks.empty())) {
+            // BEGIN is no reserved word: a column may have its name.
+            if (s.SymbolIs(k + 1, ',') || s.SymbolIs(k + 1, ')') || s.SymbolIs(k + 1, '=') || s.DelimiterAt(k + 1) ||
+                s.WordIsAny(k + 1, {"FROM", "AS", "INTO", "WHERE"}))
+                return;
+            if (!blocks.empty() || s.routine) {
                 blocks.push_back('B');
             } else if (topStart) {
                 beginAt = k;  // a block only with NOT ATOMIC after it
@@ -216,12 +225,19 @@ std::vector<Statement> Statements(std::string_view sql, const SqlLexOptions& opt
     std::vector<Statement> statements;
     Statement current{sql, {}, {}};
     BlockTracker blocks;
+    // The tracker reads each token once the one after it is known.
+    std::size_t taken = 0;
+    const auto catchUp = [&](std::size_t upTo) {
+        for (; taken < upTo; ++taken)
+            blocks.Take(current, taken);
+    };
     bool spaced = false;
     SqlLexOptions lexing = options;
     lexing.delimiter = ";";
     ForEachSqlToken(sql, lexing, [&](const SqlToken& token) {
         switch (token.kind) {
         case SqlTokenKind::Delimiter:
+            catchUp(current.code.size());
             if (blocks.Open()) {
                 current.code.push_back(token);
                 current.spaced.push_back(spaced);
@@ -232,6 +248,7 @@ std::vector<Statement> Statements(std::string_view sql, const SqlLexOptions& opt
                 statements.push_back(std::move(current));
             current = Statement{sql, {}, {}};
             blocks = BlockTracker();
+            taken = 0;
             spaced = false;
             break;
         case SqlTokenKind::Space:
@@ -244,7 +261,7 @@ std::vector<Statement> Statements(std::string_view sql, const SqlLexOptions& opt
             current.code.push_back(token);
             current.spaced.push_back(spaced);
             spaced = false;
-            blocks.Take(current, current.code.size() - 1);
+            catchUp(current.code.size() - 1);
         }
     });
     if (!current.code.empty())

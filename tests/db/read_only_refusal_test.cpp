@@ -87,7 +87,13 @@ TEST(ReadOnlyRefusal, RefusesWhatTheServerStillRunsAndNothingElse)
         {"call p()", "runs a procedure"},
         {"prepare s from @text", "cannot be read before it runs"},
         {"execute immediate concat('set global ', 'x = 1')", "cannot be read before it runs"},
-        // Strings that hide a statement only when backslashes escape nothing
+        // Keywords that are names here open no block that would hide what follows.
+        {"select t.case from t; set global max_connections = 10", "changes a global setting"},
+        {"set @if = 1, @case = 2; set global max_connections = 10", "changes a global setting"},
+        {"select begin from t; set global max_connections = 10", "changes a global setting"},
+        {"create procedure p() select begin, end from t; set global max_connections = 10",
+         "changes a global setting"},
+                // Strings that hide a statement only when backslashes escape nothing
         // (the text switches that on itself).
         {"set sql_mode = 'NO_BACKSLASH_ESCAPES'; select 'a\\'; set global max_connections = 10; -- '",
          "changes a global setting"},
