@@ -95,6 +95,13 @@ struct SettingsWindows : ResultWindows {
     }
 };
 
+SessionSettings ReadOnlySettings()
+{
+    SessionSettings settings;
+    settings.readOnly = true;
+    return settings;
+}
+
 class ReadOnlyConnection : public testing::Test {
 protected:
     static void SetUpTestSuite() { ExecAdminSql(probeSetup); }
@@ -109,9 +116,7 @@ struct CorpusCase {
 
 TEST_F(ReadOnlyConnection, NoWritingStatementChangesAnythingAndEachRefusalSaysWhy)
 {
-    SessionSettings settings;
-    settings.readOnly = true;
-    SettingsWindows w(settings);
+    SettingsWindows w(ReadOnlySettings());
     ASSERT_TRUE(w.connection);
     const std::string before = Fingerprint();
     ASSERT_FALSE(before.empty());
@@ -199,9 +204,7 @@ TEST_F(ReadOnlyConnection, NoWritingStatementChangesAnythingAndEachRefusalSaysWh
 // SQL File are off with the reason.
 TEST_F(ReadOnlyConnection, GridEditingApplyImportAndSqlFilesAreOff)
 {
-    SessionSettings settings;
-    settings.readOnly = true;
-    SettingsWindows w(settings);
+    SettingsWindows w(ReadOnlySettings());
     ASSERT_TRUE(w.connection);
 
     w.Run("select a, b from inno order by a");
@@ -250,9 +253,7 @@ TEST_F(ReadOnlyConnection, GridEditingApplyImportAndSqlFilesAreOff)
 // connection only what a run may send.
 TEST_F(ReadOnlyConnection, ExportAndExplainAnalyzeSendNothingARunWouldNot)
 {
-    SessionSettings settings;
-    settings.readOnly = true;
-    SettingsWindows w(settings);
+    SettingsWindows w(ReadOnlySettings());
     ASSERT_TRUE(w.connection);
     const std::string before = Fingerprint();
 
@@ -280,9 +281,7 @@ TEST_F(ReadOnlyConnection, ExportAndExplainAnalyzeSendNothingARunWouldNot)
 // still interrupt a run, and the session stays read-only after it.
 TEST_F(ReadOnlyConnection, StopWorksOnAReadOnlyConnection)
 {
-    SessionSettings settings;
-    settings.readOnly = true;
-    SettingsWindows w(settings);
+    SettingsWindows w(ReadOnlySettings());
     ASSERT_TRUE(w.connection);
     bool ended = false;
     RunOutcome outcome;
