@@ -11,6 +11,7 @@
 #include "import/csv_import.h"
 #include "import/csv_import_dlg.h"
 #include "import/csv_import_run.h"
+#include "results/read_only_gate.h"
 #include "schema/schema_tree.h"
 #include "ui/connection_busy.h"
 #include "ui/file_dialogs.h"
@@ -72,7 +73,7 @@ void ImportCsvCommand(Orrery* frame)
     const wxString db = frame->schemaTree->GetItemText(AncestorOf(item, frame->schemaTree, 1));
     Connection* connection =
         PageConnectionOf(AncestorOf(item, frame->schemaTree, 2), frame->schemaTree, frame->editNotebook);
-    if (!connection)
+    if (!connection || RefusedOnReadOnly(connection, "Import CSV"))
         return;
     if (!ConnectionIsFree(connection)) {
         TellConnectionBusy();

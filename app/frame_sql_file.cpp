@@ -8,7 +8,9 @@
 #include "db/connection.h"
 #include "editor/edit_notebook.h"
 #include "import/sql_file_dlg.h"
+#include "import/sql_file_guard.h"
 #include "import/sql_file_run.h"
+#include "results/read_only_gate.h"
 #include "ui/connection_busy.h"
 #include "ui/file_dialogs.h"
 #include "ui/window_ids.h"
@@ -17,7 +19,7 @@ namespace {
 
 // After the file's encoding is known: the dialog, then the run.
 void AskAndRun(Orrery* frame, Connection* connection, const wxString& path, const std::string& bytesPath,
-               long long badLine)
+               long long badLine, const SqlFileGuarded& guarded)
 {
     if (badLine == utf8CheckStopped)
         return;
@@ -28,6 +30,11 @@ void AskAndRun(Orrery* frame, Connection* connection, const wxString& path, cons
     }
     SqlFileDlg dialog(frame, path, badLine);
     if (dialog.ShowModal() != wxID_OK)
+        return;
+    if (guarded.count > 0 &&
+        wxMessageBox(SqlFileGuardQuestion(connection->Params().settings.environment,
+                                          wxString::FromUTF8(connection->HostShown()), path, guarded),
+                     "Run SQL File", wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, nullptr) != wxYES)
         return;
     SqlFileOptions options;
     options.path = bytesPath;
@@ -48,6 +55,8 @@ void RunSqlFileCommand(Orrery* frame)
         wxMessageBox("No connection is open.", "Message", wxOK, nullptr);
         return;
     }
+    if (RefusedOnReadOnly(connection, "Run SQL File"))
+        return;
     if (!ConnectionIsFree(connection)) {
         TellConnectionBusy();
         return;
@@ -60,12 +69,18 @@ void RunSqlFileCommand(Orrery* frame)
     // Reading a big dump takes a while: on the connection's thread, which
     // the connection's Stop ends; the connection is busy meanwhile.
     connection->SetBusy(true);
-    connection->Post([connection, frame, path, bytesPath](MYSQL*) {
-        const long long badLine =
-            FirstNonUtf8Line(bytesPath, [connection] { return connection->StopRequested(); });
-        connection->Deliver([connection, frame, path, bytesPath, badLine] {
+    const bool guard = connection->Params().settings.guardUpdates;
+    connection->Post([connection, frame, path, bytesPath, guard](MYSQL*) {
+        const auto stop = [connection] { return connection->StopRequested(); };
+        const long long badLine = FirstNonUtf8Line(bytesPath, stop);
+        // On a guarded connection its UPDATE and DELETE statements of every
+        // row are asked about before anything runs.
+        SqlFileGuarded guarded;
+        if (guard && badLine != utf8CheckStopped)
+            guarded = GuardedStatementsOfFile(bytesPath, stop);
+        connection->Deliver([connection, frame, path, bytesPath, badLine, guarded = std::move(guarded)] {
             connection->SetBusy(false);
-            AskAndRun(frame, connection, path, bytesPath, badLine);
+            AskAndRun(frame, connection, path, bytesPath, guarded.stopped ? utf8CheckStopped : badLine, guarded);
         });
     });
 }

@@ -1,6 +1,7 @@
 // The schema tree's events as the frame receives them.
 #include "app/orrery_frame.h"
 
+#include "app/frame_read_only.h"
 #include "editor/completion_names.h"
 #include "editor/edit.h"
 #include "editor/edit_notebook.h"
@@ -24,6 +25,7 @@ void Orrery::OnTreeItemMenu(wxTreeEvent& event)
     // The command chosen works on the selection, so the clicked item must be it.
     schemaTree->SelectItem(event.GetItem(), true);
     DbContextMenu menu(schemaTree, event.GetItem());
+    AddReadOnlySwitch(menu, this, event.GetItem());
     schemaTree->PopupMenu(&menu, event.GetPoint());
     event.Allow();
 }

@@ -10,6 +10,7 @@
 #include "app/frame_designer.h"
 #include "app/frame_history.h"
 #include "app/frame_pictures.h"
+#include "app/frame_read_only.h"
 #include "app/frame_sql_file.h"
 #include "app/task_bar_icon.h"
 #include "connect/link_notice.h"
@@ -79,6 +80,7 @@ Orrery::Orrery(wxWindow* parent, DbSession* dbSession, wxWindowID id, const wxSt
     BindImportCsv(this);
     BindDump(this);
     BindSchemaEditing(this);
+    BindReadOnlySwitch(this);
     auiManager.AddPane(editNotebook,
                        wxAuiPaneInfo().Name("editor").CenterPane().Top().Layer(0).Row(0).Position(0));
     auiManager.AddPane(resultNotebook, wxAuiPaneInfo().Name("output").CenterPane());

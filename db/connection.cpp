@@ -214,6 +214,12 @@ ConnectParams Connection::Params() const
     return params;
 }
 
+void Connection::SetSettings(const SessionSettings& settings)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    params.settings = settings;
+}
+
 void Connection::SetBusy(bool running, bool byUser)
 {
     busy = running;

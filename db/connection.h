@@ -56,6 +56,9 @@ public:
     // running; the program's own statements go through Post.
     MYSQL* Handle() const { return handle; }
     ConnectParams Params() const;
+    // Changes the settings later sessions and reconnects get (telling the
+    // session itself is the caller's).
+    void SetSettings(const SessionSettings& settings);
     // The server's id of this connection's session, and its version text.
     unsigned long ServerThreadId() const { return serverThreadId; }
     const std::string& ServerVersionText() const { return serverVersion; }

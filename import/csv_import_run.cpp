@@ -10,6 +10,7 @@
 #include "db/connection.h"
 #include "history/history_connection.h"
 #include "history/history_recorder.h"
+#include "results/read_only_gate.h"
 #include "results/result_notebook.h"
 #include "ui/connection_busy.h"
 #include "ui/status_fields.h"
@@ -72,7 +73,7 @@ bool StartCsvImport(Connection* connection, CsvImportOptions options, const wxSt
                     ResultNotebook* resultNotebook, wxStatusBar* statusBar,
                     std::function<void(const CsvImportSummary&)> onEnd)
 {
-    if (!connection)
+    if (!connection || RefusedOnReadOnly(connection, "Import CSV"))
         return false;
     if (!ConnectionIsFree(connection)) {
         TellConnectionBusy();

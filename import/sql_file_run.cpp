@@ -24,6 +24,7 @@
 #include "history/history_recorder.h"
 #include "history/password_redaction.h"
 #include "import/sql_file_splitter.h"
+#include "results/read_only_gate.h"
 #include "results/result_notebook.h"
 #include "ui/connection_busy.h"
 #include "ui/status_fields.h"
@@ -346,7 +347,7 @@ wxString SqlFileProgressText(long long bytesRead, long long fileSize, long long 
 bool StartSqlFileRun(Connection* connection, SqlFileOptions options, ResultNotebook* resultNotebook,
                      wxStatusBar* statusBar, std::function<void(const SqlFileSummary&)> onEnd)
 {
-    if (!connection)
+    if (!connection || RefusedOnReadOnly(connection, "Run SQL File"))
         return false;
     if (!ConnectionIsFree(connection)) {
         TellConnectionBusy();

@@ -10,6 +10,7 @@
 #include "history/history_connection.h"
 #include "history/history_recorder.h"
 #include "results/grid_editing.h"
+#include "results/read_only_gate.h"
 #include "results/result_edits.h"
 #include "results/result_notebook.h"
 #include "results/statement_runner.h"
@@ -110,6 +111,13 @@ bool EditSession::Apply(std::vector<EditStatement> statements, RereadPlan plan, 
 {
     if (applying || statements.empty())
         return false;
+    // Rows read while the connection was writable are still not written once
+    // it is read-only.
+    if (IsReadOnlyConnection(LiveConnection())) {
+        if (why)
+            *why = readOnlyEditReason;
+        return false;
+    }
     if (!CanSend(why))
         return false;
     Connection* c = LiveConnection();

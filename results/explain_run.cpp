@@ -10,6 +10,7 @@
 #include "editor/edit.h"
 #include "results/plan_tree.h"
 #include "results/plan_view.h"
+#include "results/read_only_gate.h"
 #include "results/result_notebook.h"
 #include "results/result_page.h"
 #include "results/statement_runner.h"
@@ -50,8 +51,36 @@ bool IsPlainSelect(const wxString& statement)
     return IsPlainSelectStatement(std::string_view(utf8.data(), utf8.length()));
 }
 
+namespace {
+
+bool ExplainAllowed(Connection* connection, const wxString& statement, bool analyze, ResultNotebook* resultNotebook,
+                    Edit* queryLog);
+
+}  // namespace
+
 bool ExplainStatement(Connection* connection, const wxString& statement, bool analyze,
                       ResultNotebook* resultNotebook, Edit* queryLog)
+{
+    // Explain Analyze runs the statement: on a read-only connection only
+    // what may be sent there.
+    if (analyze && IsReadOnlyConnection(connection))
+        return WhenReadOnlyAllows(
+            connection, statement,
+            [statement, resultNotebook, queryLog](Connection* allowed) {
+                ExplainAllowed(allowed, statement, true, resultNotebook, queryLog);
+            },
+            [resultNotebook](const wxString& message) {
+                resultNotebook->ClearMessage();
+                resultNotebook->AppendError(message);
+                resultNotebook->ShowPage(ResultPageName::Message);
+            });
+    return ExplainAllowed(connection, statement, analyze, resultNotebook, queryLog);
+}
+
+namespace {
+
+bool ExplainAllowed(Connection* connection, const wxString& statement, bool analyze, ResultNotebook* resultNotebook,
+                    Edit* queryLog)
 {
     const wxString sql = ExplainSql(statement, analyze);
     return QueryOnConnection(
@@ -96,3 +125,5 @@ bool ExplainStatement(Connection* connection, const wxString& statement, bool an
         // Explain Analyze runs the user's statement itself.
         true);
 }
+
+}  // namespace

@@ -18,6 +18,7 @@
 #include "db/query_batch.h"
 #include "results/export_progress.h"
 #include "results/grid_copy.h"
+#include "results/read_only_gate.h"
 #include "results/result_notebook.h"
 #include "results/run_stop.h"
 #include "results/statement_runner.h"
@@ -395,11 +396,19 @@ void ExportQueryWithDialog(wxWindow* parent, Connection* connection, const wxStr
         TellConnectionBusy();
         return;
     }
-    const FileChoice choice =
-        AskFileToSave(parent, "Export Query",
-                      "Tab-separated text (*.tsv)|*.tsv|CSV, comma-separated values (*.csv)|*.csv|"
-                      "JSON Lines (*.jsonl)|*.jsonl|SQL INSERT statements (*.sql)|*.sql");
-    if (!choice.Chosen())
-        return;
-    ExportQuery(connection, sql, choice.path, QueryExportFormatAt(choice.type), resultNotebook, statusBar);
+    // A read-only connection sends no text it would not run.
+    WhenReadOnlyAllows(
+        connection, sql,
+        [parent, sql, resultNotebook, statusBar](Connection* allowed) {
+            const FileChoice choice =
+                AskFileToSave(parent, "Export Query",
+                              "Tab-separated text (*.tsv)|*.tsv|CSV, comma-separated values (*.csv)|*.csv|"
+                              "JSON Lines (*.jsonl)|*.jsonl|SQL INSERT statements (*.sql)|*.sql");
+            if (!choice.Chosen())
+                return;
+            ExportQuery(allowed, sql, choice.path, QueryExportFormatAt(choice.type), resultNotebook, statusBar);
+        },
+        [](const wxString& message) {
+            wxMessageBox(message.Strip(wxString::both), "Export Query", wxOK | wxICON_INFORMATION, nullptr);
+        });
 }

@@ -15,6 +15,7 @@
 #include "results/data_grid_table.h"
 #include "results/grid_editing.h"
 #include "results/grid_stack.h"
+#include "results/read_only_gate.h"
 #include "results/result_grid_pane.h"
 
 namespace {
@@ -261,6 +262,7 @@ void ResultEdits::ReadKeys(Connection* runConnection, const ResultPageArray& pag
             // No table to ask about, or the server's catalogue, which is
             // never written: the columns alone say why not.
             rowSet->eligibility = DecideEditability(page->columns, TableFacts());
+            LimitToReadOnly(rowSet->eligibility, rowSet->LiveConnection());
             rowSet->decided = true;
         }
         factsOf.push_back(which);
@@ -295,6 +297,7 @@ void ResultEdits::KeysArrived(LiteralStyle style, bool inTransaction, std::vecto
         rowSet.style = style;
         rowSet.inTransaction = inTransaction;
         rowSet.eligibility = DecideEditability(rowSet.page->columns, facts[static_cast<std::size_t>(factsOf[i])]);
+        LimitToReadOnly(rowSet.eligibility, rowSet.LiveConnection());
         rowSet.decided = true;
         Changed(i);
     }

@@ -12,15 +12,18 @@
 #include "db/connection.h"
 #include "db/handle_info.h"
 #include "db/query_batch.h"
+#include "db/read_only_refusal.h"
 #include "editor/edit.h"
 #include "editor/edit_notebook.h"
 #include "history/history_connection.h"
 #include "history/history_recorder.h"
 #include "results/collation_weights.h"
+#include "results/read_only_gate.h"
 #include "results/result_edits.h"
 #include "results/result_notebook.h"
 #include "results/result_page.h"
 #include "results/text_transcript.h"
+#include "results/update_guard.h"
 #include "ui/connection_busy.h"
 #include "ui/status_fields.h"
 
@@ -438,12 +441,52 @@ bool StatementsCanBeSent(const Connection* connection, const wxString& sql)
     return true;
 }
 
+namespace {
+
+void StartRun(Connection* connection, const wxString& sql, ResultNotebook* resultNotebook, wxStatusBar* statusBar,
+              wxChoice* dbChoice, Edit* queryLog, bool asText, RunEndHandler onEnd)
+{
+    auto run = std::make_shared<StatementRun>(connection, sql, resultNotebook, statusBar, dbChoice,
+                                              queryLog, asText, std::move(onEnd));
+    const std::string bytes = ToServerBytes(sql);
+    connection->SetBusy(true);
+    run->Begin();
+    connection->StartTicker(progressMilliseconds, [run] { run->ShowProgress(); });
+    connection->Post([connection, run, bytes](MYSQL* handle) { RunOnConnection(connection, run, bytes, handle); });
+}
+
+// A text that is not sent says why on the Message page.
+void TellNotSent(ResultNotebook* resultNotebook, const wxString& text, bool asError)
+{
+    if (!resultNotebook) {
+        wxMessageBox(text.Strip(wxString::both), "Message", wxOK | wxCENTRE);
+        return;
+    }
+    if (asError)
+        resultNotebook->AppendError(text);
+    else
+        resultNotebook->AppendMessage(text);
+    resultNotebook->ShowPage(ResultPageName::Message);
+}
+
+}  // namespace
+
 bool RunStatements(Connection* connection, wxString sql, ResultNotebook* resultNotebook,
                    wxStatusBar* statusBar, wxChoice* dbChoice, Edit* queryLog, bool asText,
                    RunEndHandler onEnd)
 {
     if (!StatementsCanBeSent(connection, sql))
         return false;
+    const SessionSettings settings = connection->Params().settings;
+    const std::string utf8 = sql.utf8_string();
+    // What a read-only session would still run is not sent at all.
+    if (settings.readOnly) {
+        const std::string refusal = ReadOnlyRefusal(utf8);
+        if (!refusal.empty()) {
+            TellNotSent(resultNotebook, ReadOnlyRefusalMessage(refusal), true);
+            return false;
+        }
+    }
     // A grid run replaces the Result page's row sets, and the changes pending
     // on them: ask first. Once it ends, the keys of its tables are read, so its
     // rows can be edited where their table allows it.
@@ -456,13 +499,35 @@ bool RunStatements(Connection* connection, wxString sql, ResultNotebook* resultN
             resultNotebook->GetResultEdits()->ReadKeys(connection, resultNotebook->GetPages(), queryLog);
         };
     }
-    auto run = std::make_shared<StatementRun>(connection, sql, resultNotebook, statusBar, dbChoice,
-                                              queryLog, asText, std::move(onEnd));
-    const std::string bytes = ToServerBytes(sql);
-    connection->SetBusy(true);
-    run->Begin();
-    connection->StartTicker(progressMilliseconds, [run] { run->ShowProgress(); });
-    connection->Post([connection, run, bytes](MYSQL* handle) { RunOnConnection(connection, run, bytes, handle); });
+    // Once nothing stands in the way on the server: the guard's question
+    // where it applies, then the run. The connection's page owns it: a run
+    // asked for from a page that is gone by then never comes back here.
+    const ConnectionId id = connection->Id();
+    auto proceed = [id, sql, utf8, guard = settings.guardUpdates, resultNotebook, statusBar, dbChoice, queryLog,
+                    asText, onEnd = std::move(onEnd)](Connection* live) {
+        std::vector<GuardedStatement> guarded = guard ? StatementsToGuard(utf8) : std::vector<GuardedStatement>();
+        if (guarded.empty()) {
+            StartRun(live, sql, resultNotebook, statusBar, dbChoice, queryLog, asText, onEnd);
+            return;
+        }
+        AskBeforeEveryRow(
+            live, std::move(guarded),
+            [id, sql, resultNotebook, statusBar, dbChoice, queryLog, asText, onEnd] {
+                Connection* asked = ConnectionWithId(id);
+                if (!asked)
+                    return;
+                if (!ConnectionIsFree(asked)) {
+                    TellConnectionBusy();
+                    return;
+                }
+                StartRun(asked, sql, resultNotebook, statusBar, dbChoice, queryLog, asText, onEnd);
+            },
+            [resultNotebook] { TellNotSent(resultNotebook, "\nNot sent: running it was not confirmed.\n", false); });
+    };
+    // What stored functions and views the text names would do is read on
+    // the connection's thread first.
+    WhenReadOnlyAllows(connection, sql, std::move(proceed),
+                       [resultNotebook](const wxString& message) { TellNotSent(resultNotebook, message, true); });
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include <wx/string.h>
@@ -20,7 +21,13 @@ class Edit;
 // the current database. The statements run on the connection's own thread;
 // this returns at once, and onEnd is called on the window's thread when the
 // run has ended and everything is shown. A connection that is still running
-// something is not used: the user is told, and false comes back.
+// something is not used: the user is told, and false comes back. On a
+// read-only connection a text with a statement the server's read-only
+// session would still run is not sent (ReadOnlyRefusal; the Message page says
+// why, and false comes back); on a guarded one an UPDATE or DELETE of every
+// row is sent only once the user has confirmed it, with the server's
+// estimate of the rows in the question (the run then starts, or not, after
+// this has returned true).
 bool RunStatements(Connection* connection, wxString sql, ResultNotebook* resultNotebook,
                    wxStatusBar* statusBar, wxChoice* dbChoice, Edit* queryLog, bool asText,
                    RunEndHandler onEnd = {});

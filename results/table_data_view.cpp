@@ -15,16 +15,22 @@
 #include "db/active_conv.h"
 #include "db/connection.h"
 #include "db/query_batch.h"
+#include "db/read_only_refusal.h"
 #include "db/sql_quote.h"
 #include "editor/edit.h"
 #include "results/data_grid_table.h"
 #include "results/grid_editing.h"
 #include "results/grid_selection.h"
+#include "results/read_only_gate.h"
 #include "results/result_notebook.h"
 #include "ui/connection_busy.h"
 #include "ui/window_ids.h"
 
 namespace {
+
+// LoadEnded's error number for a read refused before it was sent (the text
+// is then the program's own, in UTF-8).
+constexpr int refusedHere = -1;
 
 // The pane lists at most this many statements; Apply sends them all.
 constexpr std::size_t paneStatementLimit = 2000;
@@ -375,6 +381,18 @@ bool TableDataView::Start(const wxString& sql)
                  true);
         return false;
     }
+    // The filter is the user's SQL: on a read-only connection only what a
+    // run may send, stored code it names included (read on the connection's
+    // thread, before the rows).
+    const bool readOnly = IsReadOnlyConnection(connection);
+    const std::string utf8 = sql.utf8_string();
+    if (readOnly) {
+        const std::string refusal = ReadOnlyRefusal(utf8);
+        if (!refusal.empty()) {
+            ShowNote(ReadOnlyRefusalMessage(refusal).Trim().Trim(false), true);
+            return false;
+        }
+    }
     const std::string bytes = ToServerBytes(sql);
     const std::string dbBytes = ToServerBytes(db);
     const std::string tableBytes = ToServerBytes(tableName);
@@ -387,7 +405,18 @@ bool TableDataView::Start(const wxString& sql)
     connection->SetBusy(true);
     Log({bytes});
     Connection* c = connection;
-    c->Post([c, page = life.Get(), bytes, dbBytes, tableBytes](MYSQL* handle) {
+    c->Post([c, page = life.Get(), bytes, dbBytes, tableBytes, readOnly, utf8](MYSQL* handle) {
+        if (readOnly) {
+            const std::string refusal = StoredCodeRefusal(handle, utf8);
+            if (!refusal.empty()) {
+                c->Deliver([c, page, refusal] {
+                    c->SetBusy(false);
+                    if (TableDataView* view = page.Get())
+                        view->LoadEnded(refusedHere, ReadOnlyRefusalMessage(refusal).Trim().Trim(false).utf8_string());
+                });
+                return;
+            }
+        }
         LiteralStyle literalStyle;
         bool inTransaction = false;
         ReadLiteralStyle(handle, &literalStyle, &inTransaction);
@@ -424,6 +453,7 @@ void TableDataView::RowSetBegins(ColumnFactsList list, std::vector<std::string> 
     page->cells = store;
     page->conv = ActiveConvShared();
     session.eligibility = DecideEditability(fields, facts);
+    LimitToReadOnly(session.eligibility, session.LiveConnection());
     std::vector<bool> binary;
     for (const ColumnFacts& field : fields)
         binary.push_back(field.Binary());
@@ -472,7 +502,9 @@ void TableDataView::LoadEnded(int errorNo, const std::string& error)
         ColourResultGrid(grid);
         reasonLine->SetLabel(wxString());
         EditsChanged();
-        ShowNote(ErrorMessage(errorNo, FromServerBytes(error.c_str())).Trim().Trim(false), true);
+        ShowNote(errorNo == refusedHere ? wxString::FromUTF8(error)
+                                        : ErrorMessage(errorNo, FromServerBytes(error.c_str())).Trim().Trim(false),
+                 true);
         statusLine->SetLabel(wxString());
         return;
     }

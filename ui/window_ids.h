@@ -133,6 +133,8 @@ enum WindowId {
     // Outside the range above: bound on its own.
     ID_SCHEMA_TABLE_OPEN_DATA = 14020,
     ID_SCHEMA_TABLE_IMPORT_CSV = 14030,
+    // The server node's read-only switch.
+    ID_SCHEMA_SERVER_READ_ONLY = 13300,
 
     // Dump and copy: the tree's items and the File menu's, the dump dialog's controls.
     ID_SCHEMA_DB_DUMP = 13800,
