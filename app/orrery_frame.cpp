@@ -90,6 +90,13 @@ Orrery::Orrery(wxWindow* parent, DbSession* dbSession, wxWindowID id, const wxSt
     SetUpStatusFields(statusBar);
     SetStatusBar(statusBar);
     ShowConnectionStatus(editNotebook->PageConnection(0), statusBar);
+    // A tab shown while its session connected gets its database and host now.
+    editNotebook->OnTabConnected([this](int page) {
+        if (page != editNotebook->GetSelection())
+            return;
+        SwitchPageDatabases(-2, page, editNotebook, dbChoice, statusBar);
+        ShowConnectionStatus(editNotebook->PageConnection(page), statusBar);
+    });
     ApplyAppearance();
 
     // Without a notification area the icon would never be seen, and closing the

@@ -261,6 +261,8 @@ int EditNotebook::AddQueryTab(int page, const wxString& text)
             // Last: this destroys the attempt, and with it this function.
             std::unique_ptr<ConnectAttempt> done = std::move(tab.attempt);
             RefreshTabLabels();
+            if (tab.session && tabConnected)
+                tabConnected(at);
         });
     } else if (!shared) {
         tab.failure = "the connection has no session open";

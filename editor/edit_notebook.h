@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -130,6 +131,9 @@ public:
     // A tab's run waits for the shared session (the caption says so).
     void SetPageQueued(int page, bool queued);
 
+    // Called with the tab's page once a new tab's session is connected.
+    void OnTabConnected(std::function<void(int page)> connected) { tabConnected = std::move(connected); }
+
     // Has the selected page look whether its file was changed on disk, once
     // the events in hand have run (a page change, the window's activation).
     void CheckShownFileSoon();
@@ -158,6 +162,7 @@ private:
     std::vector<std::unique_ptr<Server>> servers;
     wxSimplebook* resultBook = nullptr;
     ResultNotebook* blankResults = nullptr;
+    std::function<void(int page)> tabConnected;
     unsigned long nextServerKey = 1;
     // While a tab is deleted: the index, among the remaining tabs, of the
     // selected tab when that tab is not the one deleted; -1 otherwise.

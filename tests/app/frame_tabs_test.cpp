@@ -77,6 +77,8 @@ TEST_F(FrameTabsTest, EachTabRunsOnItsOwnSessionAndKeepsItsOwnResults)
     const int second = NewTab();
     ASSERT_EQ(second, 1);
     EXPECT_EQ(frame->editNotebook->ServerCount(), 1);
+    // The new tab's session starts in the connection's database.
+    EXPECT_EQ(frame->dbChoice->GetStringSelection(), wxString::FromUTF8(TestServerParams().db));
     EXPECT_EQ(frame->schemaTree->GetChildrenCount(frame->schemaTree->GetRootItem(), false), 1u);
 
     const wxString firstId = SessionIdShownIn(0);
@@ -193,6 +195,13 @@ TEST_F(FrameTabsTest, StopInOneTabLeavesTheOtherTabsRunGoing)
     Start("select sleep(60)");
     ASSERT_TRUE(Session(0)->Busy());
     ASSERT_TRUE(Session(second)->Busy());
+    // The tree opens a database while the stream runs.
+    wxTreeItemId db = Child(ServerNode(), wxString::FromUTF8(TestServerParams().db));
+    ASSERT_TRUE(db.IsOk());
+    wxTreeEvent activate(wxEVT_TREE_ITEM_ACTIVATED, frame->schemaTree, db);
+    frame->schemaTree->HandleWindowEvent(activate);
+    EXPECT_TRUE(WaitUntil([&] { return Child(db, "customers").IsOk(); }, 10000)) << "the tree waited for the stream";
+    EXPECT_TRUE(Session(0)->Busy());
     frame->ProcessCommand(ID_MENU_STOP);
     EXPECT_TRUE(WaitUntil([&] { return !Session(second)->Busy(); }, 10000));
     RunPendingEvents(200);
