@@ -11,6 +11,7 @@
 #include "db/connection.h"
 #include "tests/app/frame_fixture.h"
 #include "tests/support/conn_dlg_expect.h"
+#include "results/result_edits.h"
 #include "tests/support/message_page.h"
 #include "ui/window_ids.h"
 
@@ -273,6 +274,26 @@ TEST_F(FrameTabsTest, CloseAndReopenTabs)
     EXPECT_EQ(ConnectionWithId(last), nullptr);
     // The result pane shows blank pages, usable by the commands.
     EXPECT_NE(frame->CurrentResults(), nullptr);
+}
+
+TEST_F(FrameTabsTest, ClosingATabWithChangesNotAppliedAsksAndTheOtherTabKeepsItsOwn)
+{
+    const int second = NewTab();
+    Run("select id, name from customers order by id");
+    ResultGridPane* pane = EditableResultPane();
+    ASSERT_NE(pane, nullptr);
+    pane->Grid()->SetCellValue(0, 1, "changed in the second tab");
+    ASSERT_TRUE(frame->editNotebook->PageResults(second)->GetResultEdits()->AnyPending());
+    EXPECT_FALSE(frame->editNotebook->PageResults(0)->GetResultEdits()->AnyPending());
+
+    const char* question = "Changes on rows read in this tab have not been applied. Close it anyway?";
+    wxTEST_DIALOG(Menu(ID_MENU_CLOSE_TAB), ExpectBox(question, "Close Tab", wxID_NO));
+    EXPECT_EQ(frame->editNotebook->GetPageCount(), 2u);
+    // The first tab has nothing pending: it would close at once, but it is
+    // the connection's last tab once the second goes.
+    wxTEST_DIALOG(Menu(ID_MENU_CLOSE_TAB), ExpectBox(question, "Close Tab", wxID_YES));
+    EXPECT_EQ(frame->editNotebook->GetPageCount(), 1u);
+    EXPECT_NE(QueryValue(PageHandle(), "select name from customers order by id limit 1"), "changed in the second tab");
 }
 
 class OneSessionTabsTest : public FrameTabsTest {
