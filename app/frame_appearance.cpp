@@ -1,4 +1,6 @@
 // View > Appearance, and following the desktop's appearance while running.
+#include <vector>
+
 #include <wx/aui/framemanager.h>
 #include <wx/aui/dockart.h>
 #include <wx/aui/tabart.h>
@@ -76,7 +78,16 @@ void Orrery::ApplyAppearance()
     for (Edit* editor : editNotebook->GetPageEditors())
         editor->ApplyColours();
     queryLog->ApplyColours();
-    resultNotebook->ApplyColours();
+    // Every tab's result pages, and the blank ones shown while no tab is
+    // open. A new tab art may have tabs of another height, which a notebook
+    // lays out only when it is sized: the book around them keeps its size.
+    std::vector<ResultNotebook*> results{editNotebook->PageResults(-1)};
+    for (int page = 0; page < static_cast<int>(editNotebook->GetPageCount()); ++page)
+        results.push_back(editNotebook->PageResults(page));
+    for (ResultNotebook* book : results) {
+        book->ApplyColours();
+        book->SendSizeEvent();
+    }
     if (historyPane)
         historyPane->ApplyColours();
     // The tree is drawn by the toolkit's generic control, which keeps the

@@ -50,6 +50,7 @@ wxBEGIN_EVENT_TABLE(Orrery, wxFrame)
     EVT_MENU(ID_SCHEMA_TABLE_OPEN_DATA, Orrery::OnSchemaCommand)
     EVT_AUINOTEBOOK_PAGE_CHANGED(ID_EDIT_NOTEBOOK, Orrery::OnEditorPageChanged)
     EVT_MENU(ID_MENU_STOP, Orrery::OnStopCommand)
+    EVT_MENU_RANGE(ID_MENU_NEW_TAB, ID_MENU_PREVIOUS_TAB, Orrery::OnTabCommand)
     EVT_MENU_RANGE(ID_MENU_DATA_FIRST, ID_MENU_DATA_LAST, Orrery::OnDataCommand)
     EVT_UPDATE_UI(ID_MENU_STOP, Orrery::OnUpdateStop)
     EVT_UPDATE_UI(ID_TOOL_STOP, Orrery::OnUpdateStop)
@@ -78,18 +79,34 @@ bool Orrery::ConfirmExit()
             break;
         }
     }
-    if (TableDataView::AnyPendingIn(resultNotebook) &&
-        wxMessageBox("Some data pages have changes that were not applied. Exit anyway?", "Exit",
-                     wxYES_NO | wxICON_QUESTION, nullptr) != wxYES)
-        return false;
-    if (TableDesigner::AnyUnappliedIn(resultNotebook) &&
-        wxMessageBox("Some table designs have changes that were not applied. Exit anyway?", "Exit",
-                     wxYES_NO | wxICON_QUESTION, nullptr) != wxYES)
-        return false;
-    if (resultNotebook->GetResultEdits()->AnyPending() &&
-        wxMessageBox("The Result page has changes that were not applied. Exit anyway?", "Exit",
-                     wxYES_NO | wxICON_QUESTION, nullptr) != wxYES)
-        return false;
+    std::vector<ResultNotebook*> results{CurrentResults()};
+    for (int page = 0; page < static_cast<int>(editNotebook->GetPageCount()); ++page)
+        if (editNotebook->PageResults(page) != results.front())
+            results.push_back(editNotebook->PageResults(page));
+    for (ResultNotebook* book : results) {
+        if (book && TableDataView::AnyPendingIn(book)) {
+            if (wxMessageBox("Some data pages have changes that were not applied. Exit anyway?", "Exit",
+                             wxYES_NO | wxICON_QUESTION, nullptr) != wxYES)
+                return false;
+            break;
+        }
+    }
+    for (ResultNotebook* book : results) {
+        if (book && TableDesigner::AnyUnappliedIn(book)) {
+            if (wxMessageBox("Some table designs have changes that were not applied. Exit anyway?", "Exit",
+                             wxYES_NO | wxICON_QUESTION, nullptr) != wxYES)
+                return false;
+            break;
+        }
+    }
+    for (ResultNotebook* book : results) {
+        if (book && book->GetResultEdits()->AnyPending()) {
+            if (wxMessageBox("The Result page has changes that were not applied. Exit anyway?", "Exit",
+                             wxYES_NO | wxICON_QUESTION, nullptr) != wxYES)
+                return false;
+            break;
+        }
+    }
     // The connections stop their runs and close when the pages go; the
     // program's own reads are stopped without a word.
     if (editNotebook->AnyUserRunInFlight())
@@ -105,13 +122,7 @@ void Orrery::RunOnCurrentPage(const wxString& sql, bool asText)
         wxMessageBox("No connection is open.", "Message", wxOK, nullptr);
         return;
     }
-    RunStatements(connection, sql, resultNotebook, statusBar, dbChoice, queryLog, asText);
-}
-
-void Orrery::OnRunRequest(RunRequestEvent& event)
-{
-    event.SetStarted(RunStatements(event.GetConnection(), event.GetSql(), resultNotebook, statusBar, dbChoice,
-                                   queryLog, event.AsText(), event.EndHandler()));
+    RunStatements(connection, sql, CurrentResults(), statusBar, dbChoice, queryLog, asText);
 }
 
 wxString Orrery::QueryToExport()
@@ -124,14 +135,6 @@ wxString Orrery::QueryToExport()
         return selected;
     const StatementSpan span = editor->StatementAtCaret();
     return span.IsValid() ? editor->GetTextRange(span.start, span.end) : wxString();
-}
-
-void Orrery::StopCurrentRun()
-{
-    Connection* connection = editNotebook->CurrentConnection();
-    if (!connection || !connection->Busy())
-        return;
-    StopConnectionRun(connection, resultNotebook, statusBar);
 }
 
 bool Orrery::StopRunBefore(const wxString& caption)
@@ -154,6 +157,7 @@ void Orrery::OnStopCommand(wxCommandEvent&)
 
 void Orrery::OnDataCommand(wxCommandEvent& event)
 {
+    ResultNotebook* resultNotebook = CurrentResults();
     auto* view = dynamic_cast<TableDataView*>(resultNotebook->GetCurrentPage());
     // Not on a data page: the rows of the Result page that can be edited.
     ResultGridPane* pane = view ? nullptr : resultNotebook->GetResultEdits()->PaneForCommand();
@@ -186,15 +190,11 @@ void Orrery::OnDataCommand(wxCommandEvent& event)
 
 void Orrery::OnUpdateApplyData(wxUpdateUIEvent& event)
 {
+    ResultNotebook* resultNotebook = CurrentResults();
     auto* view = resultNotebook ? dynamic_cast<TableDataView*>(resultNotebook->GetCurrentPage()) : nullptr;
     event.Enable(view && view->HasPendingEdits() && !view->Applying() && !view->Loading());
 }
 
-void Orrery::OnUpdateStop(wxUpdateUIEvent& event)
-{
-    Connection* connection = editNotebook ? editNotebook->CurrentConnection() : nullptr;
-    event.Enable(connection && connection->Busy());
-}
 
 void Orrery::FocusCurrentEditor()
 {
@@ -310,6 +310,12 @@ void Orrery::OnEditorEscape(wxKeyEvent& event)
     // accelerator can see it (the styled text controls, the result grids), so
     // Exit is run from here for every part of the frame. Left to the control:
     // keys meant for an open menu, and Escape closing an open keyword list.
+    // Ctrl+Tab is the toolkit's focus key in a notebook: taken here first.
+    if (event.GetKeyCode() == WXK_TAB && openMenus == 0 &&
+        (event.GetModifiers() == wxMOD_CONTROL || event.GetModifiers() == (wxMOD_CONTROL | wxMOD_SHIFT))) {
+        MoveToTab(event.ShiftDown() ? -1 : 1);
+        return;
+    }
     if (event.GetKeyCode() == WXK_ESCAPE && event.GetModifiers() == wxMOD_NONE && openMenus == 0) {
         auto* text = dynamic_cast<wxStyledTextCtrl*>(event.GetEventObject());
         if (!text || !text->AutoCompActive()) {
@@ -381,10 +387,10 @@ void Orrery::OnMenuCommand(wxCommandEvent& event)
         OpenNewConnection(schemaTree, editNotebook, dbChoice, statusBar, queryLog);
         break;
     case ID_MENU_EXPORT:
-        ExportResultWithDialog(this, resultNotebook);
+        ExportResultWithDialog(this, CurrentResults());
         break;
     case ID_MENU_EXPORT_QUERY:
-        ExportQueryWithDialog(this, editNotebook->CurrentConnection(), QueryToExport(), resultNotebook,
+        ExportQueryWithDialog(this, editNotebook->CurrentConnection(), QueryToExport(), CurrentResults(),
                               statusBar);
         break;
     }

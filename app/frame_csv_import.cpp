@@ -61,7 +61,7 @@ void ShowImportDialog(Orrery* frame, Connection* connection, const wxString& pat
                      nullptr);
         return;
     }
-    StartCsvImport(connection, std::move(options), target, frame->resultNotebook, frame->statusBar);
+    StartCsvImport(connection, std::move(options), target, frame->CurrentResults(), frame->statusBar);
 }
 
 void ImportCsvCommand(Orrery* frame)

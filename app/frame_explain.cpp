@@ -31,5 +31,5 @@ void Orrery::ExplainCurrentStatement(bool analyze)
         wxMessageBox("Explain Analyze runs the statement, and what it changes stays changed. Run it?",
                       "Explain Analyze", wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, nullptr) != wxYES)
         return;
-    ExplainStatement(connection, statement, analyze, resultNotebook, queryLog);
+    ExplainStatement(connection, statement, analyze, CurrentResults(), queryLog);
 }

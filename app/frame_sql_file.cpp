@@ -45,7 +45,7 @@ void AskAndRun(Orrery* frame, Connection* connection, const wxString& path, cons
         options.serverConv = ActiveConvShared();
         options.fileCharset = SqlFileCharset(encoding);
     }
-    StartSqlFileRun(connection, std::move(options), frame->resultNotebook, frame->statusBar);
+    StartSqlFileRun(connection, std::move(options), frame->CurrentResults(), frame->statusBar);
 }
 
 void RunSqlFileCommand(Orrery* frame)

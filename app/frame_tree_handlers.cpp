@@ -12,12 +12,28 @@
 void Orrery::OnTreeItemActivated(wxTreeEvent& event)
 {
     const wxTreeItemId item = event.GetItem();
+    ShowTabOfTreeItem(item);
     ActivateSchemaItem(editNotebook, item, schemaTree, statusBar, dbChoice, queryLog,
-                       resultNotebook);
+                       CurrentResults());
     // The tree toggles an item on a double click that nobody handled, but
     // never on Return; toggled here, both load and then expand (or collapse).
     if (item.IsOk() && schemaTree->ItemHasChildren(item))
         schemaTree->Toggle(item);
+}
+
+void Orrery::ShowTabOfTreeItem(wxTreeItemId item)
+{
+    if (!item.IsOk() || item == schemaTree->GetRootItem())
+        return;
+    // The item's server node: the child of the (hidden) root above it.
+    while (schemaTree->GetItemParent(item).IsOk() && schemaTree->GetItemParent(item) != schemaTree->GetRootItem())
+        item = schemaTree->GetItemParent(item);
+    const int server = ServerIndexOf(item, schemaTree);
+    if (editNotebook->ServerOfPage(editNotebook->GetSelection()) == server)
+        return;
+    const int page = editNotebook->PageOfServer(server);
+    if (page >= 0)
+        editNotebook->SetSelection(static_cast<size_t>(page));
 }
 
 void Orrery::OnTreeItemMenu(wxTreeEvent& event)
@@ -32,8 +48,9 @@ void Orrery::OnTreeItemMenu(wxTreeEvent& event)
 
 void Orrery::OnSchemaCommand(wxCommandEvent& event)
 {
+    ShowTabOfTreeItem(schemaTree->GetSelection());
     RunSchemaCommand(event.GetId(), editNotebook, schemaTree->GetSelection(), schemaTree, statusBar,
-                     dbChoice, queryLog, resultNotebook);
+                     dbChoice, queryLog, CurrentResults());
     FocusCurrentEditor();
 }
 

@@ -2,6 +2,7 @@
 
 #include <wx/choice.h>
 #include <wx/menu.h>
+#include <wx/simplebook.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 
@@ -12,6 +13,7 @@
 #include "app/frame_pictures.h"
 #include "app/frame_read_only.h"
 #include "app/frame_sql_file.h"
+#include "app/tab_run_queue.h"
 #include "app/task_bar_icon.h"
 #include "connect/link_notice.h"
 #include "db/db_session.h"
@@ -45,12 +47,14 @@ Orrery::Orrery(wxWindow* parent, DbSession* dbSession, wxWindowID id, const wxSt
                                 wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT,
                                 wxDefaultValidator, "treeCtrl");
     editNotebook = new EditNotebook(this, ID_EDIT_NOTEBOOK, wxDefaultPosition, wxSize(wxDefaultCoord, 600));
+    // Each tab's result pages stay made while other tabs are shown.
+    resultBook = new wxSimplebook(this, wxID_ANY);
+    editNotebook->SetResultBook(resultBook);
     // The facts go with the handle (an SSH tunnel among them ends with the page).
     editNotebook->AddEditPage(dbSession->handle, std::move(dbSession->facts), dbSession->name);
     FillServerNode(editNotebook->PageConnection(0), schemaTree, editNotebook, dbSession->name, dbChoice,
                    true, 0);
 
-    resultNotebook = new ResultNotebook(this, wxID_ANY);
     queryLog = new Edit(this, wxID_ANY, wxDefaultPosition, wxSize(wxDefaultCoord, 120),
                         wxSUNKEN_BORDER | wxVSCROLL, false);
     NoteUnencryptedLink(editNotebook->PageConnection(0), queryLog);
@@ -83,7 +87,7 @@ Orrery::Orrery(wxWindow* parent, DbSession* dbSession, wxWindowID id, const wxSt
     BindReadOnlySwitch(this);
     auiManager.AddPane(editNotebook,
                        wxAuiPaneInfo().Name("editor").CenterPane().Top().Layer(0).Row(0).Position(0));
-    auiManager.AddPane(resultNotebook, wxAuiPaneInfo().Name("output").CenterPane());
+    auiManager.AddPane(resultBook, wxAuiPaneInfo().Name("output").CenterPane());
     auiManager.Update();
 
     // 0x0200 is no status-bar style in this toolkit version; the bar behaves as
@@ -92,6 +96,13 @@ Orrery::Orrery(wxWindow* parent, DbSession* dbSession, wxWindowID id, const wxSt
     SetUpStatusFields(statusBar);
     SetStatusBar(statusBar);
     ShowConnectionStatus(editNotebook->PageConnection(0), statusBar);
+    // A tab shown while its session connected gets its database and host now.
+    editNotebook->OnTabConnected([this](int page) {
+        if (page != editNotebook->GetSelection())
+            return;
+        SwitchPageDatabases(-2, page, editNotebook, dbChoice, statusBar);
+        ShowConnectionStatus(editNotebook->PageConnection(page), statusBar);
+    });
     ApplyAppearance();
 
     // Without a notification area the icon would never be seen, and closing the
@@ -100,6 +111,11 @@ Orrery::Orrery(wxWindow* parent, DbSession* dbSession, wxWindowID id, const wxSt
         trayIcon = new MyTaskBarIcon(this);
         trayIcon->SetIcon(IconFromName("Icon/mysql.xpm"), ORRERY_TITLE);
     }
+}
+
+ResultNotebook* Orrery::CurrentResults() const
+{
+    return editNotebook ? editNotebook->CurrentResults() : nullptr;
 }
 
 Orrery::~Orrery()
@@ -116,6 +132,13 @@ void Orrery::BuildMenuBar()
     fileMenu->Append(ID_MENU_NEW, wxGetTranslation("New\tCtrl+N"), wxString());
     fileMenu->Append(ID_MENU_OPEN, wxGetTranslation("Open\tCtrl+O"), wxString());
     fileMenu->Append(ID_MENU_SAVE, wxGetTranslation("Save\tCtrl+S"), wxString());
+    fileMenu->AppendSeparator();
+    // Ctrl+Tab and Ctrl+Shift+Tab move between the tabs too (OnEditorEscape).
+    fileMenu->Append(ID_MENU_NEW_TAB, "New Query Tab\tCtrl+T", wxString());
+    fileMenu->Append(ID_MENU_CLOSE_TAB, "Close Tab\tCtrl+W", wxString());
+    fileMenu->Append(ID_MENU_REOPEN_TAB, "Reopen Closed Tab\tCtrl+Shift+T", wxString());
+    fileMenu->Append(ID_MENU_NEXT_TAB, "Next Tab\tCtrl+PgDn", wxString());
+    fileMenu->Append(ID_MENU_PREVIOUS_TAB, "Previous Tab\tCtrl+PgUp", wxString());
     fileMenu->AppendSeparator();
     fileMenu->Append(ID_MENU_RUN_SQL_FILE, "Run SQL File...", wxString());
     fileMenu->Append(ID_MENU_DUMP, "Dump to SQL File...", wxString());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include <wx/aui/auibook.h>
 #include <wx/aui/framemanager.h>
@@ -15,10 +16,12 @@ class Edit;
 class EditNotebook;
 class HistoryPane;
 class HistoryRecorder;
+class TabRunQueue;
 class MyTaskBarIcon;
 class ResultNotebook;
 class wxChoice;
 class wxMenu;
+class wxSimplebook;
 class wxStatusBar;
 
 // The main window: schema tree, editor pages, result pages and query log in
@@ -58,7 +61,20 @@ public:
     // rather keep it; otherwise stops it (waiting for its end) and returns true.
     bool StopRunBefore(const wxString& caption);
 
-    ResultNotebook* resultNotebook = nullptr;
+    // The current tab's result pages (blank ones while no tab is open).
+    ResultNotebook* CurrentResults() const;
+
+    // Query tabs: a new one on a session of its own for the current tab's
+    // connection; closing one (asking what closing loses, and closing the
+    // connection with its last tab); the last closed one back with its text;
+    // moving to the next (step 1) or previous (-1) tab.
+    void NewQueryTab();
+    bool CloseTab(int page);
+    void ReopenClosedTab();
+    void MoveToTab(int step);
+
+    // Holds one ResultNotebook per tab, the current tab's shown.
+    wxSimplebook* resultBook = nullptr;
     Edit* queryLog = nullptr;
     wxAuiManager auiManager;
     bool autoComp = false;
@@ -78,6 +94,21 @@ private:
 
     int openMenus = 0;
     int encodingSelection = 0;
+    // Closed tabs, the last closed at the back: their connection and text.
+    struct ClosedTab {
+        unsigned long serverKey = 0;
+        wxString text;
+    };
+    std::vector<ClosedTab> closedTabs;
+    // Runs of tabs that share a session, waiting for it.
+    std::unique_ptr<TabRunQueue> runQueue;
+    void OnTabCommand(wxCommandEvent& event);
+    // Makes a tab of the tree item's connection the current one, so that the
+    // tree's commands show their results in it.
+    void ShowTabOfTreeItem(wxTreeItemId item);
+    // onEnd, then the shown tab's database and host put back in the status
+    // bar and the database choice when the run was another tab's.
+    RunEndHandler KeepShownTabStatus(Edit* editor, RunEndHandler onEnd);
 
     void FocusCurrentEditor();
     void RunCommand(int id);

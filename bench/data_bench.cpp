@@ -186,7 +186,7 @@ TableDataView* OpenData(Orrery* frame, PageWatch& watch)
     watch.openedAt = Now();
     wxCommandEvent open(wxEVT_MENU, ID_SCHEMA_TABLE_OPEN_DATA);
     frame->GetEventHandler()->ProcessEvent(open);
-    watch.view = dynamic_cast<TableDataView*>(frame->resultNotebook->GetCurrentPage());
+    watch.view = dynamic_cast<TableDataView*>(frame->CurrentResults()->GetCurrentPage());
     if (!watch.view)
         Fail("Open Data made no data page");
     return watch.view;

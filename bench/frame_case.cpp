@@ -207,8 +207,8 @@ private:
     bool ShowsRows(wxWindow* window) const
     {
         if (TextRun())
-            return window == frame->resultNotebook->GetTextCtrl() &&
-                   frame->resultNotebook->GetTextCtrl()->GetLength() > 0;
+            return window == frame->CurrentResults()->GetTextCtrl() &&
+                   frame->CurrentResults()->GetTextCtrl()->GetLength() > 0;
         auto* grid = wxDynamicCast(window->GetParent(), wxGrid);
         return grid && window == grid->GetGridWindow() && grid->GetNumberRows() > 0;
     }
@@ -218,7 +218,7 @@ private:
     long long GridRows() const
     {
         long long rows = 0;
-        for (wxGrid* grid : frame->resultNotebook->GetGrids())
+        for (wxGrid* grid : frame->CurrentResults()->GetGrids())
             rows += grid->GetNumberRows();
         return rows;
     }
@@ -299,10 +299,10 @@ private:
                 return;
             }
             // (The first grid: with many row sets, later ones may lie below the view.)
-            shown = TextRun() ? static_cast<wxWindow*>(frame->resultNotebook->GetTextCtrl())
-                    : frame->resultNotebook->GetGrids().empty()
+            shown = TextRun() ? static_cast<wxWindow*>(frame->CurrentResults()->GetTextCtrl())
+                    : frame->CurrentResults()->GetGrids().empty()
                         ? nullptr
-                        : frame->resultNotebook->GetGrids().front()->GetGridWindow();
+                        : frame->CurrentResults()->GetGrids().front()->GetGridWindow();
             if (!shown)
                 Fail("the run showed no grid");
             // Whatever the run left to paint is painted with the next frame;
@@ -331,7 +331,7 @@ private:
     // False once both are done.
     bool Scroll(double now)
     {
-        wxGrid* grid = frame->resultNotebook->GetGrids().front();
+        wxGrid* grid = frame->CurrentResults()->GetGrids().front();
         if (scrolls > 0)
             scrollMs[scrolls - 1] = (now - scrollAt) * 1000;
         if (scrolls == 2)
@@ -364,7 +364,7 @@ private:
         std::printf("peak_kb %ld\n", StatusKb("VmHWM"));
         std::printf("rss_end_kb %ld\n", StatusKb("VmRSS"));
         if (TextRun()) {
-            Edit* text = frame->resultNotebook->GetTextCtrl();
+            Edit* text = frame->CurrentResults()->GetTextCtrl();
             std::printf("text_bytes %d\n", text->GetLength());
             std::printf("text_lines %d\n", text->GetLineCount());
         } else if (plan.kind == FrameCase::Export) {
@@ -372,16 +372,16 @@ private:
             std::printf("export_bytes %lld\n", stat(plan.exportPath.c_str(), &written) == 0
                                                    ? static_cast<long long>(written.st_size)
                                                    : -1LL);
-            if (MessageText(frame->resultNotebook).Find("\nExported ") == wxNOT_FOUND) {
+            if (MessageText(frame->CurrentResults()).Find("\nExported ") == wxNOT_FOUND) {
                 std::fprintf(stderr, "the export did not end well: %s\n",
-                             MessageText(frame->resultNotebook).utf8_string().c_str());
+                             MessageText(frame->CurrentResults()).utf8_string().c_str());
                 Finish(3);
             }
         } else {
             std::printf("rows %lld\n", GridRows());
         }
         if (plan.scroll) {
-            wxGrid* grid = frame->resultNotebook->GetGrids().front();
+            wxGrid* grid = frame->CurrentResults()->GetGrids().front();
             std::printf("scroll_last_ms %.1f\nscroll_first_ms %.1f\n", scrollMs[0], scrollMs[1]);
             // Far down and back, the grid's cells read as the rows they are.
             std::printf("last_row %s\n", grid->GetCellValue(grid->GetNumberRows() - 1, 0).utf8_string().c_str());
@@ -389,13 +389,13 @@ private:
         if (plan.kind == FrameCase::Stop) {
             std::printf("stop_seconds %.4f\n", doneAt - stopAt);
             std::printf("stopped_1317 %d\n",
-                        MessageText(frame->resultNotebook).Find("Error 1317") != wxNOT_FOUND);
+                        MessageText(frame->CurrentResults()).Find("Error 1317") != wxNOT_FOUND);
         }
         if (plan.kind == FrameCase::Gap)
             std::printf("max_gap_ms %.1f\nmax_gap_end %.4f\n", gap.maxGap * 1000, gap.maxGapEnd - keyAt);
         if (plan.gapToIdle && !TextRun()) {
             // Each row set scrolled into view has its grid with its rows.
-            GridStack* stack = frame->resultNotebook->GetGridStack();
+            GridStack* stack = frame->CurrentResults()->GetGridStack();
             std::size_t reachable = 0;
             for (std::size_t i = 0; i < stack->Count(); ++i)
                 if (wxGrid* grid = stack->ShowGrid(i); grid && grid->GetNumberRows() > 0)

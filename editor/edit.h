@@ -37,6 +37,8 @@ public:
     // page read or saved it, asks first; No writes nothing (false).
     bool SaveFile(const wxString& path);
     bool Modified();
+    // The file the text was loaded from or saved to; empty for none.
+    const wxString& FilePath() const { return fileName; }
     // Makes the page one without a file (New).
     void ForgetFile();
 

@@ -39,11 +39,7 @@ Connection* Edit::PageConnection() const
     EditNotebook* notebook = targets ? targets->GetEditNotebook() : nullptr;
     if (!notebook)
         return nullptr;
-    const std::vector<Edit*> editors = notebook->GetPageEditors();
-    for (std::size_t i = 0; i < editors.size(); ++i)
-        if (editors[i] == this)
-            return notebook->PageConnection(static_cast<int>(i));
-    return nullptr;
+    return notebook->PageConnection(notebook->PageOfEditor(this));
 }
 
 CompletionNames& Edit::Names()
@@ -88,7 +84,10 @@ bool Edit::RunText(const wxString& sql, bool asText, int sentOffset)
 {
     RunTargets* targets = FindRunTargets(this);
     EditNotebook* notebook = targets ? targets->GetEditNotebook() : nullptr;
-    Connection* connection = notebook ? notebook->CurrentConnection() : nullptr;
+    // An editor of a tab runs on its tab's session; another (the Text page)
+    // on the current tab's.
+    const int page = notebook ? notebook->PageOfEditor(this) : -1;
+    Connection* connection = !notebook ? nullptr : page >= 0 ? notebook->PageConnection(page) : notebook->CurrentConnection();
     // Without a connection (no page left, or a page without a handle) there is
     // nothing to run on.
     if (!connection)

@@ -43,6 +43,11 @@ public:
     void AddStatus(const std::shared_ptr<const ResultPage>& page, bool asText);
     void EndRun(int rowSetCount);
 
+    // The name of the tab the pages belong to, which the query log's
+    // entries of its runs carry ("" for none).
+    void SetLogName(const wxString& name) { logName = name; }
+    const wxString& LogName() const { return logName; }
+
     Edit* GetTextCtrl() const { return textCtrl; }
     PlanPage* GetPlanPage() const { return planPage; }
 
@@ -75,6 +80,7 @@ private:
     void SetMessageStyle(bool error);
 
     ResultPageArray pages;
+    wxString logName;
     GridStack* gridStack = nullptr;
     std::unique_ptr<ResultEdits> resultEdits;
     wxTextCtrl* messageCtrl = nullptr;

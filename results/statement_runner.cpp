@@ -42,13 +42,16 @@ struct RunEnd {
     std::string currentDb;  // empty also for no current database
 };
 
-void AppendToLog(Edit* queryLog, const wxString& sql)
+void AppendToLog(Edit* queryLog, const wxString& sql, const wxString& tabName)
 {
     // One append and one scroll for the whole text: line by line, a run of a
     // thousand statements held the window for a tenth of a second.
-    const std::vector<wxString> lines = QueryLogLines(sql);
+    std::vector<wxString> lines = QueryLogLines(sql);
     if (lines.empty())
         return;
+    // A comment line names the tab the run was made in.
+    if (!tabName.empty())
+        lines.insert(lines.begin(), "# Tab " + tabName);
     wxString text;
     for (const wxString& line : lines) {
         text += line;
@@ -222,7 +225,7 @@ public:
             if (!ended.empty())
                 AppendRed(resultNotebook, "\n" + wxString::FromUTF8(ended) + "\n");
         }
-        AppendToLog(queryLog, sql);
+        AppendToLog(queryLog, sql, resultNotebook ? resultNotebook->LogName() : wxString());
 
         ShowStatusTime(statusBar, ElapsedText(ElapsedMillis()) + WarningCountText(warningCount));
         ShowHostStatus(connection, statusBar, *conv);

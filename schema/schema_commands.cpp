@@ -103,13 +103,15 @@ void Reconnect(wxTreeItemId item, wxTreeCtrl* tree, EditNotebook* editNotebook, 
             }
             batches.emplace_back(new QueryBatch{node, 1});
         },
-        [queryLog](SchemaBatches& batches) {
+        [queryLog, editNotebook, id = connection->Id()](SchemaBatches& batches) {
             const ResultNode* node = batches[0]->head;
             const wxString text = FromServerBytes(node->text ? node->text->c_str() : "");
             if (node->kind == ResultError) {
                 wxMessageBox(text, "Message", wxOK | wxCENTRE);
                 return;
             }
+            // The tree's own session is made again like the one that is back.
+            editNotebook->RenewCatalogueSession(editNotebook->ServerOfConnection(id));
             const bool readOnly = queryLog->GetReadOnly();
             queryLog->SetReadOnly(false);
             queryLog->AppendText("# Reconnect to Server " + text + "\n");
@@ -117,16 +119,18 @@ void Reconnect(wxTreeItemId item, wxTreeCtrl* tree, EditNotebook* editNotebook, 
         });
 }
 
-// Lists the connection's databases afresh in its server node, if its page is
-// still there.
+// Lists the databases afresh in the server node of the connection the
+// session belongs to, if it is still open.
 void RelistDatabases(ConnectionId id, wxTreeCtrl* tree, EditNotebook* editNotebook, wxChoice* dbChoice)
 {
-    const int page = editNotebook->PageOfConnection(id);
-    Connection* connection = ConnectionWithId(id);
-    if (page < 0 || !connection)
+    const int server = editNotebook->ServerOfConnection(id);
+    if (server < 0)
         return;
-    connection->NoteSchemaChanged();
-    FillServerNode(connection, tree, editNotebook, wxString(), dbChoice, false, page);
+    for (int page : editNotebook->PagesOfServer(server))
+        if (Connection* tab = editNotebook->PageConnection(page))
+            tab->NoteSchemaChanged();
+    FillServerNode(editNotebook->CatalogueConnection(server), tree, editNotebook, wxString(), dbChoice, false,
+                   server);
 }
 
 // Asks for the database's name, shows the statement, and only then sends it,
@@ -205,30 +209,54 @@ void ShowDatabaseProperties(wxTreeItemId item, wxTreeCtrl* tree, EditNotebook* e
 
 void CloseConnection(wxTreeItemId item, wxTreeCtrl* tree, EditNotebook* editNotebook, ResultNotebook* resultNotebook)
 {
-    const int index = ServerIndexOf(item, tree);
-    if (Connection* connection = editNotebook->PageConnection(index)) {
-        const ConnectionId id = connection->Id();
-        if (AnyPendingOfConnection(resultNotebook, id) &&
-            wxMessageBox("Changes on rows read on this connection have not been applied. Close it anyway?",
-                         "Close Connection", wxYES_NO | wxICON_QUESTION, nullptr) != wxYES)
+    const int server = ServerIndexOf(item, tree);
+    const std::vector<int> pages = editNotebook->PagesOfServer(server);
+    std::vector<ConnectionId> sessions;
+    for (int page : pages) {
+        Connection* connection = editNotebook->PageConnection(page);
+        if (!ConnectionIsFree(connection)) {
+            TellConnectionBusy();
             return;
-        // Its data pages and Result rows stay to be read, and send nothing more.
-        DetachPagesOfConnection(resultNotebook, id);
+        }
+        if (connection)
+            sessions.push_back(connection->Id());
     }
-    // Deleting the page ends its connection.
-    editNotebook->DeleteEditPage(index);
+    // The tabs' own result pages, and the pages shown where the tree's
+    // commands put them.
+    bool pending = false;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        for (ConnectionId id : sessions) {
+            if (ResultNotebook* own = editNotebook->PageResults(pages[i]))
+                pending = pending || AnyPendingOfConnection(own, id);
+            if (resultNotebook)
+                pending = pending || AnyPendingOfConnection(resultNotebook, id);
+        }
+    }
+    if (pending && wxMessageBox("Changes on rows read on this connection have not been applied. Close it anyway?",
+                                "Close Connection", wxYES_NO | wxICON_QUESTION, nullptr) != wxYES)
+        return;
+    // Pages kept elsewhere stay to be read, and send nothing more.
+    if (resultNotebook)
+        for (ConnectionId id : sessions)
+            DetachPagesOfConnection(resultNotebook, id);
+    // Deleting the tabs ends their sessions, with their own result pages.
+    editNotebook->DeleteServer(server);
     tree->Delete(item);
 }
 
 void RefreshServer(wxTreeItemId item, wxTreeCtrl* tree, EditNotebook* editNotebook,
                    wxChoice* dbChoice)
 {
-    Connection* connection = PageConnectionOf(item, tree, editNotebook);
+    const int server = ServerIndexOf(item, tree);
+    Connection* connection = editNotebook->CatalogueConnection(server);
     if (!connection)
         return;
+    for (int page : editNotebook->PagesOfServer(server))
+        if (Connection* tab = editNotebook->PageConnection(page))
+            tab->NoteSchemaChanged();
     connection->NoteSchemaChanged();
     // The old children stay until the new list has arrived.
-    FillServerNode(connection, tree, editNotebook, wxString(), dbChoice, false, ServerIndexOf(item, tree));
+    FillServerNode(connection, tree, editNotebook, wxString(), dbChoice, false, server);
 }
 
 }  // namespace
@@ -242,33 +270,56 @@ void ActivateSchemaItem(EditNotebook* editNotebook, wxTreeItemId item, wxTreeCtr
     const int kind = schemaTree->GetItemImage(item);
     if (kind == KindServer)
         return;
+    const wxString db = DatabaseOf(item, kind, schemaTree);
+    const wxString label = schemaTree->GetItemText(item);
+    if (kind == KindDatabase || kind == KindProcedureGroup || kind == KindFunctionGroup || kind == KindViewGroup) {
+        // The catalogue is read on the connection's own session for it, so a
+        // tab's long run never holds the tree up.
+        const wxTreeItemId server = AncestorOf(item, schemaTree, ServerDepth(kind));
+        Connection* catalogue = CatalogueConnectionOf(server, schemaTree, editNotebook);
+        if (!catalogue || !ConnectionIsFree(catalogue)) {
+            if (catalogue)
+                TellConnectionBusy();
+            return;
+        }
+        Connection* tab = PageConnectionOf(server, schemaTree, editNotebook);
+        const int childKind = kind == KindProcedureGroup ? KindProcedure
+                              : kind == KindFunctionGroup ? KindFunction
+                                                          : KindView;
+        if (kind != KindDatabase) {
+            LoadGroupNode(catalogue, db, kind, item, schemaTree, childKind);
+            return;
+        }
+        // An opened database keeps its children (its Refresh loads them
+        // again) but becomes the current tab's database all the same, when
+        // that tab is free to take the USE.
+        if (catalogue == tab) {
+            if (schemaTree->ItemHasChildren(item))
+                UseDatabaseNode(tab, label, statusBar, dbChoice);
+            else
+                LoadDatabaseNode(tab, label, item, schemaTree, statusBar, dbChoice);
+            return;
+        }
+        // The tab follows once the catalogue has found the database.
+        auto useInTab = [=] {
+            Connection* now = PageConnectionOf(server, schemaTree, editNotebook);
+            if (now && ConnectionIsFree(now))
+                UseDatabaseNode(now, label, statusBar, dbChoice);
+        };
+        if (schemaTree->ItemHasChildren(item))
+            useInTab();
+        else
+            LoadDatabaseNode(catalogue, label, item, schemaTree, nullptr, nullptr, useInTab);
+        return;
+    }
     Connection* connection = FreeConnectionOf(item, kind, schemaTree, editNotebook);
     if (!connection)
         return;
-    const wxString db = DatabaseOf(item, kind, schemaTree);
-    const wxString label = schemaTree->GetItemText(item);
 
     switch (kind) {
-    case KindDatabase:
-        // An opened database keeps its children (its Refresh loads them
-        // again) but becomes the session's database all the same.
-        if (schemaTree->ItemHasChildren(item))
-            UseDatabaseNode(connection, label, statusBar, dbChoice);
-        else
-            LoadDatabaseNode(connection, label, item, schemaTree, statusBar, dbChoice);
-        break;
     case KindTable:
         RunStatements(connection, "desc " + QualifiedName(db, label), resultNotebook, statusBar,
                       dbChoice, queryLog, false);
-        break;
-    case KindProcedureGroup:
-        LoadGroupNode(connection, db, kind, item, schemaTree, KindProcedure);
-        break;
-    case KindFunctionGroup:
-        LoadGroupNode(connection, db, kind, item, schemaTree, KindFunction);
-        break;
-    case KindViewGroup:
-        LoadGroupNode(connection, db, kind, item, schemaTree, KindView);
         break;
     case KindProcedure:
         LoadRoutineNode(connection, db, label, item, schemaTree, resultNotebook, KindProcedure, 0);
@@ -356,14 +407,18 @@ void RunSchemaCommand(int id, EditNotebook* editNotebook, wxTreeItemId item, wxT
     case ID_SCHEMA_SERVER_REFRESH:
         if (kind != KindServer)
             return;
-        if (!ConnectionIsFree(PageConnectionOf(item, schemaTree, editNotebook))) {
+        if (id == ID_SCHEMA_SERVER_CLOSE) {
+            CloseConnection(item, schemaTree, editNotebook, resultNotebook);
+            return;
+        }
+        if (!ConnectionIsFree(id == ID_SCHEMA_SERVER_RECONNECT
+                                  ? PageConnectionOf(item, schemaTree, editNotebook)
+                                  : CatalogueConnectionOf(item, schemaTree, editNotebook))) {
             TellConnectionBusy();
             return;
         }
         if (id == ID_SCHEMA_SERVER_RECONNECT)
             Reconnect(item, schemaTree, editNotebook, queryLog);
-        else if (id == ID_SCHEMA_SERVER_CLOSE)
-            CloseConnection(item, schemaTree, editNotebook, resultNotebook);
         else
             RefreshServer(item, schemaTree, editNotebook, dbChoice);
         return;

@@ -98,9 +98,6 @@ void FillServerNode(Connection* connection, wxTreeCtrl* tree, EditNotebook* note
         server = NthServerNode(tree, root, index);
     if (!server.IsOk())
         return;
-    // The page's list has its place at once; the answer fills it.
-    if (append)
-        notebook->SetPageDatabases(wxString(), true, index);
     ShowLoading(tree, server);
 
     QueryOnConnection(
@@ -116,8 +113,9 @@ void FillServerNode(Connection* connection, wxTreeCtrl* tree, EditNotebook* note
         },
         [connection, tree, notebook, dbChoice, server](SchemaBatches& batches) {
             HideLoading(tree, server);
-            const int page = notebook->PageOfConnection(connection->Id());
-            const bool current = page == notebook->GetSelection();
+            const int serverIndex = notebook->ServerOfConnection(connection->Id());
+            const int currentPage = notebook->GetSelection();
+            const bool current = serverIndex >= 0 && serverIndex == notebook->ServerOfPage(currentPage);
             const ResultNode* node = batches[0]->head;
             if (node->errorNo != 0) {
                 // The old lists stay; the user hears why nothing came.
@@ -138,12 +136,17 @@ void FillServerNode(Connection* connection, wxTreeCtrl* tree, EditNotebook* note
                 }
             }
             tree->Expand(server);
-            notebook->SetPageDatabases(list, false, page);
+            notebook->SetServerDatabases(list, serverIndex);
             if (current) {
                 dbChoice->Clear();
                 dbChoice->Append(names);
-                const int selected =
-                    dbChoice->FindString(FromServerBytes(batches[1]->head->text->c_str()), true);
+                // The current tab's database, which the catalogue's own
+                // session does not follow.
+                const Connection* shown = notebook->PageConnection(currentPage);
+                const std::string database = shown && shown != connection && !shown->CurrentDatabase().empty()
+                                                 ? shown->CurrentDatabase()
+                                                 : *batches[1]->head->text;
+                const int selected = dbChoice->FindString(FromServerBytes(database.c_str()), true);
                 if (selected != wxNOT_FOUND)
                     dbChoice->SetSelection(selected);
             }
@@ -162,7 +165,9 @@ void ShowUsedDatabase(Connection* connection, const QueryBatch& current, wxStatu
         const char* name = node->Cell(static_cast<std::size_t>(node->cols));
         connection->NoteCurrentDatabase(name ? name : "");
     }
-    ShowCurrentDbAnswer(current, statusBar, dbChoice);
+    // The catalogue's own session: its database is no tab's.
+    if (statusBar || dbChoice)
+        ShowCurrentDbAnswer(current, statusBar, dbChoice);
 }
 
 }  // namespace
@@ -185,7 +190,7 @@ void UseDatabaseNode(Connection* connection, wxString db, wxStatusBar* statusBar
 }
 
 void LoadDatabaseNode(Connection* connection, wxString db, wxTreeItemId item, wxTreeCtrl* tree,
-                      wxStatusBar* statusBar, wxChoice* dbChoice)
+                      wxStatusBar* statusBar, wxChoice* dbChoice, std::function<void()> loaded)
 {
     ShowLoading(tree, item);
     const bool started = QueryOnConnection(
@@ -200,7 +205,7 @@ void LoadDatabaseNode(Connection* connection, wxString db, wxTreeItemId item, wx
             batches.emplace_back(RunBatch(handle, "select database()"));
             batches.emplace_back(folders ? new QueryBatch : nullptr);
         },
-        [connection, tree, item, statusBar, dbChoice](SchemaBatches& batches) {
+        [connection, tree, item, statusBar, dbChoice, loaded](SchemaBatches& batches) {
             HideLoading(tree, item);
             if (!CheckOwnedBatch(batches[0]))
                 return;
@@ -214,6 +219,8 @@ void LoadDatabaseNode(Connection* connection, wxString db, wxTreeItemId item, wx
             // The loading child opened the item; it stays open with its answer.
             tree->Expand(item);
             ShowUsedDatabase(connection, *batches[2], statusBar, dbChoice);
+            if (loaded)
+                loaded();
         });
     if (!started)
         HideLoading(tree, item);
@@ -252,12 +259,17 @@ int ServerIndexOf(wxTreeItemId item, wxTreeCtrl* tree)
 
 MYSQL* ConnectionOf(wxTreeItemId item, wxTreeCtrl* tree, EditNotebook* notebook)
 {
-    return notebook->PageHandle(ServerIndexOf(item, tree));
+    return notebook->PageHandle(notebook->PageOfServer(ServerIndexOf(item, tree)));
 }
 
 Connection* PageConnectionOf(wxTreeItemId item, wxTreeCtrl* tree, EditNotebook* notebook)
 {
-    return notebook->PageConnection(ServerIndexOf(item, tree));
+    return notebook->PageConnection(notebook->PageOfServer(ServerIndexOf(item, tree)));
+}
+
+Connection* CatalogueConnectionOf(wxTreeItemId item, wxTreeCtrl* tree, EditNotebook* notebook)
+{
+    return notebook->CatalogueConnection(ServerIndexOf(item, tree));
 }
 
 wxTreeItemId AncestorOf(wxTreeItemId item, wxTreeCtrl* tree, int n)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include <wx/treectrl.h>
@@ -29,14 +30,15 @@ enum SchemaItemKind {
 // The tree's fills ask the server on the connection's own thread: the item
 // shows a "loading..." child until the answer arrives and fills it.
 
-// The server node of the connection's page (appended, or the index-th one)
-// and its databases; the page's database list and, for the current page, the
-// database choice follow.
+// The server node of the connection (appended, or the index-th one) and its
+// databases; the connection's database list and, when one of its tabs is
+// current, the database choice follow.
 void FillServerNode(Connection* connection, wxTreeCtrl* tree, EditNotebook* notebook, wxString name,
                     wxChoice* dbChoice, bool append, int index);
-// Makes db the connection's current database and lists its folders and tables.
+// Makes db the connection's current database and lists its folders and tables;
+// then, when that worked, calls loaded.
 void LoadDatabaseNode(Connection* connection, wxString db, wxTreeItemId item, wxTreeCtrl* tree,
-                      wxStatusBar* statusBar, wxChoice* dbChoice);
+                      wxStatusBar* statusBar, wxChoice* dbChoice, std::function<void()> loaded = {});
 // Makes db the connection's current database, as the USE that LoadDatabaseNode
 // sends, for a database item whose children are there already.
 void UseDatabaseNode(Connection* connection, wxString db, wxStatusBar* statusBar, wxChoice* dbChoice);
@@ -47,6 +49,9 @@ void LoadGroupNode(Connection* connection, wxString db, int groupKind, wxTreeIte
 extern const char* const loadingLabel;
 int ServerIndexOf(wxTreeItemId item, wxTreeCtrl* tree);
 MYSQL* ConnectionOf(wxTreeItemId item, wxTreeCtrl* tree, EditNotebook* notebook);
-// The connection object of the server node item, null when it has no page.
+// The session of the server node item's connection's current tab (where the
+// tree's commands run and show their results), null when it has none.
 Connection* PageConnectionOf(wxTreeItemId item, wxTreeCtrl* tree, EditNotebook* notebook);
+// The session the tree reads the server node item's catalogue on.
+Connection* CatalogueConnectionOf(wxTreeItemId item, wxTreeCtrl* tree, EditNotebook* notebook);
 wxTreeItemId AncestorOf(wxTreeItemId item, wxTreeCtrl* tree, int n);

@@ -22,6 +22,9 @@
 #        scripts/bench.sh data [--pairs N] [apply-10k open-1m]
 #                                 the data page: Apply of 10,000 rows against mariadb,
 #                                 the first rows of a 1,000,000-row table
+#        scripts/bench.sh tabs [--pairs N] [switch-1m memory-20x100k]
+#                                 query tabs: switching between two 1,000,000-row
+#                                 results, memory of 20 tabs of 100,000 rows
 # ORRERY_BENCH_PROGRAM=PATH runs the start-up cases with another build of the
 # program (an older one, to compare).
 set -euo pipefail
@@ -49,6 +52,9 @@ elif [ "${1:-}" = data ]; then
     shift
 elif [ "${1:-}" = dump ]; then
     target=dump_bench
+    shift
+elif [ "${1:-}" = tabs ]; then
+    target=tabs_bench
     shift
 fi
 

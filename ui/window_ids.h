@@ -103,6 +103,13 @@ enum WindowId {
     ID_MENU_EXPLAIN = 12254,
     ID_MENU_EXPLAIN_ANALYZE = 12255,
 
+    // File menu: query tabs.
+    ID_MENU_NEW_TAB = 13000,
+    ID_MENU_CLOSE_TAB = 13001,
+    ID_MENU_REOPEN_TAB = 13002,
+    ID_MENU_NEXT_TAB = 13003,
+    ID_MENU_PREVIOUS_TAB = 13004,
+
     // The result notebook's Plan page.
     ID_PLAN_VIEW = 10600,
     ID_PLAN_SAVE_PNG = 10601,

@@ -119,7 +119,7 @@ protected:
     }
     double GridLuminance()
     {
-        const auto& grids = frame->resultNotebook->GetGrids();
+        const auto& grids = frame->CurrentResults()->GetGrids();
         if (grids.empty())
             return -1;
         wxGrid* grid = grids.front();
@@ -127,7 +127,7 @@ protected:
     }
     wxColour MessageColourAt(long position)
     {
-        return ::MessageColourAt(frame->resultNotebook, position);
+        return ::MessageColourAt(frame->CurrentResults(), position);
     }
     bool Checked(int id) { return frame->GetMenuBar()->IsChecked(id); }
 };
@@ -138,12 +138,12 @@ TEST_F(FrameAppearanceTest, ViewMenuSwitchesEditorsGridsMessagesAndLogAndKeepsTh
     EXPECT_FALSE(DarkColoursInUse());  // Xvfb's desktop is light
     frame->RunOnCurrentPage("select 'Telescope' as product, 249 as price; select * from nowhere_at_all", false);
     WaitForRuns();
-    ASSERT_EQ(frame->resultNotebook->GetGrids().size(), 1u);
-    const wxString messages = MessageText(frame->resultNotebook);
+    ASSERT_EQ(frame->CurrentResults()->GetGrids().size(), 1u);
+    const wxString messages = MessageText(frame->CurrentResults());
     const long error = messages.Find("Error");
     ASSERT_NE(error, wxNOT_FOUND) << messages;
     Editor()->SetText("select * from customers;\n");
-    frame->resultNotebook->ShowPage(ResultPageName::Result);
+    frame->CurrentResults()->ShowPage(ResultPageName::Result);
 
     struct Step {
         int item;
@@ -177,14 +177,14 @@ TEST_F(FrameAppearanceTest, ViewMenuSwitchesEditorsGridsMessagesAndLogAndKeepsTh
         EXPECT_EQ(frame->schemaTree->GetBackgroundColour(), palette.gridBackground);
         // The grid's column labels and the first tab of each notebook (its
         // name drawn on the tab) read, and the tabs are dark in Dark.
-        wxGrid* grid = frame->resultNotebook->GetGrids().front();
+        wxGrid* grid = frame->CurrentResults()->GetGrids().front();
         const wxRect cell = grid->CellToRect(0, 0);
         const wxRect label(cell.x, 0, cell.width, grid->GetColLabelSize());
         EXPECT_TRUE(WaitUntil(
             [&] { return ScreenTextContrast(grid->GetGridColLabelWindow(), label) >= minimumContrast; }, 5000))
             << ScreenTextContrast(grid->GetGridColLabelWindow(), label);
         for (wxWindow* notebook : {static_cast<wxWindow*>(frame->editNotebook),
-                                   static_cast<wxWindow*>(frame->resultNotebook)}) {
+                                   static_cast<wxWindow*>(frame->CurrentResults())}) {
             wxAuiTabCtrl* tabs = TabRow(notebook);
             ASSERT_NE(tabs, nullptr);
             for (size_t at = 0; at < tabs->GetPageCount(); ++at) {
@@ -208,8 +208,8 @@ TEST_F(FrameAppearanceTest, ViewMenuSwitchesEditorsGridsMessagesAndLogAndKeepsTh
                       palette.paneCaption);
         // The widgets' own colours, for what the samples cannot tell apart.
         EXPECT_EQ(Editor()->StyleGetBackground(0), palette.editorBackground);
-        EXPECT_EQ(frame->resultNotebook->GetTextCtrl()->StyleGetBackground(0), palette.editorBackground);
-        EXPECT_EQ(frame->resultNotebook->GetGrids().front()->GetDefaultCellTextColour(), palette.gridText);
+        EXPECT_EQ(frame->CurrentResults()->GetTextCtrl()->StyleGetBackground(0), palette.editorBackground);
+        EXPECT_EQ(frame->CurrentResults()->GetGrids().front()->GetDefaultCellTextColour(), palette.gridText);
         EXPECT_EQ(MessageColourAt(0), palette.messageText);
         EXPECT_EQ(MessageColourAt(error + 2), palette.messageError);
         if (step.screenshot)

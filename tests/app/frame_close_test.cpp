@@ -37,8 +37,8 @@ TEST_F(FrameExitTest, ExitWithABigResultOnTheSpillFileEndsAtOnce)
     SetResultMemoryBudget(1 << 20);
     Editor()->SetText("select seq, repeat('x', 100) from seq_1_to_500000");
     Menu(ID_MENU_RUN_ALL);
-    ASSERT_EQ(frame->resultNotebook->GetGrids().size(), 1u);
-    EXPECT_EQ(frame->resultNotebook->GetGrids().front()->GetNumberRows(), 500000);
+    ASSERT_EQ(frame->CurrentResults()->GetGrids().size(), 1u);
+    EXPECT_EQ(frame->CurrentResults()->GetGrids().front()->GetNumberRows(), 500000);
     Editor()->SetSavePoint();
     wxStopWatch watch;
     Menu(ID_MENU_EXIT);

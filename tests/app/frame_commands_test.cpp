@@ -19,7 +19,7 @@ protected:
     std::vector<wxString> GridColumns() const
     {
         std::vector<wxString> columns;
-        for (const auto& page : frame->resultNotebook->GetPages()) {
+        for (const auto& page : frame->CurrentResults()->GetPages()) {
             if (page->kind != ResultRowSet)
                 continue;
             for (int column = 0; column < page->cols; ++column)
@@ -28,7 +28,7 @@ protected:
         return columns;
     }
 
-    wxString TextPage() const { return frame->resultNotebook->GetTextCtrl()->GetText(); }
+    wxString TextPage() const { return frame->CurrentResults()->GetTextCtrl()->GetText(); }
 };
 
 TEST_F(FrameCommandsTest, EveryRunCommandAndToolTakesItsTextAndMode)
@@ -65,7 +65,7 @@ TEST_F(FrameCommandsTest, EveryRunCommandAndToolTakesItsTextAndMode)
         // A run that shows no row set leaves nothing from the case before.
         frame->RunOnCurrentPage("do 0", false);
         WaitForRuns();
-        frame->resultNotebook->GetTextCtrl()->ClearAll();
+        frame->CurrentResults()->GetTextCtrl()->ClearAll();
 
         if (run.isTool)
             Tool(run.id);
@@ -92,7 +92,7 @@ TEST_F(FrameCommandsTest, RunWithoutSelectionAfterTwoSelectsAndAnUpdate)
                       "update frame_run set note = 'changed' where id = 2;");
     Tool(ID_TOOL_RUN);
     EXPECT_EQ(QueryValue(other.get(), "select note from frame_run where id = 2"), "changed");
-    EXPECT_EQ(frame->resultNotebook->GetGrids().size(), 2u);
+    EXPECT_EQ(frame->CurrentResults()->GetGrids().size(), 2u);
     EXPECT_FALSE(Status(4).empty());
     SaveScreenshot("frame-after-two-selects-and-an-update");
     ExecSql(other.get(), "drop table frame_run");
@@ -113,7 +113,7 @@ TEST_F(FrameCommandsTest, EncodingChoiceChangesTheBytesSent)
 
     Editor()->SetText("select c from frame_gbk");
     Menu(ID_MENU_RUN_ALL);
-    auto pages = frame->resultNotebook->GetPages();
+    auto pages = frame->CurrentResults()->GetPages();
     ASSERT_FALSE(pages.empty());
     EXPECT_EQ(pages[0]->Cell(1), chinese);
 

@@ -69,7 +69,7 @@ protected:
         EXPECT_TRUE(picker.opened);
         TableDataView* view = nullptr;
         EXPECT_TRUE(WaitUntil([&] {
-            view = dynamic_cast<TableDataView*>(frame->resultNotebook->GetCurrentPage());
+            view = dynamic_cast<TableDataView*>(frame->CurrentResults()->GetCurrentPage());
             return view && view->TableName() == table && !view->Loading();
         }));
         WaitForRuns();
@@ -246,12 +246,12 @@ TEST_F(FrameDataTest, TheDataPageFollowsTheAppearance)
         SaveScreenshot(step.screenshot);
 
         // The read-only page's reason, on its own page.
-        frame->resultNotebook->SetSelection(frame->resultNotebook->GetPageIndex(readOnly));
+        frame->CurrentResults()->SetSelection(frame->CurrentResults()->GetPageIndex(readOnly));
         RunPendingEvents(50);
         wxStaticText* reason = readOnly->ReasonLabel();
         EXPECT_GE(ScreenTextContrast(reason, wxRect(reason->GetClientSize())), minimumContrast) << "the reason";
         SaveScreenshot(std::string(step.screenshot) + "-read-only");
-        frame->resultNotebook->SetSelection(frame->resultNotebook->GetPageIndex(view));
+        frame->CurrentResults()->SetSelection(frame->CurrentResults()->GetPageIndex(view));
         RunPendingEvents(50);
     }
 }
@@ -321,9 +321,9 @@ TEST_F(FrameDataTest, AfterApplyNoMarkStaysAndTheColumnsFitWhatIsShown)
     view->Discard();
 }
 
-// A data page and Result rows whose connection was closed are detached: they
-// say so and send nothing, also to a connection opened after it (which may
-// well be made at the same address).
+// A data page and Result rows whose connection was closed go with its tab,
+// and nothing of theirs reaches a connection opened after it (which may well
+// be made at the same address).
 TEST_F(FrameDataTest, PagesOfAClosedConnectionSendNothingToALaterOne)
 {
     const std::string table = TestServerParams().db + ".customers";
@@ -333,13 +333,13 @@ TEST_F(FrameDataTest, PagesOfAClosedConnectionSendNothingToALaterOne)
     view->Grid()->SetCellValue(0, 1, "from a closed page");
     ASSERT_TRUE(view->HasPendingEdits());
     // The Result page's rows of the same connection, changed too.
-    frame->resultNotebook->SetSelection(0);
+    frame->CurrentResults()->SetSelection(0);
     frame->RunOnCurrentPage("select id, name from customers order by id", false);
     WaitForRuns();
     ResultGridPane* pane = EditableResultPane();
     ASSERT_NE(pane, nullptr);
     pane->Grid()->SetCellValue(0, 1, "from closed rows");
-    ASSERT_TRUE(frame->resultNotebook->GetResultEdits()->AnyPending());
+    ASSERT_TRUE(frame->CurrentResults()->GetResultEdits()->AnyPending());
 
     wxTEST_DIALOG(Tool(ID_TOOL_NEW_CONNECTION), wxExpectModal<ConnDlg>(ConnDlgAction::Connect).TestServer());
     ASSERT_EQ(frame->editNotebook->GetPageCount(), 2u);
@@ -356,15 +356,17 @@ TEST_F(FrameDataTest, PagesOfAClosedConnectionSendNothingToALaterOne)
     const wxString question = "Changes on rows read on this connection have not been applied. Close it anyway?";
     wxTEST_DIALOG(closeFirst(), ExpectBox(question, "Close Connection", wxID_NO));
     ASSERT_EQ(frame->editNotebook->GetPageCount(), 2u);
+    wxWeakRef<TableDataView> viewKept(view);
+    wxWeakRef<wxWindow> paneKept(pane);
     wxTEST_DIALOG(closeFirst(), ExpectBox(question, "Close Connection", wxID_YES));
     ASSERT_EQ(frame->editNotebook->GetPageCount(), 1u);
     EXPECT_EQ(ConnectionWithId(closed), nullptr);
-    EXPECT_EQ(view->ReadOnlyReason(), connectionClosedText);
-    ASSERT_NE(pane->ReasonLine(), nullptr);
-    EXPECT_EQ(pane->ReasonLine()->GetLabel(), connectionClosedText);
-    EXPECT_FALSE(pane->Editable());
+    // The closed connection's tab took its data page and Result rows along.
+    RunPendingEvents(100);
+    EXPECT_EQ(viewKept.get(), nullptr);
+    EXPECT_EQ(paneKept.get(), nullptr);
 
-    // A later connection, whatever its address.
+    // A later connection, whatever its address, is sent nothing of theirs.
     wxTEST_DIALOG(Tool(ID_TOOL_NEW_CONNECTION), wxExpectModal<ConnDlg>(ConnDlgAction::Connect).TestServer());
     ASSERT_EQ(frame->editNotebook->GetPageCount(), 2u);
     Connection* later = frame->editNotebook->PageConnection(1);
@@ -372,7 +374,6 @@ TEST_F(FrameDataTest, PagesOfAClosedConnectionSendNothingToALaterOne)
     EXPECT_NE(later->Id(), closed);
     std::printf("the later connection %s the closed one's address\n",
                 static_cast<const void*>(later) == closedAddress ? "has" : "does not have");
-    // What the later session was sent, counted by its server.
     auto questions = [&] {
         EXPECT_TRUE(later->WaitIdle(30000));
         return std::stoll(QueryValue(later->Handle(), "select variable_value from information_schema.session_status "
@@ -380,27 +381,10 @@ TEST_F(FrameDataTest, PagesOfAClosedConnectionSendNothingToALaterOne)
     };
     const long long first = questions();
     const long long counting = questions() - first;  // the count's own statement
-
     const long long before = questions();
-    view->Apply();
-    EXPECT_EQ(view->PaneNote(), connectionClosedText);
-    EXPECT_FALSE(view->Reload());
-    EXPECT_EQ(view->PaneNote(), connectionClosedText);
-    pane->ApplyEdits();
     RunPendingEvents(200);
-    EXPECT_FALSE(view->Applying());
-    EXPECT_FALSE(view->Loading());
     EXPECT_EQ(questions() - before, counting);
     EXPECT_EQ(QueryValue(other(), "select name from " + table + " where id = 1"), nameBefore);
-    // The rows stay to be read, and take no more changes.
-    EXPECT_EQ(view->Grid()->GetCellValue(0, 1), "from a closed page");
-    const int rows = view->Grid()->GetNumberRows();
-    view->AddRow();
-    EXPECT_EQ(view->Grid()->GetNumberRows(), rows);
-    EXPECT_FALSE(view->Grid()->IsEditable());
-    frame->resultNotebook->SetSelection(frame->resultNotebook->GetPageIndex(view));
-    RunPendingEvents(100);
-    SaveScreenshot("data-page-detached");
 }
 
 }  // namespace

@@ -98,8 +98,8 @@ protected:
         ExecAdminSql("USE `" + TestServerParams().db + "`; DROP TABLE IF EXISTS " + db + "plan_a, " + db + "plan_b, " + db + "plan_c");
     }
 
-    PlanView* View() const { return frame->resultNotebook->GetPlanPage()->View(); }
-    wxString JsonText() const { return frame->resultNotebook->GetTextCtrl()->GetText(); }
+    PlanView* View() const { return frame->CurrentResults()->GetPlanPage()->View(); }
+    wxString JsonText() const { return frame->CurrentResults()->GetTextCtrl()->GetText(); }
 
     // Puts the statement in the editor with the caret in it and explains it.
     void Explain(const wxString& statement, bool analyze)
@@ -139,9 +139,9 @@ TEST_F(FrameExplainTest, ServerPlansAreDrawnWithABoxForEveryTableAndNoUnknownNod
         SCOPED_TRACE(c.what);
         Explain(c.statement, false);
         const PlanNode* plan = View()->Plan();
-        ASSERT_NE(plan, nullptr) << MessageText(frame->resultNotebook);
-        EXPECT_EQ(frame->resultNotebook->GetSelection(), 3);
-        EXPECT_EQ(frame->resultNotebook->GetPageText(3), "Plan");
+        ASSERT_NE(plan, nullptr) << MessageText(frame->CurrentResults());
+        EXPECT_EQ(frame->CurrentResults()->GetSelection(), 3);
+        EXPECT_EQ(frame->CurrentResults()->GetPageText(3), "Plan");
 
         const wxString json = JsonText();
         EXPECT_TRUE(json.StartsWith("{")) << json;
@@ -160,7 +160,7 @@ TEST_F(FrameExplainTest, HoverShowsEveryFieldAndThePictureSavesAsPngAndSvg)
 {
     Explain("select * from plan_a a join plan_b b on b.a_id = a.id where a.b = 5 order by b.v", false);
     ASSERT_NE(View()->Plan(), nullptr);
-    frame->resultNotebook->ShowPage(ResultPageName::Plan);
+    frame->CurrentResults()->ShowPage(ResultPageName::Plan);
     RunPendingEvents(100);
     SaveScreenshot("plan");
 
@@ -182,8 +182,8 @@ TEST_F(FrameExplainTest, HoverShowsEveryFieldAndThePictureSavesAsPngAndSvg)
     ASSERT_TRUE(wxMkdir(folder));
     const wxString png = folder + "/plan.png";
     const wxString svg = folder + "/plan.svg";
-    wxTEST_DIALOG(frame->resultNotebook->GetPlanPage()->SaveWithDialog(true), wxExpectModal<wxFileDialog>(png));
-    wxTEST_DIALOG(frame->resultNotebook->GetPlanPage()->SaveWithDialog(false), wxExpectModal<wxFileDialog>(svg));
+    wxTEST_DIALOG(frame->CurrentResults()->GetPlanPage()->SaveWithDialog(true), wxExpectModal<wxFileDialog>(png));
+    wxTEST_DIALOG(frame->CurrentResults()->GetPlanPage()->SaveWithDialog(false), wxExpectModal<wxFileDialog>(svg));
     wxImage image;
     ASSERT_TRUE(image.LoadFile(png, wxBITMAP_TYPE_PNG));
     EXPECT_EQ(image.GetSize(), layout.size);
@@ -233,8 +233,8 @@ TEST_F(FrameExplainTest, AnalyzeAsksBeforeRunningAnythingButASelect)
 TEST_F(FrameExplainTest, ServerErrorsAreRedOnTheMessagePage)
 {
     Explain("select * from no_such_table_here", false);
-    EXPECT_EQ(frame->resultNotebook->GetSelection(), 1);
-    const wxString messages = MessageText(frame->resultNotebook);
+    EXPECT_EQ(frame->CurrentResults()->GetSelection(), 1);
+    const wxString messages = MessageText(frame->CurrentResults());
     EXPECT_NE(messages.Find("Error 1146"), wxNOT_FOUND) << messages;
 }
 

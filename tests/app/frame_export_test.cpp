@@ -59,12 +59,13 @@ TEST_F(FrameExportTest, EndsWithItsPageAndShowsItsProgressWhole)
     EXPECT_TRUE(Status(4).Matches("* rows, *.* sec")) << Status(4);
     SaveScreenshot("export_query_status_bar");
 
-    // The page goes with its connection, as Close Connection does it.
+    // The tab goes with its connection, as Close Connection does it, and its
+    // result pages with it (where the export would have said it ended).
     frame->editNotebook->DeleteEditPage(0);
     RunPendingEvents(50);
     EXPECT_EQ(wxWindow::FindWindowByName(ExportProgress::windowName), nullptr);
-    const wxString messages = MessageText(frame->resultNotebook);
-    EXPECT_TRUE(messages.Contains("Export not written (the connection was closed) after ")) << messages;
+    EXPECT_EQ(frame->editNotebook->GetPageCount(), 0u);
+    EXPECT_FALSE(MessageText(frame->CurrentResults()).Contains("Export"));
     EXPECT_EQ(Status(0), "");
     EXPECT_TRUE(Status(4).Matches("*.????? sec")) << Status(4);
     ExpectOldFileAlone();

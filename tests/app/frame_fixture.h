@@ -95,7 +95,7 @@ protected:
     {
         ResultGridPane* pane = nullptr;
         EXPECT_TRUE(WaitUntil([&] {
-            wxGrid* grid = frame->resultNotebook->GetGridStack()->GridAt(0);
+            wxGrid* grid = frame->CurrentResults()->GetGridStack()->GridAt(0);
             pane = grid ? dynamic_cast<ResultGridPane*>(grid->GetParent()) : nullptr;
             return pane && pane->Editable();
         }));

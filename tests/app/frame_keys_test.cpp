@@ -27,8 +27,8 @@ TEST_F(FrameKeysTest, EscapeInAResultGridIsExit)
     Editor()->SetText("select 1 as a");
     Editor()->SetSavePoint();
     Menu(ID_MENU_RUN_ALL);
-    ASSERT_EQ(frame->resultNotebook->GetGrids().size(), 1u);
-    wxGrid* grid = frame->resultNotebook->GetGrids()[0];
+    ASSERT_EQ(frame->CurrentResults()->GetGrids().size(), 1u);
+    wxGrid* grid = frame->CurrentResults()->GetGrids()[0];
     // Clicked, as a person gives it the focus.
     const wxRect cell = grid->CellToRect(0, 0);
     wxUIActionSimulator pointer;
@@ -93,14 +93,14 @@ TEST_F(FrameKeysTest, TheEditorPageHasTheFocusAfterATreeCommand)
     frame->schemaTree->HandleWindowEvent(menu);
     ASSERT_TRUE(picker.opened);
     WaitForRuns();
-    ASSERT_FALSE(frame->resultNotebook->GetPages().empty());
+    ASSERT_FALSE(frame->CurrentResults()->GetPages().empty());
     EXPECT_TRUE(Focused(Editor()));
 
     // F5 now runs the page's text.
     Editor()->SetText("select 'typed after the command' as t");
     wxUIActionSimulator().Char(WXK_F5);
     EXPECT_TRUE(WaitUntil([this] {
-        const auto pages = frame->resultNotebook->GetPages();
+        const auto pages = frame->CurrentResults()->GetPages();
         return !pages.empty() && pages[0]->Cell(0) == "t";
     }));
 }

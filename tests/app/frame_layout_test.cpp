@@ -1,5 +1,6 @@
 // The main frame after start-up: panes, menus, toolbar, status bar, pictures.
 #include <wx/aui/framemanager.h>
+#include <wx/simplebook.h>
 
 #include "app/about_box.h"
 #include "app/frame_pictures.h"
@@ -40,7 +41,7 @@ TEST_F(FrameLayoutTest, PanesWithTheirNamesCaptionsAndDocking)
         {"treeview", frame->schemaTree, "Database Info", wxAUI_DOCK_LEFT, 1, true, true},
         {"History", frame->historyPane, "History", wxAUI_DOCK_BOTTOM, 1, true, false},
         {"editor", frame->editNotebook, "", wxAUI_DOCK_TOP, 0, false, true},
-        {"output", frame->resultNotebook, "", wxAUI_DOCK_CENTER, 0, false, true},
+        {"output", frame->resultBook, "", wxAUI_DOCK_CENTER, 0, false, true},
     };
     wxAuiPaneInfoArray& panes = frame->auiManager.GetAllPanes();
     ASSERT_EQ(panes.size(), 5u);
@@ -80,6 +81,11 @@ TEST_F(FrameLayoutTest, MenusWithIdsLabelsKindsKeysAndCheckStates)
         {0, ID_MENU_NEW, "New", wxITEM_NORMAL, wxACCEL_CTRL, 'N', false},
         {0, ID_MENU_OPEN, "Open", wxITEM_NORMAL, wxACCEL_CTRL, 'O', false},
         {0, ID_MENU_SAVE, "Save", wxITEM_NORMAL, wxACCEL_CTRL, 'S', false},
+        {0, ID_MENU_NEW_TAB, "New Query Tab", wxITEM_NORMAL, wxACCEL_CTRL, 'T', false},
+        {0, ID_MENU_CLOSE_TAB, "Close Tab", wxITEM_NORMAL, wxACCEL_CTRL, 'W', false},
+        {0, ID_MENU_REOPEN_TAB, "Reopen Closed Tab", wxITEM_NORMAL, wxACCEL_CTRL | wxACCEL_SHIFT, 'T', false},
+        {0, ID_MENU_NEXT_TAB, "Next Tab", wxITEM_NORMAL, wxACCEL_CTRL, WXK_PAGEDOWN, false},
+        {0, ID_MENU_PREVIOUS_TAB, "Previous Tab", wxITEM_NORMAL, wxACCEL_CTRL, WXK_PAGEUP, false},
         {0, ID_MENU_RUN_SQL_FILE, "Run SQL File...", wxITEM_NORMAL, -1, 0, false},
         {0, ID_MENU_DUMP, "Dump to SQL File...", wxITEM_NORMAL, -1, 0, false},
         {0, ID_MENU_NEW_CONNECTION, "New Connection", wxITEM_NORMAL, wxACCEL_ALT, 'N', false},
@@ -111,11 +117,14 @@ TEST_F(FrameLayoutTest, MenusWithIdsLabelsKindsKeysAndCheckStates)
     for (size_t i = 0; i < 5; ++i)
         EXPECT_EQ(bar->GetMenuLabelText(i), titles[i]);
 
-    // Items in their menus, in order; the File menu has three separators.
-    const int fileOrder[] = {ID_MENU_NEW, ID_MENU_OPEN, ID_MENU_SAVE, wxID_SEPARATOR, ID_MENU_RUN_SQL_FILE,
-                             ID_MENU_DUMP, wxID_SEPARATOR, ID_MENU_NEW_CONNECTION, wxID_SEPARATOR, ID_MENU_EXIT};
+    // Items in their menus, in order; the File menu has four separators.
+    const int fileOrder[] = {ID_MENU_NEW, ID_MENU_OPEN, ID_MENU_SAVE, wxID_SEPARATOR, ID_MENU_NEW_TAB,
+                             ID_MENU_CLOSE_TAB, ID_MENU_REOPEN_TAB, ID_MENU_NEXT_TAB, ID_MENU_PREVIOUS_TAB,
+                             wxID_SEPARATOR, ID_MENU_RUN_SQL_FILE,
+                             ID_MENU_DUMP, wxID_SEPARATOR, ID_MENU_NEW_CONNECTION,
+                             wxID_SEPARATOR, ID_MENU_EXIT};
     const wxMenuItemList& fileItems = bar->GetMenu(0)->GetMenuItems();
-    ASSERT_EQ(fileItems.size(), 10u);
+    ASSERT_EQ(fileItems.size(), std::size(fileOrder));
     int position = 0;
     for (wxMenuItem* item : fileItems)
         EXPECT_EQ(item->GetId(), fileOrder[position++]);

@@ -42,7 +42,7 @@ TEST_F(FrameResultEditsTest, AnotherRunAndExitAskBeforeDroppingChanges)
     ResultGridPane* pane = RunAndWaitForKeys("select id, name from customers order by id");
     ASSERT_NE(pane, nullptr);
     pane->Grid()->SetCellValue(0, 1, "changed, not applied");
-    ResultEdits* edits = frame->resultNotebook->GetResultEdits();
+    ResultEdits* edits = frame->CurrentResults()->GetResultEdits();
     ASSERT_TRUE(edits->AnyPending());
     SaveScreenshot("frame-result-edits");
 
@@ -51,7 +51,7 @@ TEST_F(FrameResultEditsTest, AnotherRunAndExitAskBeforeDroppingChanges)
                   ExpectBox("The changes on the Result page have not been applied. Drop them?", "Run", wxID_NO));
     WaitForRuns();
     EXPECT_TRUE(edits->AnyPending());
-    EXPECT_EQ(frame->resultNotebook->GetGridStack()->GridAt(0), pane->Grid());
+    EXPECT_EQ(frame->CurrentResults()->GetGridStack()->GridAt(0), pane->Grid());
     EXPECT_EQ(pane->Grid()->GetCellValue(0, 1), "changed, not applied");
 
     // A run to the Text page keeps the Result page: nothing to ask.
@@ -92,7 +92,7 @@ TEST_F(FrameResultEditsTest, TheEditorsRunCommandsMakeRowsEditableAndAsk)
     ResultGridPane* pane = EditableResultPane();
     ASSERT_NE(pane, nullptr);
     pane->Grid()->SetCellValue(0, 1, "changed, not applied");
-    ResultEdits* edits = frame->resultNotebook->GetResultEdits();
+    ResultEdits* edits = frame->CurrentResults()->GetResultEdits();
     ASSERT_TRUE(edits->AnyPending());
 
     wxKeyEvent f5(wxEVT_KEY_DOWN);

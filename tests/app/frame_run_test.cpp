@@ -39,7 +39,7 @@ protected:
     }
     int GridRows()
     {
-        const auto& grids = frame->resultNotebook->GetGrids();
+        const auto& grids = frame->CurrentResults()->GetGrids();
         return grids.empty() ? 0 : grids[0]->GetNumberRows();
     }
     const char* streaming = "select a.seq as n, repeat('x', 40) as filler from seq_1_to_100000 a, seq_1_to_100 b";
@@ -56,7 +56,7 @@ TEST_F(FrameRunTest, StopIsEnabledOnlyWhileThePagesRunIsInFlightAndEndsIt)
     frame->ProcessCommand(ID_MENU_STOP);
     WaitForRuns();
     EXPECT_TRUE(StopDisabled());
-    const wxString messages = MessageText(frame->resultNotebook);
+    const wxString messages = MessageText(frame->CurrentResults());
     EXPECT_TRUE(messages.Contains("Error 1317: ")) << messages;
     EXPECT_GT(GridRows(), 5000);
     EXPECT_TRUE(Status(4).EndsWith(" sec"));
@@ -64,7 +64,7 @@ TEST_F(FrameRunTest, StopIsEnabledOnlyWhileThePagesRunIsInFlightAndEndsIt)
     // The page's connection answers the next run.
     Editor()->SetText("select 'next' as after_stop");
     Menu(ID_MENU_RUN_ALL);
-    EXPECT_EQ(MessageText(frame->resultNotebook), "\n1 rows in set\n");
+    EXPECT_EQ(MessageText(frame->CurrentResults()), "\n1 rows in set\n");
 }
 
 TEST_F(FrameRunTest, CommandsOnABusyConnectionSayItAndDoNothing)
@@ -74,11 +74,18 @@ TEST_F(FrameRunTest, CommandsOnABusyConnectionSayItAndDoNothing)
     wxTreeItemIdValue cookie;
     const wxTreeItemId server = frame->schemaTree->GetFirstChild(frame->schemaTree->GetRootItem(), cookie);
     frame->schemaTree->SelectItem(server);
-    for (int id : {ID_SCHEMA_SERVER_CLOSE, ID_SCHEMA_SERVER_RECONNECT, ID_SCHEMA_SERVER_REFRESH}) {
+    // Refresh reads on the connection's catalogue session, which the tab's
+    // run leaves free; the others need the tab's session.
+    EXPECT_TRUE(WaitUntil([&] { return frame->editNotebook->CatalogueSession(0) != nullptr; }));
+    for (int id : {ID_SCHEMA_SERVER_CLOSE, ID_SCHEMA_SERVER_RECONNECT}) {
         SCOPED_TRACE(id);
         wxCommandEvent command(wxEVT_MENU, id);
         wxTEST_DIALOG(frame->ProcessWindowEvent(command), ExpectBox(busy, "Message", wxID_OK));
     }
+    wxCommandEvent refresh(wxEVT_MENU, ID_SCHEMA_SERVER_REFRESH);
+    frame->ProcessWindowEvent(refresh);
+    EXPECT_TRUE(WaitUntil([&] { return !frame->editNotebook->CatalogueSession(0)->Busy(); }));
+    EXPECT_TRUE(frame->editNotebook->PageConnection(0)->Busy());
     wxTEST_DIALOG(frame->ProcessCommand(ID_MENU_RUN_ALL), ExpectBox(busy, "Message", wxID_OK));
     EXPECT_EQ(frame->editNotebook->GetPageCount(), 1u);
     EXPECT_TRUE(frame->schemaTree->ItemHasChildren(server));
@@ -89,7 +96,7 @@ TEST_F(FrameRunTest, CommandsOnABusyConnectionSayItAndDoNothing)
     wxTEST_DIALOG(frame->encodingChoice->HandleWindowEvent(event), ExpectBox(busy, "Message", wxID_OK));
     EXPECT_EQ(frame->encodingChoice->GetSelection(), 0);
     WaitForRuns();
-    EXPECT_EQ(frame->queryLog->GetText(), "select sleep(3)\n");
+    EXPECT_EQ(frame->queryLog->GetText(), "# Tab test\nselect sleep(3)\n");
 }
 
 TEST_F(FrameRunTest, EncodingStaysWhileAnotherPagesConnectionIsBusy)
@@ -209,7 +216,7 @@ TEST_F(FrameRunTest, NewMidRunAsksThenStopsTheRunFirst)
                   ExpectBox("A statement is still running on this connection. Stop it?", "New", wxID_YES));
     EXPECT_EQ(Editor()->GetText(), "");
     WaitForRuns();
-    EXPECT_TRUE(MessageText(frame->resultNotebook).Contains("Error 1317: "));
+    EXPECT_TRUE(MessageText(frame->CurrentResults()).Contains("Error 1317: "));
 }
 
 }  // namespace

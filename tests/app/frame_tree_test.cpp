@@ -173,7 +173,7 @@ TEST_F(FrameTreeTest, RightClickSelectsTheItemBeforeTheMenu)
     EXPECT_TRUE(picker.opened);
     EXPECT_EQ(frame->schemaTree->GetSelection(), customers);
     // The preview ran on the clicked table, not on the one selected before.
-    const auto pages = frame->resultNotebook->GetPages();
+    const auto pages = frame->CurrentResults()->GetPages();
     ASSERT_FALSE(pages.empty());
     const int expectedColumns = std::stoi(QueryValue(
         PageHandle(), "select count(*) from information_schema.columns where table_schema = '" +

@@ -22,7 +22,7 @@ TEST_F(FrameWarningsTest, ListedOnTheMessagePageAndCountedInTheStatusBar)
     EXPECT_FALSE(Status(4).Contains("warning")) << Status(4);
 
     RunAll("insert into w values ('abc'), ('abcdef'), ('abcdefg')");
-    EXPECT_EQ(MessageText(frame->resultNotebook),
+    EXPECT_EQ(MessageText(frame->CurrentResults()),
               "\nRecords: 3  Duplicates: 0  Warnings: 2\n"
               "Warning (Code 1265): Data truncated for column 'c' at row 2\n"
               "Warning (Code 1265): Data truncated for column 'c' at row 3\n");
@@ -31,12 +31,12 @@ TEST_F(FrameWarningsTest, ListedOnTheMessagePageAndCountedInTheStatusBar)
     wxRect field;
     ASSERT_TRUE(frame->statusBar->GetFieldRect(4, field));
     EXPECT_LE(frame->statusBar->GetTextExtent("123.45678 sec, 65535 warnings").x + 24, field.width);
-    EXPECT_EQ(frame->resultNotebook->GetPageText(frame->resultNotebook->GetSelection()), "Message");
+    EXPECT_EQ(frame->CurrentResults()->GetPageText(frame->CurrentResults()->GetSelection()), "Message");
     SaveScreenshot("frame_warnings");
 
     // The next run without warnings shows none, and no count.
     RunAll("select c from w order by c");
-    EXPECT_EQ(MessageText(frame->resultNotebook), "\n3 rows in set\n");
+    EXPECT_EQ(MessageText(frame->CurrentResults()), "\n3 rows in set\n");
     EXPECT_FALSE(Status(4).Contains("warning")) << Status(4);
 }
 

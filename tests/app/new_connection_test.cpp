@@ -32,7 +32,7 @@ protected:
         RunPendingEvents(20);
         Editor()->SetText("select database() as d");
         Menu(ID_MENU_RUN_ALL);
-        const auto pages = frame->resultNotebook->GetPages();
+        const auto pages = frame->CurrentResults()->GetPages();
         return pages.empty() ? wxString() : pages[0]->Cell(1);
     }
 };
@@ -60,16 +60,19 @@ TEST_F(NewConnectionTest, CancelledChangesNothing)
 TEST_F(NewConnectionTest, ConnectedAddsAPageAndAServerNodeOnItsOwnConnection)
 {
     const std::string odd = TestServerParams().oddDb;
+    // Each connection has a session of its own for the tree besides its tab's.
+    ASSERT_TRUE(WaitUntil([&] { return frame->editNotebook->CatalogueSession(0) != nullptr; }));
     const int connections = OpenConnections();
     wxTEST_DIALOG(Tool(ID_TOOL_NEW_CONNECTION),
                   wxExpectModal<ConnDlg>(ConnDlgAction::Connect).TestServer().Db(wxString::FromUTF8(odd)).SaveAs("second"));
+    ASSERT_TRUE(WaitUntil([&] { return frame->editNotebook->CatalogueSession(1) != nullptr; }));
 
     ASSERT_EQ(frame->editNotebook->GetPageCount(), 2u);
     EXPECT_EQ(frame->editNotebook->GetPageText(1), "second");
     EXPECT_EQ(frame->editNotebook->GetSelection(), 1);
     EXPECT_EQ(ServerNodes(), 2);
     EXPECT_EQ(Status(3), wxString::FromUTF8(odd));
-    EXPECT_EQ(OpenConnections(), connections + 1);
+    EXPECT_EQ(OpenConnections(), connections + 2);
     const auto handles = frame->editNotebook->GetPageHandles();
     ASSERT_EQ(handles.size(), 2u);
     EXPECT_NE(handles[0], handles[1]);

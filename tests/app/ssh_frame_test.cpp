@@ -69,7 +69,7 @@ protected:
         RunPendingEvents(20);
     }
 
-    wxString Messages() const { return MessageText(frame->resultNotebook); }
+    wxString Messages() const { return MessageText(frame->CurrentResults()); }
 
     wxTreeItemId ServerNode() const
     {
@@ -117,7 +117,7 @@ TEST_F(SshFrameTest, TheTunnelLivesAndEndsWithTheConnection)
     // Reconnect makes a new tunnel.
     frame->schemaTree->SelectItem(ServerNode());
     RunSchemaCommand(ID_SCHEMA_SERVER_RECONNECT, frame->editNotebook, ServerNode(), frame->schemaTree,
-                     frame->statusBar, frame->dbChoice, frame->queryLog, frame->resultNotebook);
+                     frame->statusBar, frame->dbChoice, frame->queryLog, frame->CurrentResults());
     EXPECT_TRUE(WaitUntil([this] { return frame->queryLog->GetText().Contains("# Reconnect to Server"); }, 20000))
         << frame->queryLog->GetText();
     EXPECT_TRUE(frame->queryLog->GetText().Contains("# Reconnect to Server " + hostShown + "\n"))

@@ -61,12 +61,12 @@ TEST_F(UnansweredServerTest, TreeRefreshDefinitionsAndTheDatabaseChoiceWaitOffTh
          [&] { return Idle() && Child(Child(Demo(), "View"), "customer_totals").IsOk(); }},
         {"a view's definition",
          [&] {
-             frame->resultNotebook->GetTextCtrl()->ClearAll();
+             frame->CurrentResults()->GetTextCtrl()->ClearAll();
              Activate(Child(Child(Demo(), "View"), "customer_totals"));
          },
          [&] {
              return Idle() &&
-                    frame->resultNotebook->GetTextCtrl()->GetText().Contains("customer_totals");
+                    frame->CurrentResults()->GetTextCtrl()->GetText().Contains("customer_totals");
          }},
         {"the server's Refresh",
          [&] { TreeCommand(ID_SCHEMA_SERVER_REFRESH, ServerNode()); },

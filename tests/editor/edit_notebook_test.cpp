@@ -57,7 +57,7 @@ protected:
             handles.emplace_back(ConnectTestHandle(TestServerParams().db));
             ASSERT_NE(handles.back(), nullptr);
             notebook()->AddEditPage(handles.back().get(), wxString::Format("page %zu", i));
-            notebook()->SetPageDatabases(lists[i], true, static_cast<int>(i));
+            notebook()->SetServerDatabases(lists[i], static_cast<int>(i));
         }
         RunPendingEvents(20);
     }
@@ -80,8 +80,8 @@ TEST_F(EditNotebookTest, FirstPageIsSelectedBeforeItHasDatabases)
     EXPECT_EQ(notebook()->GetPageDbIndex(), std::vector<int>{-1});
     EXPECT_EQ(choice()->GetCount(), 0u);
     EXPECT_EQ(notebook()->CurrentHandle(), handles[0].get());
-    EXPECT_EQ(notebook()->GetPageDatabases(1), "");
-    EXPECT_EQ(notebook()->GetPageDatabases(-1), "");
+    EXPECT_EQ(notebook()->GetServerDatabases(1), "");
+    EXPECT_EQ(notebook()->GetServerDatabases(-1), "");
 }
 
 TEST_F(EditNotebookTest, EachPageKeepsItsDatabasesAndSelection)
@@ -155,14 +155,14 @@ TEST_F(EditNotebookTest, DeletionKeepsPagesAlignedAndOnTheirOwnConnections)
         ASSERT_EQ(notebook()->GetPageCount(), 2u);
         ASSERT_EQ(notebook()->GetPageEditors().size(), 2u);
         ASSERT_EQ(notebook()->GetPageHandles().size(), 2u);
-        ASSERT_EQ(notebook()->GetAllPageDatabases().size(), 2u);
+        ASSERT_EQ(notebook()->ServerCount(), 2);
         ASSERT_EQ(notebook()->GetPageDbIndex().size(), 2u);
         for (int i = 0; i < 2; ++i) {
             const int old = remaining[i];
             EXPECT_EQ(notebook()->GetPage(i), editorsBefore[old]);
             EXPECT_EQ(notebook()->GetPageEditors()[i], editorsBefore[old]);
             EXPECT_EQ(notebook()->GetPageHandles()[i], handles[old].get());
-            EXPECT_EQ(notebook()->GetPageDatabases(i), lists[old]);
+            EXPECT_EQ(notebook()->GetServerDatabases(i), lists[old]);
         }
 
         // The choice and field 3 belong to the page that is selected now.
@@ -212,19 +212,21 @@ TEST_F(EditNotebookTest, DeletingNoPageOrTheLastOneLeft)
     EXPECT_EQ(notebook()->GetPageCount(), 1u);
     EXPECT_EQ(notebook()->GetPageHandles().size(), 1u);
 
-    // A page added just now has no database list yet.
+    // A connection added just now has no database list yet.
     handles.emplace_back(ConnectTestHandle());
     notebook()->AddEditPage(handles.back().get(), "fresh");
-    EXPECT_EQ(notebook()->GetAllPageDatabases().size(), 1u);
+    EXPECT_EQ(notebook()->ServerCount(), 2);
+    EXPECT_EQ(notebook()->GetServerDatabases(1), "");
+    // Its only tab goes, and the connection with it.
     notebook()->DeleteEditPage(1);
-    EXPECT_EQ(notebook()->GetAllPageDatabases().size(), 1u);
+    EXPECT_EQ(notebook()->ServerCount(), 1);
     EXPECT_EQ(notebook()->GetPageEditors().size(), 1u);
 
     notebook()->DeleteEditPage(0);
     RunPendingEvents(10);
     EXPECT_EQ(notebook()->GetPageCount(), 0u);
     EXPECT_TRUE(notebook()->GetPageEditors().empty());
-    EXPECT_TRUE(notebook()->GetAllPageDatabases().IsEmpty());
+    EXPECT_TRUE(notebook()->ServerCount() == 0);
     EXPECT_EQ(notebook()->CurrentHandle(), nullptr);
     EXPECT_EQ(notebook()->CurrentEditor(), nullptr);
 }

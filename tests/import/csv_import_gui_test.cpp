@@ -89,7 +89,7 @@ TEST_F(CsvImportFrameTest, ImportFromTheTablesMenu)
     EXPECT_EQ(seen.firstCell, "n1");
     // By header name, whatever the case; "note" has no file column.
     EXPECT_EQ(seen.mapping, (std::vector<int>{1, 0, -1}));
-    const wxString messages = MessageText(frame->resultNotebook);
+    const wxString messages = MessageText(frame->CurrentResults());
     EXPECT_TRUE(messages.Contains("Imported 31 rows into")) << messages;
     EXPECT_EQ(QueryValue(check, "SELECT COUNT(*) FROM csv_gui WHERE name LIKE 'n%' AND note IS NULL"), "30");
     EXPECT_EQ(QueryValue(check, "SELECT COUNT(*) FROM csv_gui WHERE id = 31 AND name IS NULL"), "1");

@@ -443,7 +443,7 @@ TEST_F(SqlFileFrameTest, ReportErrorsAreRedInEitherAppearanceAndOnlyThey)
     wxTEST_DIALOG(StartFromMenu(asked), wxExpectModal<wxFileDialog>(wxString::FromUTF8(path)),
                   wxExpectModal<SqlFileDlg>(1, 0, &asked));
     WaitForRuns();
-    const wxString messages = MessageText(frame->resultNotebook);
+    const wxString messages = MessageText(frame->CurrentResults());
     const long error = messages.Find("Line 2: Error 1146");
     const long finished = messages.Find("Finished: ");
     const long counts = messages.Find("3 statements run");
@@ -454,16 +454,16 @@ TEST_F(SqlFileFrameTest, ReportErrorsAreRedInEitherAppearanceAndOnlyThey)
         Menu(item);
         const Palette& palette = PaletteFor(item == ID_MENU_APPEARANCE_DARK);
         SCOPED_TRACE(item);
-        EXPECT_EQ(MessageColourAt(frame->resultNotebook, error + 2), palette.messageError);
-        EXPECT_EQ(MessageColourAt(frame->resultNotebook, finished + 2), palette.messageText);
-        EXPECT_EQ(MessageColourAt(frame->resultNotebook, counts + 2), palette.messageText);
+        EXPECT_EQ(MessageColourAt(frame->CurrentResults(), error + 2), palette.messageError);
+        EXPECT_EQ(MessageColourAt(frame->CurrentResults(), finished + 2), palette.messageText);
+        EXPECT_EQ(MessageColourAt(frame->CurrentResults(), counts + 2), palette.messageText);
         if (item == ID_MENU_APPEARANCE_DARK)
             SaveScreenshot("run-sql-file-report-dark");
     }
     // What the page gets next is not red.
     frame->RunOnCurrentPage("select 'after'", false);
     WaitForRuns();
-    EXPECT_EQ(MessageColourAt(frame->resultNotebook, 2), LightPalette().messageText);
+    EXPECT_EQ(MessageColourAt(frame->CurrentResults(), 2), LightPalette().messageText);
     std::remove(path.c_str());
 }
 
@@ -478,7 +478,7 @@ TEST_F(SqlFileFrameTest, RunFromTheMenuAndStop)
                   wxExpectModal<SqlFileDlg>(1, 0, &offered));
     WaitForRuns();
     EXPECT_EQ(offered, 0);
-    const wxString messages = MessageText(frame->resultNotebook);
+    const wxString messages = MessageText(frame->CurrentResults());
     EXPECT_TRUE(messages.Contains("5 statements run")) << messages;
     EXPECT_TRUE(messages.Contains("Line 4: Error 1146")) << messages;
     SaveScreenshot("run-sql-file-report");
@@ -508,7 +508,7 @@ TEST_F(SqlFileFrameTest, RunFromTheMenuAndStop)
     RunPendingEvents(300);
     frame->ProcessCommand(ID_MENU_STOP);
     WaitForRuns();
-    EXPECT_TRUE(MessageText(frame->resultNotebook).Contains("Stopped: "));
+    EXPECT_TRUE(MessageText(frame->CurrentResults()).Contains("Stopped: "));
     MYSQL* check = ConnectTestHandle(TestServerParams().db);
     EXPECT_EQ(QueryValue(check, "SELECT GROUP_CONCAT(id ORDER BY id) FROM sf_e"), "1,2");
     ExecSql(check, "DROP TABLE sf_e");
@@ -531,7 +531,7 @@ TEST_F(SqlFileFrameTest, FaultsOfTheFileAreSaidAndThePageStaysUsable)
     wxTEST_DIALOG(StartFromMenu(asked), wxExpectModal<wxFileDialog>(wxString::FromUTF8(path)),
                   wxExpectModal<SqlFileDlg>(1, 0, &asked));
     WaitForRuns();
-    const wxString messages = MessageText(frame->resultNotebook);
+    const wxString messages = MessageText(frame->CurrentResults());
     EXPECT_TRUE(messages.Contains("1 statements run")) << messages;
     EXPECT_TRUE(messages.Contains("Line 2: DELIMITER without a delimiter after it: the command is incomplete.\n"))
         << messages;
@@ -543,7 +543,7 @@ TEST_F(SqlFileFrameTest, FaultsOfTheFileAreSaidAndThePageStaysUsable)
     SaveScreenshot("run-sql-file-faults");
     Editor()->SetText("select 'next' as after_file");
     Menu(ID_MENU_RUN_ALL);
-    EXPECT_EQ(MessageText(frame->resultNotebook), "\n1 rows in set\n");
+    EXPECT_EQ(MessageText(frame->CurrentResults()), "\n1 rows in set\n");
     std::remove(path.c_str());
 }
 

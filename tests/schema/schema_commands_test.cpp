@@ -501,14 +501,14 @@ TEST_F(SchemaCommands, ServerRefreshListsDatabasesCreatedMeanwhile)
     window.Command(ID_SCHEMA_SERVER_REFRESH, server);
     const std::vector<wxString> labels = window.Labels(server);
     const std::vector<wxString> choice = window.ChoiceItems();
-    const wxString list = window.editNotebook->GetPageDatabases(0);
+    const wxString list = window.editNotebook->GetServerDatabases(0);
     ExecAdminSql("DROP DATABASE orrery_schema_fresh");
 
     EXPECT_EQ(window.tree->GetItemText(server), label);
     EXPECT_TRUE(Contains(labels, "orrery_schema_fresh"));
     EXPECT_EQ(choice, labels);
     EXPECT_NE(list.Find("\torrery_schema_fresh"), wxNOT_FOUND);
-    EXPECT_EQ(window.editNotebook->GetAllPageDatabases().size(), 1u);
+    EXPECT_EQ(window.editNotebook->ServerCount(), 1);
     // The databases come back unopened.
     EXPECT_FALSE(window.tree->ItemHasChildren(window.Child(server, demoDb)));
 }

@@ -7,6 +7,7 @@
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
 
+#include "db/connection.h"
 #include "db/handle_info.h"
 #include "db/query_batch.h"
 #include "tests/schema/schema_window.h"
@@ -58,7 +59,7 @@ TEST(SchemaTree, FillsOneServerThenASecondAfterIt)
     EXPECT_EQ(window.tree->GetImageList()->GetImageCount(), 11);
     EXPECT_EQ(window.ChoiceItems(), databases);
     EXPECT_EQ(window.dbChoice->GetStringSelection(), demoDb);
-    EXPECT_EQ(window.editNotebook->GetPageDatabases(0), Joined(databases));
+    EXPECT_EQ(window.editNotebook->GetServerDatabases(0), Joined(databases));
 
     // Opened with its folders loaded, the first server's database must stay
     // as it is when the second server is filled.
@@ -78,8 +79,8 @@ TEST(SchemaTree, FillsOneServerThenASecondAfterIt)
     // The choice belongs to the selected page, which is still the first.
     EXPECT_EQ(window.ChoiceItems(), databases);
     EXPECT_EQ(window.dbChoice->GetStringSelection(), demoDb);
-    ASSERT_EQ(window.editNotebook->GetAllPageDatabases().size(), 2u);
-    EXPECT_EQ(window.editNotebook->GetPageDatabases(1), Joined(ShowDatabases(second)));
+    ASSERT_EQ(window.editNotebook->ServerCount(), 2);
+    EXPECT_EQ(window.editNotebook->GetServerDatabases(1), Joined(ShowDatabases(second)));
     EXPECT_EQ(ConnectionOf(window.Server(1), window.tree, window.editNotebook), second);
     EXPECT_EQ(ConnectionOf(window.Server(0), window.tree, window.editNotebook), first);
 }
@@ -92,17 +93,20 @@ TEST(SchemaTree, ShowDatabasesFailureSaysWhyAndKeepsTheOldLists)
     const wxTreeItemId server = window.Server(0);
     const wxString label = window.tree->GetItemText(server);
     const std::vector<wxString> before = window.Labels(server);
-    const wxString pageList = window.editNotebook->GetPageDatabases(0);
+    const wxString pageList = window.editNotebook->GetServerDatabases(0);
     const unsigned int choiceCount = window.dbChoice->GetCount();
     ASSERT_FALSE(before.empty());
+    // The tab's session and the tree's own.
+    ASSERT_TRUE(WaitUntil([&] { return window.editNotebook->CatalogueSession(0) != nullptr; }));
     KillConnection(handle);
+    KillConnection(window.editNotebook->CatalogueSession(0)->Handle());
 
     // The server node's Refresh fills it again in place; its "show databases" fails.
     wxTEST_DIALOG(window.Command(ID_SCHEMA_SERVER_REFRESH, server), wxExpectModal<wxMessageDialog>(wxID_OK));
     EXPECT_EQ(window.tree->GetItemText(window.Server(0)), label);
     EXPECT_EQ(window.Labels(server), before);
     EXPECT_EQ(window.dbChoice->GetCount(), choiceCount);
-    EXPECT_EQ(window.editNotebook->GetPageDatabases(0), pageList);
+    EXPECT_EQ(window.editNotebook->GetServerDatabases(0), pageList);
 }
 
 TEST(SchemaTree, DatabaseShowsFoldersThenTablesAndLoadsOnce)
