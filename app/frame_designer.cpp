@@ -91,12 +91,12 @@ ObjectKind KindOf(int treeKind)
 // The database's item under the connection's server node, if it is there.
 wxTreeItemId DatabaseItem(wxTreeCtrl* tree, EditNotebook* notebook, ConnectionId id, const wxString& db)
 {
-    const int page = notebook->PageOfConnection(id);
-    if (page < 0)
+    const int index = notebook->ServerOfConnection(id);
+    if (index < 0)
         return wxTreeItemId();
     wxTreeItemIdValue cookie;
     wxTreeItemId server = tree->GetFirstChild(tree->GetRootItem(), cookie);
-    for (int i = 0; i < page && server.IsOk(); ++i)
+    for (int i = 0; i < index && server.IsOk(); ++i)
         server = tree->GetNextSibling(server);
     if (!server.IsOk())
         return wxTreeItemId();
@@ -126,25 +126,23 @@ void OpenDesigner(Orrery* frame, bool newTable)
         return;
     const ConnectionId id = s.connection->Id();
     const wxString db = s.db;
-    auto* page = new TableDesigner(frame->resultNotebook, s.connection, frame->queryLog, s.db, s.name,
+    auto* page = new TableDesigner(frame->CurrentResults(), s.connection, frame->queryLog, s.db, s.name,
                                    [frame, id, db] { RefreshDatabase(frame, id, db); });
-    frame->resultNotebook->AddPage(page, newTable ? "New table in " + s.db : "Design " + s.db + "." + s.name, true);
+    frame->CurrentResults()->AddPage(page, newTable ? "New table in " + s.db : "Design " + s.db + "." + s.name, true);
 }
 
-// Puts a text into the connection's editor page, asking before unsaved text goes.
+// Opens the text in a new query tab of the connection, beside its others:
+// nothing the user typed is replaced.
 void ShowInEditor(Orrery* frame, Connection* connection, const wxString& text)
 {
     const int page = frame->editNotebook->PageOfConnection(connection->Id());
     if (page < 0)
         return;
-    Edit* editor = frame->editNotebook->GetPageEditors()[static_cast<std::size_t>(page)];
-    if (editor->Modified() &&
-        wxMessageBox("The editor's text is not saved. Replace it with the definition?", "Edit",
-                     wxYES_NO | wxICON_QUESTION, nullptr) != wxYES)
+    const int tab = frame->editNotebook->AddQueryTab(page, text);
+    if (tab < 0)
         return;
-    editor->SetText(text);
-    frame->editNotebook->SetSelection(static_cast<std::size_t>(page));
-    editor->SetFocus();
+    frame->editNotebook->SetSelection(static_cast<std::size_t>(tab));
+    frame->editNotebook->PageEditor(tab)->SetFocus();
 }
 
 // Reads the object's definition on its connection's thread and puts the
@@ -285,7 +283,7 @@ wxString Target(const Connection* connection)
 void RunAndRefresh(Orrery* frame, Connection* connection, const wxString& sql, const wxString& db)
 {
     const ConnectionId id = connection->Id();
-    RunStatements(connection, sql, frame->resultNotebook, frame->statusBar, frame->dbChoice, frame->queryLog, false,
+    RunStatements(connection, sql, frame->CurrentResults(), frame->statusBar, frame->dbChoice, frame->queryLog, false,
                   [frame, id, db](const RunOutcome& outcome) {
                       if (outcome.errorNo == 0)
                           RefreshDatabase(frame, id, db);
@@ -336,21 +334,31 @@ void RenameObject(Orrery* frame)
 
 }  // namespace
 
+namespace {
+
+// The tree's commands show their pages in a tab of the item's connection.
+void FromTree(Orrery* frame)
+{
+    frame->ShowTabOfTreeItem(frame->schemaTree->GetSelection());
+}
+
+}  // namespace
+
 void BindSchemaEditing(Orrery* frame)
 {
-    frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { OpenDesigner(frame, true); }, ID_SCHEMA_NEW_TABLE);
-    frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { OpenDesigner(frame, false); }, ID_SCHEMA_ALTER_TABLE);
-    frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { EditObject(frame); }, ID_SCHEMA_EDIT_OBJECT);
-    frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { EditListed(frame, ObjectKind::Trigger); },
+    frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { FromTree(frame); OpenDesigner(frame, true); }, ID_SCHEMA_NEW_TABLE);
+    frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { FromTree(frame); OpenDesigner(frame, false); }, ID_SCHEMA_ALTER_TABLE);
+    frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { FromTree(frame); EditObject(frame); }, ID_SCHEMA_EDIT_OBJECT);
+    frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { FromTree(frame); EditListed(frame, ObjectKind::Trigger); },
                 ID_SCHEMA_EDIT_TRIGGER);
-    frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { EditListed(frame, ObjectKind::Event); }, ID_SCHEMA_EDIT_EVENT);
-    frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { NewObject(frame, ObjectKind::Procedure); },
+    frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { FromTree(frame); EditListed(frame, ObjectKind::Event); }, ID_SCHEMA_EDIT_EVENT);
+    frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { FromTree(frame); NewObject(frame, ObjectKind::Procedure); },
                 ID_SCHEMA_NEW_PROCEDURE);
-    frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { NewObject(frame, ObjectKind::Function); },
+    frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { FromTree(frame); NewObject(frame, ObjectKind::Function); },
                 ID_SCHEMA_NEW_FUNCTION);
-    frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { NewObject(frame, ObjectKind::View); }, ID_SCHEMA_NEW_VIEW);
-    frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { NewObject(frame, ObjectKind::Trigger); },
+    frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { FromTree(frame); NewObject(frame, ObjectKind::View); }, ID_SCHEMA_NEW_VIEW);
+    frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { FromTree(frame); NewObject(frame, ObjectKind::Trigger); },
                 ID_SCHEMA_NEW_TRIGGER);
-    frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { DropObject(frame); }, ID_SCHEMA_DROP_OBJECT);
-    frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { RenameObject(frame); }, ID_SCHEMA_RENAME_OBJECT);
+    frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { FromTree(frame); DropObject(frame); }, ID_SCHEMA_DROP_OBJECT);
+    frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { FromTree(frame); RenameObject(frame); }, ID_SCHEMA_RENAME_OBJECT);
 }

@@ -39,13 +39,17 @@ void ShowDumpDialog(Orrery* frame, const DumpSubject& subject, bool copy, const 
     std::vector<wxString> targets;
     std::vector<Connection*> targetConnections;
     int own = -1;
-    for (std::size_t page = 0; page < notebook->GetPageCount(); ++page) {
-        Connection* connection = notebook->PageConnection(static_cast<int>(page));
+    const int subjectServer = notebook->ServerOfConnection(subject.connection->Id());
+    for (int server = 0; server < notebook->ServerCount(); ++server) {
+        // A connection's current tab stands for it (its sessions are alike).
+        Connection* connection = notebook->PageConnection(notebook->PageOfServer(server));
         if (!connection)
             continue;
-        if (connection == subject.connection)
+        if (server == subjectServer) {
             own = static_cast<int>(targets.size());
-        targets.push_back(notebook->GetPageText(page));
+            connection = subject.connection;
+        }
+        targets.push_back(notebook->ServerName(server));
         targetConnections.push_back(connection);
     }
     // Another connection is the likelier target of a copy.
@@ -58,7 +62,7 @@ void ShowDumpDialog(Orrery* frame, const DumpSubject& subject, bool copy, const 
     DumpOptions options = dialog.Options();
     options.database = std::string(subject.database.utf8_str());
     if (!copy) {
-        StartDump(frame, subject.connection, options, dialog.Path(), frame->resultNotebook, frame->statusBar);
+        StartDump(frame, subject.connection, options, dialog.Path(), frame->CurrentResults(), frame->statusBar);
         return;
     }
     const int target = dialog.Target();
@@ -72,7 +76,7 @@ void ShowDumpDialog(Orrery* frame, const DumpSubject& subject, bool copy, const 
     }
     StartCopy(frame, subject.connection, options, targetConnections[static_cast<std::size_t>(target)],
               std::string(dialog.TargetDatabase().utf8_str()), targets[static_cast<std::size_t>(target)],
-              frame->resultNotebook,
+              frame->CurrentResults(),
               frame->statusBar);
 }
 
@@ -124,6 +128,7 @@ DumpSubject SubjectOfTreeItem(Orrery* frame)
 void BindDump(Orrery* frame)
 {
     auto fromTree = [frame](bool copy) { return [frame, copy](wxCommandEvent&) {
+        frame->ShowTabOfTreeItem(frame->schemaTree->GetSelection());
         AskAndStart(frame, SubjectOfTreeItem(frame), copy);
     }; };
     frame->Bind(wxEVT_MENU, fromTree(false), ID_SCHEMA_DB_DUMP);

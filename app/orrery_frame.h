@@ -63,6 +63,9 @@ public:
 
     // The current tab's result pages (blank ones while no tab is open).
     ResultNotebook* CurrentResults() const;
+    // Makes a tab of the tree item's connection the current one, so that the
+    // tree's commands show their results in it.
+    void ShowTabOfTreeItem(wxTreeItemId item);
 
     // Query tabs: a new one on a session of its own for the current tab's
     // connection; closing one (asking what closing loses, and closing the
@@ -103,9 +106,6 @@ private:
     // Runs of tabs that share a session, waiting for it.
     std::unique_ptr<TabRunQueue> runQueue;
     void OnTabCommand(wxCommandEvent& event);
-    // Makes a tab of the tree item's connection the current one, so that the
-    // tree's commands show their results in it.
-    void ShowTabOfTreeItem(wxTreeItemId item);
     // onEnd, then the shown tab's database and host put back in the status
     // bar and the database choice when the run was another tab's.
     RunEndHandler KeepShownTabStatus(Edit* editor, RunEndHandler onEnd);

@@ -1,5 +1,7 @@
 #include "results/read_only_gate.h"
 
+#include <memory>
+
 #include <wx/msgdlg.h>
 
 #include "db/connection.h"
@@ -45,32 +47,54 @@ wxString WritableQuestion(const Connection& connection)
 
 void ToggleReadOnly(Connection* connection, ResultNotebook* resultNotebook)
 {
-    if (!connection)
+    ToggleReadOnly(std::vector<Connection*>{connection}, resultNotebook);
+}
+
+void ToggleReadOnly(const std::vector<Connection*>& sessions, ResultNotebook* resultNotebook)
+{
+    if (sessions.empty() || !sessions.front())
         return;
-    if (!ConnectionIsFree(connection)) {
-        TellConnectionBusy();
-        return;
-    }
+    Connection* connection = sessions.front();
+    for (Connection* session : sessions)
+        if (session && !ConnectionIsFree(session)) {
+            TellConnectionBusy();
+            return;
+        }
     const bool readOnly = !IsReadOnlyConnection(connection);
     if (!readOnly && wxMessageBox(WritableQuestion(*connection), "Read-Only",
                                   wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, nullptr) != wxYES)
         return;
     const wxString name = wxString::FromUTF8(connection->HostShown());
-    connection->SetBusy(true, false);
-    SwitchReadOnly(connection, readOnly, [connection, resultNotebook, readOnly, name](const std::string& error) {
-        connection->SetBusy(false);
-        if (!resultNotebook)
-            return;
-        if (error.empty()) {
-            resultNotebook->AppendMessage("\nThe connection " + name +
-                                          (readOnly ? " is read-only now.\n" : " is writable now.\n"));
-        } else {
-            resultNotebook->AppendError("\nThe connection " + name + " could not be made " +
-                                        (readOnly ? "read-only" : "writable") + ": " + wxString::FromUTF8(error) +
-                                        ".\n");
-        }
-        resultNotebook->ShowPage(ResultPageName::Message);
-    });
+    // One report once every session has answered: the first error, if any.
+    struct Tally {
+        int left = 0;
+        std::string error;
+    };
+    auto tally = std::make_shared<Tally>();
+    for (Connection* session : sessions)
+        if (session)
+            ++tally->left;
+    for (Connection* session : sessions) {
+        if (!session)
+            continue;
+        session->SetBusy(true, false);
+        SwitchReadOnly(session, readOnly, [session, tally, resultNotebook, readOnly, name](const std::string& error) {
+            session->SetBusy(false);
+            if (tally->error.empty())
+                tally->error = error;
+            if (--tally->left > 0 || !resultNotebook)
+                return;
+            if (tally->error.empty()) {
+                resultNotebook->AppendMessage("\nThe connection " + name +
+                                              (readOnly ? " is read-only now.\n" : " is writable now.\n"));
+            } else {
+                resultNotebook->AppendError("\nThe connection " + name + " could not be made " +
+                                            (readOnly ? "read-only" : "writable") + ": " +
+                                            wxString::FromUTF8(tally->error) + ".\n");
+            }
+            resultNotebook->ShowPage(ResultPageName::Message);
+        });
+    }
 }
 
 wxString ReadOnlyRefusalMessage(const std::string& reason)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 // What a read-only connection turns off: grid editing, the data page's and
 // the Result page's Apply, Import CSV and Run SQL File. Each says why.
 #include <functional>
@@ -39,10 +41,13 @@ bool WhenReadOnlyAllows(Connection* connection, const wxString& sql, std::functi
 wxString ReadOnlyRefusalMessage(const std::string& reason);
 
 // Turns the open connection's read-only mode the other way (the server node's
-// "Read-Only" switch). Making it writable asks first, naming its environment;
-// the Message page says how it went. Nothing is done while the connection
-// runs something (the user is told).
+// "Read-Only" switch) on every session of it given (its tabs', the tree's),
+// the first standing for the connection. Making it writable asks first,
+// naming its environment; the Message page says how it went, once every
+// session has answered. Nothing is done while any of them runs something
+// (the user is told).
 void ToggleReadOnly(Connection* connection, ResultNotebook* resultNotebook);
+void ToggleReadOnly(const std::vector<Connection*>& sessions, ResultNotebook* resultNotebook);
 
 // The question before a read-only connection is made writable.
 wxString WritableQuestion(const Connection& connection);

@@ -83,7 +83,7 @@ TEST_F(FrameDesignerTest, AlterTableOpensTheDesignerWithNothingToSend)
     PickFromMenu(table, 8);  // Alter Table...
     TableDesigner* page = nullptr;
     ASSERT_TRUE(WaitUntil([&] {
-        page = dynamic_cast<TableDesigner*>(frame->resultNotebook->GetCurrentPage());
+        page = dynamic_cast<TableDesigner*>(frame->CurrentResults()->GetCurrentPage());
         return page && !page->Busy() && page->ColumnsGrid()->GetNumberRows() > 0;
     }));
     EXPECT_EQ(page->Design().name, "customers");

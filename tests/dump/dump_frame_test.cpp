@@ -88,8 +88,8 @@ TEST_F(DumpFrameTest, FileMenuDumpsTheCurrentDatabaseToAFileThatLoadsBack)
     const std::string database = TestServerParams().db;
     const std::string path = dir.path + "/demo.sql";
     RunDumpCommand([this] { frame->ProcessCommand(ID_MENU_DUMP); }, wxString::FromUTF8(path), wxString());
-    EXPECT_NE(MessageText(frame->resultNotebook).Find("Dumped "), wxNOT_FOUND)
-        << MessageText(frame->resultNotebook);
+    EXPECT_NE(MessageText(frame->CurrentResults()).Find("Dumped "), wxNOT_FOUND)
+        << MessageText(frame->CurrentResults());
     HandlePtr handle(ConnectTestHandle());
     const std::string copy = database + " from file";
     MakeDatabase(handle.get(), copy, database);
@@ -118,8 +118,8 @@ TEST_F(DumpFrameTest, TreeCopyWritesANewDatabaseWhileThePageStaysFree)
             EXPECT_FALSE(frame->editNotebook->CurrentConnection()->Busy());
         },
         wxString(), wxString::FromUTF8(copy));
-    EXPECT_NE(MessageText(frame->resultNotebook).Find("Copied "), wxNOT_FOUND)
-        << MessageText(frame->resultNotebook);
+    EXPECT_NE(MessageText(frame->CurrentResults()).Find("Copied "), wxNOT_FOUND)
+        << MessageText(frame->CurrentResults());
     ExpectSameFingerprint(Fingerprint(handle.get(), database), Fingerprint(handle.get(), copy));
     ExecSql(handle.get(), "DROP DATABASE " + Quoted(copy));
 }
@@ -179,7 +179,7 @@ TEST_F(DumpFrameTest, StopInTheProgressWindowEndsTheDumpAndKeepsTheOldFile)
     wxWeakRef<ExportProgress> progress = dynamic_cast<ExportProgress*>(wxWindow::FindWindowByName(dumpProgressName));
     ASSERT_TRUE(progress);
     EXPECT_TRUE(WaitUntil([&] { return progress && progress->Figures()->GetLabel().Contains("0 of 1 tables"); }));
-    ASSERT_TRUE(progress) << MessageText(frame->resultNotebook);
+    ASSERT_TRUE(progress) << MessageText(frame->CurrentResults());
     SaveScreenshot("dump-progress");
     // The window's thread is free while the dump waits: the page runs.
     frame->RunOnCurrentPage("SELECT 1", false);
@@ -190,8 +190,8 @@ TEST_F(DumpFrameTest, StopInTheProgressWindowEndsTheDumpAndKeepsTheOldFile)
     progress->StopButton()->GetEventHandler()->ProcessEvent(click);
     EXPECT_TRUE(WaitUntil([&] { return !progress; }, 30000));
     RunPendingEvents();
-    EXPECT_NE(MessageText(frame->resultNotebook).Find("Dump not written (stopped)"), wxNOT_FOUND)
-        << MessageText(frame->resultNotebook);
+    EXPECT_NE(MessageText(frame->CurrentResults()).Find("Dump not written (stopped)"), wxNOT_FOUND)
+        << MessageText(frame->CurrentResults());
     EXPECT_EQ(FileBytes(path), "the old backup");
     EXPECT_EQ(FolderEntries(dir.path), std::vector<std::string>{"backup.sql"});
     ExecSql(holder.get(), "UNLOCK TABLES");
