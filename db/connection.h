@@ -89,6 +89,11 @@ public:
     // What the window's thread last learnt of the session's current database,
     // and a count of the Refreshes asked for: kept names of the schema are
     // read again when either changes (window's thread only).
+    // The name the user knows the connection by (the profile's, or the host
+    // typed; UTF-8), as questions about it name it (window's thread only).
+    const std::string& Name() const { return name; }
+    void SetName(const std::string& shown) { name = shown; }
+
     const std::string& CurrentDatabase() const { return currentDatabase; }
     void NoteCurrentDatabase(const std::string& database) { currentDatabase = database; }
     unsigned SchemaGeneration() const { return schemaGeneration; }
@@ -153,6 +158,7 @@ private:
     bool throughSocket = false;
     std::shared_ptr<SshTunnel> tunnel;
     std::string currentDatabase;
+    std::string name;
     LiteralStyle sessionStyle;  // guarded by mutex
     unsigned schemaGeneration = 0;
     bool busy = false;

@@ -62,6 +62,8 @@ void EditNotebook::AddEditPage(std::unique_ptr<Connection> connection, const wxS
                             wxSUNKEN_BORDER | wxVSCROLL, true);
     // The first page of an empty notebook is selected anyway, and its page-changed
     // notification comes before the arrays have its entries.
+    if (connection)
+        connection->SetName(caption.utf8_string());
     AddPage(editor, caption, false);
     pageHandles.push_back(std::move(connection));
     pageEditors.push_back(editor);
