@@ -94,6 +94,17 @@ public:
     const std::string& Name() const { return name; }
     void SetName(const std::string& shown) { name = shown; }
 
+    // Whether the session has a transaction open, as the server said after
+    // the last run (@@in_transaction), and how many statements ran in it
+    // since it began (window's thread only).
+    bool TransactionOpen() const { return transactionOpen; }
+    long TransactionStatements() const { return transactionStatements; }
+    void NoteTransaction(bool open, long statements)
+    {
+        transactionOpen = open;
+        transactionStatements = open ? statements : 0;
+    }
+
     const std::string& CurrentDatabase() const { return currentDatabase; }
     void NoteCurrentDatabase(const std::string& database) { currentDatabase = database; }
     unsigned SchemaGeneration() const { return schemaGeneration; }
@@ -159,6 +170,8 @@ private:
     std::shared_ptr<SshTunnel> tunnel;
     std::string currentDatabase;
     std::string name;
+    bool transactionOpen = false;
+    long transactionStatements = 0;
     LiteralStyle sessionStyle;  // guarded by mutex
     unsigned schemaGeneration = 0;
     bool busy = false;

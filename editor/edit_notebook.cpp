@@ -10,9 +10,18 @@
 #include "db/active_conv.h"
 #include "db/connection.h"
 #include "editor/edit.h"
+#include "ui/environment_marks.h"
 #include "ui/status_fields.h"
 
 namespace {
+
+// The status bar's environment and transaction fields for the connection.
+void ShowConnectionMarks(const Connection* connection, wxStatusBar* statusBar)
+{
+    const TabMark mark = TabMarkOf(connection);
+    ShowStatusEnvironment(statusBar, mark.settings);
+    ShowStatusTransaction(statusBar, mark.transactionOpen, mark.statements);
+}
 
 template <typename Array>
 void EraseAt(Array& array, int index)
@@ -30,6 +39,13 @@ EditNotebook::EditNotebook(wxWindow* parent, wxWindowID id, const wxPoint& posit
     : wxAuiNotebook(parent, id, position, size, wxAUI_NB_TAB_SPLIT)
 {
     Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &EditNotebook::OnPageChanged, this);
+    // Each tab shows its connection's environment and open transaction.
+    SetArtProvider(new EnvironmentTabArt([this](wxWindow* page, const wxString& caption) {
+        for (size_t i = 0; i < pageEditors.size() && i < pageHandles.size(); ++i)
+            if (page ? pageEditors[i] == page : GetPageText(i) == caption)
+                return TabMarkOf(pageHandles[i].get());
+        return TabMark();
+    }));
 }
 
 void EditNotebook::OnPageChanged(wxAuiNotebookEvent& event)
@@ -171,6 +187,7 @@ Edit* EditNotebook::CurrentEditor() const
 void SwitchPageDatabases(int oldPage, int newPage, EditNotebook* notebook, wxChoice* dbChoice,
                          wxStatusBar* statusBar)
 {
+    ShowConnectionMarks(notebook->PageConnection(newPage), statusBar);
     if (notebook->pageDatabases.empty())
         return;
     // A deletion reports the old selection as -1 even when the selected page
@@ -207,4 +224,5 @@ void ShowConnectionStatus(const Connection* connection, wxStatusBar* statusBar)
     ShowHostStatus(connection, statusBar, ActiveConv());
     ShowStatusUser(statusBar, FromServerBytes(connection->UserBytes().c_str()));
     ShowStatusDatabase(statusBar, FromServerBytes(connection->CurrentDatabase().c_str()));
+    ShowConnectionMarks(connection, statusBar);
 }
