@@ -3,10 +3,15 @@
 #include <algorithm>
 
 #include <wx/dc.h>
+#include <wx/statusbr.h>
+#include <wx/toplevel.h>
 
 #include "db/connection.h"
+#include "editor/edit_notebook.h"
 #include "ui/environment_colours.h"
 #include "ui/palette.h"
+#include "ui/status_fields.h"
+#include "ui/window_ids.h"
 
 namespace {
 
@@ -158,4 +163,16 @@ void MarkServerNodes(wxTreeCtrl* tree, const std::function<const Connection*(wxT
         tree->SetItemBackgroundColour(server, band.band);
         tree->SetItemTextColour(server, band.text);
     }
+}
+
+void ShowTransactionState(const Connection* connection, wxStatusBar* statusBar)
+{
+    if (!connection || !statusBar)
+        return;
+    wxWindow* top = wxGetTopLevelParent(statusBar);
+    auto* notebook = top ? dynamic_cast<EditNotebook*>(top->FindWindow(ID_EDIT_NOTEBOOK)) : nullptr;
+    if (!notebook || notebook->CurrentConnection() == connection)
+        ShowStatusTransaction(statusBar, connection->TransactionOpen(), connection->TransactionStatements());
+    if (notebook)
+        notebook->Refresh();
 }

@@ -50,6 +50,11 @@ private:
     Lookup lookup;
 };
 
+// After the connection's transaction state changed: the status bar's field
+// when the connection is the selected page's, and its tabs drawn again.
+class wxStatusBar;
+void ShowTransactionState(const Connection* connection, wxStatusBar* statusBar);
+
 // Gives every server node of the tree its connection's environment: the word
 // before its label, and the band behind it. Again after an appearance change.
 void MarkServerNodes(wxTreeCtrl* tree, const std::function<const Connection*(wxTreeItemId server)>& connectionOf);
