@@ -10,7 +10,9 @@
 #include "import/sql_file_dlg.h"
 #include "import/sql_file_run.h"
 #include "ui/connection_busy.h"
+#include "ui/environment_marks.h"
 #include "ui/file_dialogs.h"
+#include "ui/transaction_end.h"
 #include "ui/window_ids.h"
 
 namespace {
@@ -26,7 +28,15 @@ void AskAndRun(Orrery* frame, Connection* connection, const wxString& path, cons
                      wxOK | wxICON_EXCLAMATION, nullptr);
         return;
     }
+    // The file's statements may end a transaction left open: that is settled
+    // first, and the file asked about again.
+    if (!SettleTransactionFirst(connection, "Run SQL File", "running the file", frame->statusBar,
+                                [frame, connection, path, bytesPath, badLine] {
+                                    AskAndRun(frame, connection, path, bytesPath, badLine);
+                                }))
+        return;
     SqlFileDlg dialog(frame, path, badLine);
+    dialog.SetTitle(TitleNamingConnection(dialog.GetTitle(), *connection));
     if (dialog.ShowModal() != wxID_OK)
         return;
     SqlFileOptions options;

@@ -120,19 +120,6 @@ void ConnDlg::CreateControls()
     savedChoice = new wxChoice(panel, ID_CONN_SAVED, wxDefaultPosition, wxDefaultSize, 0, nullptr,
                                wxSIMPLE_BORDER, wxDefaultValidator, "choice");
     row1->Add(savedChoice, 0, itemFlags, 5);
-    // The environment in sight while connecting; the other session settings
-    // behind "Session...".
-    wxArrayString environments;
-    environments.Add(_("No environment"));
-    for (Environment environment : {Environment::Development, Environment::Staging, Environment::Production})
-        environments.Add(wxString::FromUTF8(EnvironmentWord(environment)));
-    environmentChoice = new wxChoice(panel, ID_CONN_ENVIRONMENT, wxDefaultPosition, wxDefaultSize, environments);
-    environmentChoice->SetSelection(0);
-    row1->Add(environmentChoice, 0, itemFlags, 5);
-    auto* sessionButton = new wxButton(panel, ID_CONN_SESSION, _("Session..."), wxDefaultPosition, wxDefaultSize,
-                                       wxBU_EXACTFIT);
-    sessionButton->SetMinSize(wxSize(sessionButton->GetBestSize().GetWidth() + 16, -1));
-    row1->Add(sessionButton, 0, itemFlags, 5);
 
     // Creation order is the tab order: Host, Port, User, Pwd, DB, Save As.
     auto addRow = [&](const wxString& leftLabel, wxWindowID leftId, wxTextCtrl*& left,
@@ -166,6 +153,21 @@ void ConnDlg::CreateControls()
                  wxALIGN_CENTER_VERTICAL | wxALL, 5);
     buttons->Add(new wxButton(panel, ID_CONN_CONNECT, _("Connect!")), 0, wxEXPAND | wxALL, 5);
     buttons->Add(5, 5, 0);
+    // The environment and "Session..." sit beside "Saved:" but are made
+    // last: from Host the keys walk the fields and buttons as they always did.
+    // The environment is in sight while connecting; the other session
+    // settings are behind "Session...".
+    wxArrayString environments;
+    environments.Add(_("No environment"));
+    for (Environment environment : {Environment::Development, Environment::Staging, Environment::Production})
+        environments.Add(wxString::FromUTF8(EnvironmentWord(environment)));
+    environmentChoice = new wxChoice(panel, ID_CONN_ENVIRONMENT, wxDefaultPosition, wxDefaultSize, environments);
+    environmentChoice->SetSelection(0);
+    row1->Add(environmentChoice, 0, itemFlags, 5);
+    auto* sessionButton = new wxButton(panel, ID_CONN_SESSION, _("Session..."), wxDefaultPosition, wxDefaultSize,
+                                       wxBU_EXACTFIT);
+    sessionButton->SetMinSize(wxSize(sessionButton->GetBestSize().GetWidth() + 16, -1));
+    row1->Add(sessionButton, 0, itemFlags, 5);
 
     splitter->SplitHorizontally(bitmap, panel, 60);
     ShowTlsChoice();
@@ -292,6 +294,10 @@ void ConnDlg::WaitForPassword(bool waiting)
 void ConnDlg::OnShown(wxShowEvent& event)
 {
     event.Skip();
+    // The toolkit's first focus goes by position, which would be the
+    // environment choice beside the "Saved:" list: typing starts at Host.
+    if (event.IsShown() && !connecting)
+        hostText->SetFocus();
     if (!event.IsShown() || loadFailure.empty())
         return;
     // After the dialog has appeared, so the box sits above it.
@@ -374,6 +380,7 @@ void ConnDlg::MakeConnectingControls()
     // After "Connect!" (last in the tab order, as it is made last), before the spacer.
     wxSizer* buttonRow = connect->GetContainingSizer();
     auto* cancel = new wxButton(panel, ID_CONN_CANCEL, _("Cancel"));
+    cancel->MoveAfterInTabOrder(connect);
     buttonRow->Insert(buttonRow->GetItemCount() - 1, cancel, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     // Beside the "Saved:" list.
     auto* status = new wxStaticText(panel, ID_CONN_STATUS, wxEmptyString, wxDefaultPosition,

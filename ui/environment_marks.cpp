@@ -176,3 +176,8 @@ void ShowTransactionState(const Connection* connection, wxStatusBar* statusBar)
     if (notebook)
         notebook->Refresh();
 }
+
+wxString TitleNamingConnection(const wxString& title, const Connection& connection)
+{
+    return title + ": " + wxString::FromUTF8(ConnectionInQuestions(connection.Params().settings, connection.Name()));
+}

@@ -50,6 +50,10 @@ private:
     Lookup lookup;
 };
 
+// A dialog's title that names the connection it acts on, as questions name
+// it: "Import CSV: the Production connection "shop"".
+wxString TitleNamingConnection(const wxString& title, const Connection& connection);
+
 // After the connection's transaction state changed: the status bar's field
 // when the connection is the selected page's, and its tabs drawn again.
 class wxStatusBar;

@@ -186,6 +186,13 @@ TEST_F(SessionSettingsDlgTest, GuardFollowsTheEnvironmentUntilSetByHand)
     ChooseEnvironment(dlg.get(), Environment::Production);
     EXPECT_FALSE(dlg->settings.guardUpdates);
 
+    SessionDlg shown(dlg.get(), dlg->settings);
+    EXPECT_TRUE(shown.colourPicker->IsEnabled());
+    EXPECT_FALSE(shown.guardBox->GetValue());
+    shown.Show();
+    SaveScreenshot("session-dialog");
+    shown.Hide();
+
     // A fresh dialog: the guard is the environment's again.
     auto fresh = NewDialog();
     ChooseEnvironment(fresh.get(), Environment::Production);
