@@ -186,12 +186,14 @@ TEST_F(SessionSettingsDlgTest, GuardFollowsTheEnvironmentUntilSetByHand)
     ChooseEnvironment(dlg.get(), Environment::Production);
     EXPECT_FALSE(dlg->settings.guardUpdates);
 
+    dlg->Show();
     SessionDlg shown(dlg.get(), dlg->settings);
     EXPECT_TRUE(shown.colourPicker->IsEnabled());
     EXPECT_FALSE(shown.guardBox->GetValue());
     shown.Show();
     SaveScreenshot("session-dialog");
     shown.Hide();
+    dlg->Hide();
 
     // A fresh dialog: the guard is the environment's again.
     auto fresh = NewDialog();
