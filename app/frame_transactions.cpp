@@ -23,7 +23,7 @@ void EndCurrentTransaction(Orrery* frame, bool commit)
     const wxString statement = commit ? "COMMIT" : "ROLLBACK";
     ResultNotebook* results = frame->resultNotebook;
     Edit* queryLog = frame->queryLog;
-    EndTransaction(connection, commit, frame->statusBar, [results, queryLog, statement, commit](const wxString& error) {
+    EndTransaction(connection, commit, frame->statusBar, [results, queryLog, statement, commit](int, const wxString& error) {
         queryLog->AppendText(statement + "\n");
         if (error.empty()) {
             results->AppendMessage(commit ? "\nCommitted.\n" : "\nRolled back.\n");

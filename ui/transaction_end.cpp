@@ -43,6 +43,12 @@ Ended SendEnd(MYSQL* handle, bool commit)
     return ended;
 }
 
+// The client's errors of a link that is gone.
+bool LinkLost(int errorNo)
+{
+    return errorNo == 2006 || errorNo == 2013;
+}
+
 wxString NameInQuestions(const Connection& connection)
 {
     return wxString::FromUTF8(ConnectionInQuestions(connection.Params().settings, connection.Name()));
@@ -51,7 +57,7 @@ wxString NameInQuestions(const Connection& connection)
 }  // namespace
 
 bool EndTransaction(Connection* connection, bool commit, wxStatusBar* statusBar,
-                    std::function<void(const wxString& error)> done)
+                    std::function<void(int errorNo, const wxString& error)> done)
 {
     if (!connection)
         return false;
@@ -66,11 +72,13 @@ bool EndTransaction(Connection* connection, bool commit, wxStatusBar* statusBar,
             connection->SetBusy(false);
             if (ended.errorNo == 0)
                 connection->NoteTransaction(ended.known && ended.open, 0);
+            else if (LinkLost(ended.errorNo))
+                connection->NoteTransaction(false, 0);
             ShowTransactionState(connection, statusBar);
             if (done)
-                done(ended.errorNo == 0 ? wxString()
-                                        : wxString::Format("Error %d: ", ended.errorNo) +
-                                              wxString::FromUTF8(ended.errorText));
+                done(ended.errorNo, ended.errorNo == 0 ? wxString()
+                                                       : wxString::Format("Error %d: ", ended.errorNo) +
+                                                             wxString::FromUTF8(ended.errorText));
         });
     });
     return true;
@@ -97,16 +105,24 @@ bool SettleTransactionFirst(Connection* connection, const wxString& caption, con
     if (answer != wxID_YES && answer != wxID_NO)
         return false;
     const bool commit = answer == wxID_YES;
-    EndTransaction(connection, commit, statusBar, [caption, commit, again = std::move(again)](const wxString& error) {
-        if (!error.empty()) {
-            wxMessageBox(wxString::Format("The transaction could not be %s: %s", commit ? "committed" : "rolled back",
-                                          error),
-                         caption, wxOK | wxICON_EXCLAMATION, nullptr);
-            return;
-        }
-        if (again)
-            again();
-    });
+    EndTransaction(connection, commit, statusBar,
+                   [caption, commit, again = std::move(again)](int errorNo, const wxString& error) {
+                       if (errorNo != 0) {
+                           wxString text = wxString::Format("The transaction could not be %s: %s",
+                                                            commit ? "committed" : "rolled back", error);
+                           if (LinkLost(errorNo))
+                               text += commit ? "\n\nThe link to the server is lost: whether the server committed "
+                                                "the transaction before it went cannot be known; what it did not "
+                                                "commit, it rolls back with the session."
+                                              : "\n\nThe link to the server is lost: the server rolls the "
+                                                "transaction back with the session.";
+                           wxMessageBox(text, caption, wxOK | wxICON_EXCLAMATION, nullptr);
+                           if (!LinkLost(errorNo))
+                               return;
+                       }
+                       if (again)
+                           again();
+                   });
     return false;
 }
 

@@ -12,12 +12,14 @@ class Connection;
 class wxStatusBar;
 
 // Sends COMMIT (or ROLLBACK) on the connection's thread, then reads whether a
-// transaction is still open. done(error) is called on the window's thread
-// once the connection's state is noted ("" when the statement succeeded,
-// else "Error N: text"). Nothing is sent while the connection runs
-// something: the user is told, and false comes back.
+// transaction is still open. done(errorNo, error) is called on the window's
+// thread once the connection's state is noted (0 and "" when the statement
+// succeeded, else the error's number and "Error N: text"; a lost link is
+// noted as no transaction open, since the server ended it with the
+// session). Nothing is sent while the connection runs something: the user
+// is told, and false comes back.
 bool EndTransaction(Connection* connection, bool commit, wxStatusBar* statusBar,
-                    std::function<void(const wxString& error)> done);
+                    std::function<void(int errorNo, const wxString& error)> done);
 
 // The question, naming the connection (ConnectionInQuestions) and what is
 // about to happen ("closing it", "reconnecting", "exiting").
@@ -29,6 +31,8 @@ wxString OpenTransactionQuestion(const Connection& connection, const wxString& b
 // statement and, once it succeeded, calls `again` on the window's thread
 // (the step asked for, to be taken anew). A failure is told, and nothing more
 // happens: nothing is committed or rolled back without the user's answer.
+// A link found lost is told too, and the step goes on: the server has ended
+// the transaction with the session.
 bool SettleTransactionFirst(Connection* connection, const wxString& caption, const wxString& before,
                             wxStatusBar* statusBar, std::function<void()> again);
 

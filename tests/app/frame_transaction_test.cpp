@@ -23,6 +23,24 @@
 #include "ui/transaction_end.h"
 #include "ui/window_ids.h"
 
+// A message box whose text starts as given (the rest is the client's own).
+class ExpectBoxStarting : public wxExpectModalBase<wxMessageDialog, ExpectBoxStarting> {
+public:
+    ExpectBoxStarting(const wxString& start, const wxString& caption) : start(start), caption(caption) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override
+    {
+        EXPECT_TRUE(dialog->GetMessage().StartsWith(start)) << dialog->GetMessage();
+        EXPECT_EQ(dialog->GetTitle(), caption);
+        return wxID_OK;
+    }
+
+private:
+    wxString start;
+    wxString caption;
+};
+
 namespace {
 
 const char* const table = "orrery_demo.transaction_marks";
@@ -46,13 +64,7 @@ protected:
     // commit, made the way the connection dialog makes it.
     void OpenShop()
     {
-        const TestServer& server = TestServerParams();
-        ConnectParams params;
-        params.host = server.host;
-        params.user = server.user;
-        params.password = server.password;
-        params.database = server.db;
-        params.port = server.port;
+        ConnectParams params = TestServerConnectParams();
         params.settings.environment = Environment::Production;
         params.settings.manualCommit = true;
         session = std::make_unique<DbSession>();
@@ -235,6 +247,33 @@ TEST_F(FrameTransactionTest, LeavingAConnectionWithAnOpenTransactionAsksCommitRo
         Settle();
         EXPECT_EQ(TransactionField(), "");
     }
+}
+
+// The server ended the session (and its transaction) behind the window's
+// back: Commit fails with the lost link, which is told, and Reconnect goes on
+// rather than leaving the connection stuck behind a transaction that is gone.
+TEST_F(FrameTransactionTest, ALostSessionDoesNotHoldReconnectBehindItsTransaction)
+{
+    Run("insert into orrery_demo.transaction_marks values (9)");
+    ASSERT_EQ(TransactionField(), "Transaction open (1 statement)");
+    Exec("kill " + std::to_string(frame->editNotebook->CurrentConnection()->ServerThreadId()));
+    const wxString question =
+        "The Production connection \"shop\" has a transaction open (1 statement).\n\nCommit it or roll it back "
+        "before reconnecting?";
+    wxTEST_DIALOG(
+        {
+            ServerCommand(ID_SCHEMA_SERVER_RECONNECT);
+            Settle();
+        },
+        ExpectBox(question, "Reconnect", wxID_YES),
+        ExpectBoxStarting("The transaction could not be committed: Error 20", "Reconnect"));
+    Settle();
+    EXPECT_TRUE(WaitUntil([this] { return frame->queryLog->GetText().Find("# Reconnect to Server") != wxNOT_FOUND; },
+                          10000));
+    EXPECT_EQ(TransactionField(), "");
+    EXPECT_EQ(CommittedRows(), "0");
+    Run("select @@autocommit");
+    EXPECT_EQ(frame->resultNotebook->GetGrids().front()->GetCellValue(0, 0), "0");
 }
 
 // Ended by SIGTERM, the program asks nothing: the open transaction is rolled

@@ -21,13 +21,7 @@ namespace {
 
 ConnectParams ParamsWith(const SessionSettings& settings)
 {
-    const TestServer& server = TestServerParams();
-    ConnectParams params;
-    params.host = server.host;
-    params.user = server.user;
-    params.password = server.password;
-    params.database = server.db;
-    params.port = server.port;
+    ConnectParams params = TestServerConnectParams();
     params.settings = settings;
     return params;
 }
