@@ -71,6 +71,8 @@ void ShowImportDialog(Orrery* frame, Connection* connection, const wxString& pat
         return;
     }
     StartCsvImport(connection, std::move(options), target, frame->resultNotebook, frame->statusBar);
+    // Its statements may leave a transaction open (in manual commit, all do).
+    ReadTransactionStateAfter(connection, frame->statusBar);
 }
 
 void ImportCsvCommand(Orrery* frame)

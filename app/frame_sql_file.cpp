@@ -49,6 +49,8 @@ void AskAndRun(Orrery* frame, Connection* connection, const wxString& path, cons
         options.fileCharset = SqlFileCharset(encoding);
     }
     StartSqlFileRun(connection, std::move(options), frame->resultNotebook, frame->statusBar);
+    // Its statements may leave a transaction open (in manual commit, all do).
+    ReadTransactionStateAfter(connection, frame->statusBar);
 }
 
 void RunSqlFileCommand(Orrery* frame)

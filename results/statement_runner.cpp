@@ -255,8 +255,9 @@ public:
             long statements = 0;
             if (end.transactionOpen)
                 statements = end.resultsSinceBoundary >= 0 ? end.resultsSinceBoundary
-                             : connection->TransactionOpen() ? connection->TransactionStatements() + end.results
-                                                             : end.results;
+                             : !connection->TransactionOpen()           ? end.results
+                             : connection->TransactionStatements() < 0  ? -1  // some were not counted
+                                                                        : connection->TransactionStatements() + end.results;
             connection->NoteTransaction(end.transactionOpen, statements);
             ShowTransactionState(connection, statusBar);
         }

@@ -42,6 +42,8 @@ wxString TransactionText(bool open, long statements)
 {
     if (!open)
         return wxString();
+    if (statements < 0)
+        return "Transaction open";
     return wxString::Format("Transaction open (%ld %s)", statements, statements == 1 ? "statement" : "statements");
 }
 

@@ -24,7 +24,8 @@ struct TabMark {
 // The mark of a connection (none for null).
 TabMark TabMarkOf(const Connection* connection);
 
-// "Transaction open (3 statements)"; "" when none is open.
+// "Transaction open (3 statements)", "Transaction open" when the count is
+// not known (negative); "" when none is open.
 wxString TransactionText(bool open, long statements);
 
 // Draws the toolkit's tabs, then the environment's band with its word and

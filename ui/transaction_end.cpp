@@ -84,13 +84,34 @@ bool EndTransaction(Connection* connection, bool commit, wxStatusBar* statusBar,
     return true;
 }
 
+void ReadTransactionStateAfter(Connection* connection, wxStatusBar* statusBar)
+{
+    if (!connection)
+        return;
+    connection->Post([connection, statusBar](MYSQL* handle) {
+        Ended ended;
+        BatchPtr batch(RunBatch(handle, "select @@in_transaction"));
+        const ResultNode* first = batch->head;
+        if (first && first->kind == ResultRowSet && first->rows >= 1 && first->cols >= 1) {
+            const char* value = first->Cell(static_cast<std::size_t>(first->cols));
+            ended.known = value != nullptr;
+            ended.open = value && std::string(value) != "0";
+        }
+        connection->Deliver([connection, statusBar, ended] {
+            if (!ended.known)
+                return;
+            connection->NoteTransaction(ended.open, -1);
+            ShowTransactionState(connection, statusBar);
+        });
+    });
+}
+
 wxString OpenTransactionQuestion(const Connection& connection, const wxString& before)
 {
     wxString named = NameInQuestions(connection);
     named[0] = wxToupper(named[0]);
-    const long statements = connection.TransactionStatements();
-    return wxString::Format("%s has a transaction open (%ld %s).\n\nCommit it or roll it back before %s?", named,
-                            statements, statements == 1 ? "statement" : "statements", before);
+    return wxString::Format("%s has a %s.\n\nCommit it or roll it back before %s?", named,
+                            TransactionText(true, connection.TransactionStatements()).Lower(), before);
 }
 
 bool SettleTransactionFirst(Connection* connection, const wxString& caption, const wxString& before,

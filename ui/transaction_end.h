@@ -21,6 +21,12 @@ class wxStatusBar;
 bool EndTransaction(Connection* connection, bool commit, wxStatusBar* statusBar,
                     std::function<void(int errorNo, const wxString& error)> done);
 
+// After work of the program's own that ran the user's statements (a file
+// run, an import) has been posted on the connection: reads, once it has
+// ended, whether a transaction is open, and shows it. The statements it ran
+// are not counted: the count is then unknown (-1).
+void ReadTransactionStateAfter(Connection* connection, wxStatusBar* statusBar);
+
 // The question, naming the connection (ConnectionInQuestions) and what is
 // about to happen ("closing it", "reconnecting", "exiting").
 wxString OpenTransactionQuestion(const Connection& connection, const wxString& before);
