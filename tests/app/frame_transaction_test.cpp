@@ -15,6 +15,8 @@
 #include "app/end_on_signal.h"
 #include "db/connect_params.h"
 #include "db/connection.h"
+#include "results/result_edits.h"
+#include "results/result_grid_pane.h"
 #include "schema/schema_tree.h"
 #include "tests/app/frame_fixture.h"
 #include "tests/support/message_page.h"
@@ -247,6 +249,31 @@ TEST_F(FrameTransactionTest, LeavingAConnectionWithAnOpenTransactionAsksCommitRo
         Settle();
         EXPECT_EQ(TransactionField(), "");
     }
+}
+
+// Apply on a Production connection asks first, naming it; in manual commit
+// the changes then wait in the open transaction for Commit.
+TEST_F(FrameTransactionTest, ApplyAsksOnProductionAndItsChangesWaitForCommit)
+{
+    Exec("insert into orrery_demo.transaction_marks values (1), (2)");
+    Run("select n from orrery_demo.transaction_marks order by n");
+    ResultGridPane* pane = EditableResultPane();
+    ASSERT_NE(pane, nullptr);
+    const wxString question = "Apply 1 change to the Production connection \"shop\"?";
+
+    pane->Grid()->SetCellValue(0, 0, "5");
+    wxTEST_DIALOG(pane->ApplyEdits(), ExpectBox(question, "Apply", wxID_NO));
+    RunPendingEvents(50);
+    EXPECT_TRUE(frame->resultNotebook->GetResultEdits()->AnyPending());
+    EXPECT_EQ(QueryValue(observer, "select min(n) from orrery_demo.transaction_marks"), "1");
+
+    wxTEST_DIALOG(pane->ApplyEdits(), ExpectBox(question, "Apply", wxID_YES));
+    ASSERT_TRUE(WaitUntil([&] { return !frame->resultNotebook->GetResultEdits()->AnyPending(); }, 10000));
+    WaitForRuns();
+    EXPECT_EQ(QueryValue(observer, "select min(n) from orrery_demo.transaction_marks"), "1");
+    Menu(ID_MENU_COMMIT);
+    Settle();
+    EXPECT_EQ(QueryValue(observer, "select min(n) from orrery_demo.transaction_marks"), "2");
 }
 
 // The server ended the session (and its transaction) behind the window's
