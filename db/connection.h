@@ -86,9 +86,6 @@ public:
     // to the new session (cutting its link when the server refuses them).
     void NoteReconnected();
 
-    // What the window's thread last learnt of the session's current database,
-    // and a count of the Refreshes asked for: kept names of the schema are
-    // read again when either changes (window's thread only).
     // The name the user knows the connection by (the profile's, or the host
     // typed; UTF-8), as questions about it name it (window's thread only).
     const std::string& Name() const { return name; }
@@ -96,7 +93,7 @@ public:
 
     // Whether the session has a transaction open, as the server said after
     // the last run (@@in_transaction), and how many statements ran in it
-    // since it began (window's thread only).
+    // since it began (-1 when some ran uncounted; window's thread only).
     bool TransactionOpen() const { return transactionOpen; }
     long TransactionStatements() const { return transactionStatements; }
     void NoteTransaction(bool open, long statements)
@@ -105,6 +102,9 @@ public:
         transactionStatements = open ? statements : 0;
     }
 
+    // What the window's thread last learnt of the session's current database,
+    // and a count of the Refreshes asked for: kept names of the schema are
+    // read again when either changes (window's thread only).
     const std::string& CurrentDatabase() const { return currentDatabase; }
     void NoteCurrentDatabase(const std::string& database) { currentDatabase = database; }
     unsigned SchemaGeneration() const { return schemaGeneration; }

@@ -76,10 +76,10 @@ void EditNotebook::AddEditPage(std::unique_ptr<Connection> connection, const wxS
 {
     auto* editor = new Edit(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                             wxSUNKEN_BORDER | wxVSCROLL, true);
-    // The first page of an empty notebook is selected anyway, and its page-changed
-    // notification comes before the arrays have its entries.
     if (connection)
         connection->SetName(caption.utf8_string());
+    // The first page of an empty notebook is selected anyway, and its page-changed
+    // notification comes before the arrays have its entries.
     AddPage(editor, caption, false);
     pageHandles.push_back(std::move(connection));
     pageEditors.push_back(editor);
