@@ -23,6 +23,18 @@ struct Ended {
     bool open = false;
 };
 
+// On the connection's thread: whether the session has a transaction open.
+void ReadInTransaction(MYSQL* handle, Ended& ended)
+{
+    BatchPtr batch(RunBatch(handle, "select @@in_transaction"));
+    const ResultNode* first = batch->head;
+    if (first && first->kind == ResultRowSet && first->rows >= 1 && first->cols >= 1) {
+        const char* value = first->Cell(static_cast<std::size_t>(first->cols));
+        ended.known = value != nullptr;
+        ended.open = value && std::string(value) != "0";
+    }
+}
+
 // On the connection's thread.
 Ended SendEnd(MYSQL* handle, bool commit)
 {
@@ -33,13 +45,7 @@ Ended SendEnd(MYSQL* handle, bool commit)
         ended.errorText = mysql_error(handle);
         return ended;
     }
-    BatchPtr batch(RunBatch(handle, "select @@in_transaction"));
-    const ResultNode* first = batch->head;
-    if (first && first->kind == ResultRowSet && first->rows >= 1 && first->cols >= 1) {
-        const char* value = first->Cell(static_cast<std::size_t>(first->cols));
-        ended.known = value != nullptr;
-        ended.open = value && std::string(value) != "0";
-    }
+    ReadInTransaction(handle, ended);
     return ended;
 }
 
@@ -90,13 +96,7 @@ void ReadTransactionStateAfter(Connection* connection, wxStatusBar* statusBar)
         return;
     connection->Post([connection, statusBar](MYSQL* handle) {
         Ended ended;
-        BatchPtr batch(RunBatch(handle, "select @@in_transaction"));
-        const ResultNode* first = batch->head;
-        if (first && first->kind == ResultRowSet && first->rows >= 1 && first->cols >= 1) {
-            const char* value = first->Cell(static_cast<std::size_t>(first->cols));
-            ended.known = value != nullptr;
-            ended.open = value && std::string(value) != "0";
-        }
+        ReadInTransaction(handle, ended);
         connection->Deliver([connection, statusBar, ended] {
             if (!ended.known)
                 return;
