@@ -47,6 +47,7 @@ public:
 };
 
 ModalDialogs* modalDialogs = nullptr;
+std::function<void()> beforeEnd;
 EndTimer* endTimer = nullptr;
 
 // Closes the innermost modal dialog while there is one (the window whose
@@ -62,6 +63,11 @@ void EndNow()
             innermost->Close(true);
         endTimer->StartOnce(recheckMilliseconds);
         return;
+    }
+    if (beforeEnd) {
+        const std::function<void()> hook = std::move(beforeEnd);
+        beforeEnd = nullptr;
+        hook();
     }
     const wxWindowList windows = wxTopLevelWindows;
     for (wxWindow* window : windows)
@@ -183,4 +189,9 @@ void FinishEndOnSignals()
     endTimer = nullptr;
     delete modalDialogs;
     modalDialogs = nullptr;
+}
+
+void SetBeforeSignalEnd(std::function<void()> hook)
+{
+    beforeEnd = std::move(hook);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 // SIGTERM, SIGINT and SIGHUP end the program the way Exit does, without
 // asking: open dialogs are closed as their close box closes them, the windows
 // go (their connections close and their threads are joined), and the
@@ -11,3 +13,7 @@
 // signals are ignored from then on).
 void EndOnSignals();
 void FinishEndOnSignals();
+
+// Called once when a signal starts the end, before any window goes (the
+// main window rolls its open transactions back there); empty for none.
+void SetBeforeSignalEnd(std::function<void()> hook);

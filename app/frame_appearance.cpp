@@ -16,6 +16,8 @@
 #include "history/history_pane.h"
 #include "resources/tree_pictures.h"
 #include "results/result_notebook.h"
+#include "schema/schema_tree.h"
+#include "ui/environment_marks.h"
 #include "ui/notebook_colours.h"
 #include "ui/palette.h"
 #include "ui/window_ids.h"
@@ -110,6 +112,9 @@ void Orrery::ApplyAppearance()
             toolBar->SetToolNormalBitmap(id, picture);
         }
     }
+    // The environments' bands, made readable on the new background.
+    MarkServerNodes(schemaTree, [this](wxTreeItemId item) { return PageConnectionOf(item, schemaTree, editNotebook); });
+    ShowConnectionStatus(editNotebook->CurrentConnection(), statusBar);
     schemaTree->Refresh();
     // The docking manager and the notebooks keep the theme's colours of the
     // moment they were made: they read them again. The panes' captions get

@@ -26,6 +26,7 @@
 #include "results/table_data_view.h"
 #include "ui/file_dialogs.h"
 #include "ui/status_fields.h"
+#include "ui/transaction_end.h"
 #include "ui/window_ids.h"
 
 // Order matters: the toolkit searches this table from the top, and a handler
@@ -71,6 +72,15 @@ constexpr int stopWaitMilliseconds = 5000;
 
 bool Orrery::ConfirmExit()
 {
+    // An open transaction is settled first (Commit, Roll back or Cancel);
+    // once its statement has succeeded, Exit is asked for again.
+    for (size_t page = 0; page < editNotebook->GetPageCount(); ++page)
+        if (!SettleTransactionFirst(editNotebook->PageConnection(static_cast<int>(page)), "Exit", "exiting", statusBar,
+                                    [this] {
+                                        if (!IsBeingDeleted() && ConfirmExit())
+                                            Destroy();
+                                    }))
+            return false;
     for (Edit* editor : editNotebook->GetPageEditors()) {
         if (editor->Modified()) {
             if (wxMessageBox("Some editor pages have unsaved text. Exit anyway?", "Exit",

@@ -14,7 +14,9 @@
 #include "results/read_only_gate.h"
 #include "schema/schema_tree.h"
 #include "ui/connection_busy.h"
+#include "ui/environment_marks.h"
 #include "ui/file_dialogs.h"
+#include "ui/transaction_end.h"
 #include "ui/window_ids.h"
 
 namespace {
@@ -38,8 +40,16 @@ void ShowImportDialog(Orrery* frame, Connection* connection, const wxString& pat
     std::vector<wxString> shown;
     for (const std::string& name : columns.names)
         shown.push_back(FromServerBytes(name.c_str()));
+    // The import runs in a transaction of its own, whose start would commit
+    // one left open: that is settled first, and the import asked about again.
+    if (!SettleTransactionFirst(connection, "Import CSV", "importing", frame->statusBar,
+                                [frame, connection, path, db, table, columns] {
+                                    ShowImportDialog(frame, connection, path, db, table, columns);
+                                }))
+        return;
     const wxString target = QuoteIdentifier(db) + "." + QuoteIdentifier(table);
     CsvImportDlg dialog(frame, path, target, shown);
+    dialog.SetTitle(TitleNamingConnection(dialog.GetTitle(), *connection));
     if (dialog.ShowModal() != wxID_OK)
         return;
     CsvImportOptions options;
@@ -62,6 +72,8 @@ void ShowImportDialog(Orrery* frame, Connection* connection, const wxString& pat
         return;
     }
     StartCsvImport(connection, std::move(options), target, frame->CurrentResults(), frame->statusBar);
+    // Its statements may leave a transaction open (in manual commit, all do).
+    ReadTransactionStateAfter(connection, frame->statusBar);
 }
 
 void ImportCsvCommand(Orrery* frame)

@@ -24,6 +24,8 @@ const Drawing toolDrawings[] = {
     {ID_TOOL_RUN_IN_TEXT, nullptr, runInTextPicture},
     {ID_TOOL_STOP, nullptr, stopPicture},
     {ID_TOOL_APPLY_DATA, nullptr, applyDataPicture},
+    {ID_TOOL_COMMIT, nullptr, commitPicture},
+    {ID_TOOL_ROLLBACK, nullptr, rollbackPicture},
 };
 
 const wxSize toolSize(32, 32);

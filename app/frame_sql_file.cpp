@@ -12,7 +12,9 @@
 #include "import/sql_file_run.h"
 #include "results/read_only_gate.h"
 #include "ui/connection_busy.h"
+#include "ui/environment_marks.h"
 #include "ui/file_dialogs.h"
+#include "ui/transaction_end.h"
 #include "ui/window_ids.h"
 
 namespace {
@@ -28,7 +30,15 @@ void AskAndRun(Orrery* frame, Connection* connection, const wxString& path, cons
                      wxOK | wxICON_EXCLAMATION, nullptr);
         return;
     }
+    // The file's statements may end a transaction left open: that is settled
+    // first, and the file asked about again.
+    if (!SettleTransactionFirst(connection, "Run SQL File", "running the file", frame->statusBar,
+                                [frame, connection, path, bytesPath, badLine, guarded] {
+                                    AskAndRun(frame, connection, path, bytesPath, badLine, guarded);
+                                }))
+        return;
     SqlFileDlg dialog(frame, path, badLine);
+    dialog.SetTitle(TitleNamingConnection(dialog.GetTitle(), *connection));
     if (dialog.ShowModal() != wxID_OK)
         return;
     if (guarded.count > 0 &&
@@ -46,6 +56,8 @@ void AskAndRun(Orrery* frame, Connection* connection, const wxString& path, cons
         options.fileCharset = SqlFileCharset(encoding);
     }
     StartSqlFileRun(connection, std::move(options), frame->CurrentResults(), frame->statusBar);
+    // Its statements may leave a transaction open (in manual commit, all do).
+    ReadTransactionStateAfter(connection, frame->statusBar);
 }
 
 void RunSqlFileCommand(Orrery* frame)

@@ -15,6 +15,7 @@
 #include "results/table_data_view.h"
 #include "schema/schema_commands.h"
 #include "schema/schema_tree.h"
+#include "ui/transaction_end.h"
 #include "ui/window_ids.h"
 
 namespace {
@@ -143,6 +144,16 @@ bool Orrery::CloseTab(int page)
 {
     Edit* editor = editNotebook->PageEditor(page);
     if (!editor)
+        return false;
+    // A transaction open on the tab's own session ends with it: the user
+    // says how first (the last tab's close asks as Close Connection does).
+    Connection* own = editNotebook->PageSharesSession(page) ? nullptr : editNotebook->PageConnection(page);
+    if (own && !own->Busy() && editNotebook->PagesOfServer(editNotebook->ServerOfPage(page)).size() > 1 &&
+        !SettleTransactionFirst(own, "Close Tab", "closing it", statusBar, [this, editor] {
+            const int again = editNotebook->PageOfEditor(editor);
+            if (again >= 0)
+                CloseTab(again);
+        }))
         return false;
     if (!editor->FilePath().empty() && editor->Modified()) {
         const int answer = wxMessageBox("Text is not saved, save before closing?", "Close Tab",

@@ -14,6 +14,8 @@
 #include "app/frame_read_only.h"
 #include "app/frame_sql_file.h"
 #include "app/tab_run_queue.h"
+#include "app/end_on_signal.h"
+#include "app/frame_transactions.h"
 #include "app/task_bar_icon.h"
 #include "connect/link_notice.h"
 #include "db/db_session.h"
@@ -81,6 +83,7 @@ Orrery::Orrery(wxWindow* parent, DbSession* dbSession, wxWindowID id, const wxSt
                                        .MaximizeButton(false));
     AddHistoryPane(this);
     BindRunSqlFile(this);
+    BindTransactionCommands(this);
     BindImportCsv(this);
     BindDump(this);
     BindSchemaEditing(this);
@@ -120,6 +123,7 @@ ResultNotebook* Orrery::CurrentResults() const
 
 Orrery::~Orrery()
 {
+    SetBeforeSignalEnd(nullptr);
     auiManager.UnInit();
     delete trayIcon;
 }
@@ -171,6 +175,9 @@ void Orrery::BuildMenuBar()
     buildMenu->Append(ID_MENU_EXPLAIN_ANALYZE, "Explain Analyze\tShift+F9", wxString());
     buildMenu->AppendSeparator();
     buildMenu->Append(ID_MENU_STOP, "Stop\tCtrl+.", wxString());
+    buildMenu->AppendSeparator();
+    buildMenu->Append(ID_MENU_COMMIT, "Commit", wxString());
+    buildMenu->Append(ID_MENU_ROLLBACK, "Rollback", wxString());
     menuBar->Append(buildMenu, "Build");
 
     auto* toolsMenu = new wxMenu;
@@ -223,6 +230,8 @@ void Orrery::BuildToolBar()
         {ID_TOOL_STOP, "Stop", ToolPicture(ID_TOOL_STOP), "Stop\n(Ctrl+.)"},
         {ID_TOOL_APPLY_DATA, "Apply Data Changes", ToolPicture(ID_TOOL_APPLY_DATA),
          "Apply Data Changes\n(Ctrl+Enter)"},
+        {ID_TOOL_COMMIT, "Commit", ToolPicture(ID_TOOL_COMMIT), "Commit"},
+        {ID_TOOL_ROLLBACK, "Rollback", ToolPicture(ID_TOOL_ROLLBACK), "Rollback"},
     };
     auto addTools = [toolBar](const Tool* first, const Tool* last) {
         for (const Tool* tool = first; tool != last; ++tool)
@@ -253,6 +262,8 @@ void Orrery::BuildToolBar()
 
     toolBar->EnableTool(ID_TOOL_STOP, false);
     toolBar->EnableTool(ID_TOOL_APPLY_DATA, false);
+    toolBar->EnableTool(ID_TOOL_COMMIT, false);
+    toolBar->EnableTool(ID_TOOL_ROLLBACK, false);
     toolBar->Realize();
     SetToolBar(toolBar);
 }

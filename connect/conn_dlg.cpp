@@ -15,6 +15,7 @@
 #include <wx/textctrl.h>
 
 #include "connect/ssh_dlg.h"
+#include "connect/session_dlg.h"
 #include "connect/ssh_prompt_dlg.h"
 #include "connect/tls_dlg.h"
 #include "db/connect_server.h"
@@ -51,6 +52,8 @@ wxBEGIN_EVENT_TABLE(ConnDlg, wxDialog)
     EVT_BUTTON(ID_CONN_TLS, ConnDlg::OnTls)
     EVT_BUTTON(ID_CONN_SSH, ConnDlg::OnSsh)
     EVT_BUTTON(ID_CONN_CANCEL, ConnDlg::OnCancelConnect)
+    EVT_CHOICE(ID_CONN_ENVIRONMENT, ConnDlg::OnEnvironmentChosen)
+    EVT_BUTTON(ID_CONN_SESSION, ConnDlg::OnSession)
     EVT_CLOSE(ConnDlg::OnClose)
 wxEND_EVENT_TABLE()
 
@@ -150,10 +153,58 @@ void ConnDlg::CreateControls()
                  wxALIGN_CENTER_VERTICAL | wxALL, 5);
     buttons->Add(new wxButton(panel, ID_CONN_CONNECT, _("Connect!")), 0, wxEXPAND | wxALL, 5);
     buttons->Add(5, 5, 0);
+    // The environment and "Session..." sit beside "Saved:" but are made
+    // last: from Host the keys walk the fields and buttons as they always did.
+    // The environment is in sight while connecting; the other session
+    // settings are behind "Session...".
+    wxArrayString environments;
+    environments.Add(_("No environment"));
+    for (Environment environment : {Environment::Development, Environment::Staging, Environment::Production})
+        environments.Add(wxString::FromUTF8(EnvironmentWord(environment)));
+    environmentChoice = new wxChoice(panel, ID_CONN_ENVIRONMENT, wxDefaultPosition, wxDefaultSize, environments);
+    environmentChoice->SetSelection(0);
+    row1->Add(environmentChoice, 0, itemFlags, 5);
+    auto* sessionButton = new wxButton(panel, ID_CONN_SESSION, _("Session..."), wxDefaultPosition, wxDefaultSize,
+                                       wxBU_EXACTFIT);
+    sessionButton->SetMinSize(wxSize(sessionButton->GetBestSize().GetWidth() + 16, -1));
+    row1->Add(sessionButton, 0, itemFlags, 5);
 
     splitter->SplitHorizontally(bitmap, panel, 60);
     ShowTlsChoice();
     ShowSshChoice();
+    ShowSessionChoice();
+}
+
+void ConnDlg::ShowSessionChoice()
+{
+    environmentChoice->SetSelection(static_cast<int>(settings.environment));
+    if (wxWindow* button = FindWindow(ID_CONN_SESSION))
+        button->SetToolTip(SessionSummary(settings));
+}
+
+void ConnDlg::OnEnvironmentChosen(wxCommandEvent& event)
+{
+    const int index = event.GetSelection();
+    if (index < 0 || index > static_cast<int>(Environment::Production))
+        return;
+    const Environment chosen = static_cast<Environment>(index);
+    // The guard follows the environment until the user sets it otherwise.
+    if (!guardSetByHand)
+        settings.guardUpdates = GuardUpdatesByDefault(chosen);
+    settings.environment = chosen;
+    ShowSessionChoice();
+}
+
+void ConnDlg::OnSession(wxCommandEvent&)
+{
+    SessionDlg dialog(this, settings);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    const SessionSettings chosen = dialog.GetSettings();
+    if (chosen.guardUpdates != settings.guardUpdates)
+        guardSetByHand = true;
+    settings = chosen;
+    ShowSessionChoice();
 }
 
 void ConnDlg::ShowTlsChoice()
@@ -203,6 +254,9 @@ void ConnDlg::OnSavedSelected(wxCommandEvent& event)
     ShowTlsChoice();
     ssh = profile.ssh;
     ShowSshChoice();
+    settings = profile.settings;
+    guardSetByHand = settings.guardUpdates != GuardUpdatesByDefault(settings.environment);
+    ShowSessionChoice();
     passwordLookup.Cancel();
     WaitForPassword(false);
     if (!profile.pwd.empty())
@@ -240,6 +294,10 @@ void ConnDlg::WaitForPassword(bool waiting)
 void ConnDlg::OnShown(wxShowEvent& event)
 {
     event.Skip();
+    // The toolkit's first focus goes by position, which would be the
+    // environment choice beside the "Saved:" list: typing starts at Host.
+    if (event.IsShown() && !connecting)
+        hostText->SetFocus();
     if (!event.IsShown() || loadFailure.empty())
         return;
     // After the dialog has appeared, so the box sits above it.
@@ -272,6 +330,7 @@ void ConnDlg::StartConnect(bool saveProfile)
     pending.tlsMode = tlsMode;
     pending.tlsCa = tlsCa;
     pending.ssh = ssh;
+    pending.settings = settings;
     if (saveProfile) {
         pending.name = pending.saveAs.empty() ? pending.host : pending.saveAs;
     } else {
@@ -287,6 +346,7 @@ void ConnDlg::StartConnect(bool saveProfile)
     ConnectParams params = TypedConnectParams(pending.host, pending.user, pending.password,
                                               pending.database, port, tlsMode, tlsCa);
     params.ssh = SshTargetOf(ssh);
+    params.settings = settings;
     attempt = std::make_unique<ConnectAttempt>(*this, std::move(params),
                                                [this](ConnectOutcome& outcome) { OnConnectEnded(outcome); });
 }
@@ -303,7 +363,7 @@ void ConnDlg::OnConnectEnded(ConnectOutcome& outcome)
     dbSession->facts = std::move(outcome.facts);
     if (pending.saveProfile)
         SaveProfile(pending.saveAs, pending.host, pending.user, pending.password, pending.port,
-                    pending.database, pending.tlsMode, pending.tlsCa, pending.ssh);
+                    pending.database, pending.tlsMode, pending.tlsCa, pending.ssh, pending.settings);
     dbSession->name = pending.name;
     Finish();
 }
@@ -320,6 +380,7 @@ void ConnDlg::MakeConnectingControls()
     // After "Connect!" (last in the tab order, as it is made last), before the spacer.
     wxSizer* buttonRow = connect->GetContainingSizer();
     auto* cancel = new wxButton(panel, ID_CONN_CANCEL, _("Cancel"));
+    cancel->MoveAfterInTabOrder(connect);
     buttonRow->Insert(buttonRow->GetItemCount() - 1, cancel, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     // Beside the "Saved:" list.
     auto* status = new wxStaticText(panel, ID_CONN_STATUS, wxEmptyString, wxDefaultPosition,
@@ -333,8 +394,8 @@ void ConnDlg::ShowConnecting(bool inFlight)
         MakeConnectingControls();
     connecting = inFlight;
     for (wxWindow* field : std::initializer_list<wxWindow*>{
-             savedChoice, hostText, portText, userText, pwdText, dbText, saveAsText,
-             FindWindow(ID_CONN_TLS), FindWindow(ID_CONN_SSH), FindWindow(ID_CONN_SAVE_AND_CONNECT),
+             savedChoice, environmentChoice, FindWindow(ID_CONN_SESSION), hostText, portText, userText,
+             pwdText, dbText, saveAsText, FindWindow(ID_CONN_TLS), FindWindow(ID_CONN_SSH), FindWindow(ID_CONN_SAVE_AND_CONNECT),
              FindWindow(ID_CONN_CONNECT)})
         if (field)
             field->Enable(!inFlight);

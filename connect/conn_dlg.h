@@ -47,6 +47,14 @@ public:
     wxString tlsCa;
     // The tunnel of the "SSH..." dialog, or of the chosen profile.
     SshSettings ssh;
+    // The environment choice beside the "Saved:" list.
+    wxChoice* environmentChoice = nullptr;
+    // The environment and the "Session..." dialog's settings, or the chosen
+    // profile's; every session of the connection gets them.
+    SessionSettings settings;
+    // The user set the UPDATE/DELETE guard; until then it follows the
+    // environment (on for Production).
+    bool guardSetByHand = false;
 
     void OnSavedSelected(wxCommandEvent& event);
     void OnSaveAndConnect(wxCommandEvent& event);
@@ -54,6 +62,8 @@ public:
     void OnTls(wxCommandEvent& event);
     void OnSsh(wxCommandEvent& event);
     void OnCancelConnect(wxCommandEvent& event);
+    void OnEnvironmentChosen(wxCommandEvent& event);
+    void OnSession(wxCommandEvent& event);
 
     // A connect is in flight.
     bool Connecting() const { return connecting; }
@@ -68,6 +78,7 @@ private:
         TlsMode tlsMode = TlsMode::Off;
         wxString tlsCa;
         SshSettings ssh;
+        SessionSettings settings;
     };
     void StartConnect(bool saveProfile);
     void OnConnectEnded(ConnectOutcome& outcome);
@@ -78,6 +89,7 @@ private:
     void Finish();
     void ShowTlsChoice();
     void ShowSshChoice();
+    void ShowSessionChoice();
     void OnPwdTyped(wxCommandEvent& event);
     void OnShown(wxShowEvent& event);
     void WaitForPassword(bool waiting);

@@ -16,6 +16,7 @@
 #include "connect/long_choice.h"
 #include "connect/profile_elements.h"
 #include "connect/profile_path.h"
+#include "connect/session_attributes.h"
 #include "ui/safe_file_writer.h"
 
 namespace {
@@ -93,6 +94,7 @@ wxString LoadProfiles(wxChoice* choice, ProfileList& list)
         list.back()->tls = TlsModeFromName(value("tls"));
         list.back()->tlsCa = value("tls_ca");
         list.back()->ssh = ReadSshSettings(element);
+        list.back()->settings = ReadSessionSettings(element);
         names.push_back(ShownProfileName(name));
     }
     AppendAll(choice, names);
@@ -134,7 +136,8 @@ bool ProfileExists(const wxString& name)
 }
 
 void SaveProfile(wxString name, wxString host, wxString user, wxString password, wxString port,
-                 wxString db, TlsMode tls, const wxString& tlsCa, const SshSettings& ssh)
+                 wxString db, TlsMode tls, const wxString& tlsCa, const SshSettings& ssh,
+                 const SessionSettings& settings)
 {
     const wxString profileName = name.empty() ? host : name;
 
@@ -169,6 +172,7 @@ void SaveProfile(wxString name, wxString host, wxString user, wxString password,
     if (tls == TlsMode::Verified && !tlsCa.empty())
         conf->AddAttribute("tls_ca", tlsCa);
     WriteSshSettings(*conf, ssh);
+    WriteSessionSettings(*conf, settings);
     // The user agreed to replace a profile of the same name: its element goes,
     // the new one comes first like any newly saved profile.
     wxXmlNode* root = doc.GetRoot();

@@ -6,6 +6,7 @@
 #include <wx/string.h>
 
 #include "connect/ssh_settings.h"
+#include "db/session_settings.h"
 #include "db/tls_settings.h"
 
 class wxChoice;
@@ -21,6 +22,9 @@ struct ConnProfile {
     wxString tlsCa;
     // Attributes `ssh`, `ssh_jump`, `ssh_identity`; without them, no tunnel.
     SshSettings ssh;
+    // Environment, read-only and the other session settings (attributes of
+    // connect/session_attributes.h); defaults without them.
+    SessionSettings settings;
 };
 
 using ProfileList = std::vector<std::unique_ptr<ConnProfile>>;
@@ -49,11 +53,12 @@ bool ProfileExists(const wxString& name);
 // host when it is empty), replacing any profile of that name, and stores the
 // password in the credential store under the name. The TLS mode is written
 // only when it is not Off, the CA file only in Verified mode, the SSH
-// attributes only for a tunnel, so profiles without them look as they always
-// did. The file is replaced as a whole
-// (SafeFileWriter) and never holds the password. Failures are told in a
-// "Save profile" box; an existing file that cannot be parsed is left as it is
-// and nothing is saved.
+// attributes only for a tunnel, the session settings only where they are not
+// the default, so profiles without them look as they always did. The file is
+// replaced as a whole (SafeFileWriter) and never holds the password.
+// Failures are told in a "Save profile" box; an existing file that cannot be
+// parsed is left as it is and nothing is saved.
 void SaveProfile(wxString name, wxString host, wxString user, wxString password, wxString port,
                  wxString db, TlsMode tls = TlsMode::Off, const wxString& tlsCa = wxString(),
-                 const SshSettings& ssh = SshSettings());
+                 const SshSettings& ssh = SshSettings(),
+                 const SessionSettings& settings = SessionSettings());

@@ -102,6 +102,22 @@ public:
     // could not be made, else the handle holds the client's error.
     bool ReconnectFromJob(std::string* tunnelError, std::string* notice);
 
+    // The name the user knows the connection by (the profile's, or the host
+    // typed; UTF-8), as questions about it name it (window's thread only).
+    const std::string& Name() const { return name; }
+    void SetName(const std::string& shown) { name = shown; }
+
+    // Whether the session has a transaction open, as the server said after
+    // the last run (@@in_transaction), and how many statements ran in it
+    // since it began (-1 when some ran uncounted; window's thread only).
+    bool TransactionOpen() const { return transactionOpen; }
+    long TransactionStatements() const { return transactionStatements; }
+    void NoteTransaction(bool open, long statements)
+    {
+        transactionOpen = open;
+        transactionStatements = open ? statements : 0;
+    }
+
     // What the window's thread last learnt of the session's current database,
     // and a count of the Refreshes asked for: kept names of the schema are
     // read again when either changes (window's thread only).
@@ -170,6 +186,9 @@ private:
     std::shared_ptr<SshTunnel> tunnel;
     std::string currentDatabase;
     std::string connectNotice;
+    std::string name;
+    bool transactionOpen = false;
+    long transactionStatements = 0;
     LiteralStyle sessionStyle;  // guarded by mutex
     unsigned schemaGeneration = 0;
     bool busy = false;

@@ -28,6 +28,29 @@ struct SessionSettings {
     bool oneSession = false;
 };
 
+// The environment's word as every sign of it shows it ("Development",
+// "Staging", "Production"); "" for none.
+std::string EnvironmentWord(Environment environment);
+inline std::string EnvironmentWord(const SessionSettings& settings)
+{
+    return EnvironmentWord(settings.environment);
+}
+
+// The environment's name in the profile file ("development", "staging",
+// "production"; "" for none), and back (None for anything else, any case).
+std::string EnvironmentFileName(Environment environment);
+Environment EnvironmentFromFileName(const std::string& name);
+
+// Whether UPDATE and DELETE without WHERE are guarded when the user has not
+// said: on for Production, off otherwise.
+bool GuardUpdatesByDefault(Environment environment);
+
+// How every question about a connection names it (UTF-8): "the Production
+// connection "shop"", or "the connection "shop"" without an
+// environment. Questions start with it or put it after a verb: "Apply 3
+// changes to the Production connection "shop"?".
+std::string ConnectionInQuestions(const SessionSettings& settings, const std::string& name);
+
 // Sets on a freshly connected (or reconnected) session what the settings ask
 // of the server: READ ONLY transactions, sql_safe_updates, autocommit off.
 // On the thread that owns the handle. False, with the server's error left in

@@ -14,6 +14,7 @@
 #include "db/session_like.h"
 #include "editor/edit.h"
 #include "results/result_notebook.h"
+#include "ui/environment_marks.h"
 #include "ui/status_fields.h"
 
 struct EditNotebook::Tab {
@@ -37,6 +38,15 @@ struct EditNotebook::Tab {
         attempt.reset();
     }
 };
+
+// The status bar's environment and transaction fields for the connection.
+void ShowConnectionMarks(const Connection* connection, wxStatusBar* statusBar)
+{
+    const TabMark mark = TabMarkOf(connection);
+    ShowStatusEnvironment(statusBar, mark.settings);
+    ShowStatusTransaction(statusBar, mark.transactionOpen, mark.statements);
+}
+
 
 struct EditNotebook::Server {
     unsigned long key = 0;
@@ -67,6 +77,13 @@ EditNotebook::EditNotebook(wxWindow* parent, wxWindowID id, const wxPoint& posit
     : wxAuiNotebook(parent, id, position, size, wxAUI_NB_TAB_SPLIT)
 {
     Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &EditNotebook::OnPageChanged, this);
+    // Each tab shows its connection's environment and open transaction.
+    SetArtProvider(new EnvironmentTabArt([this](wxWindow* page, const wxString& caption) {
+        for (size_t i = 0; i < GetPageCount(); ++i)
+            if (page ? GetPage(i) == page : GetPageText(i) == caption)
+                return TabMarkOf(PageConnection(static_cast<int>(i)));
+        return TabMark();
+    }));
     // Captions and tooltips follow what the sessions did (connected, a USE
     // run, a run queued); a handful of strings per turn of the loop.
     Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
@@ -144,6 +161,8 @@ void EditNotebook::AddEditPage(MYSQL* handle, LinkFacts facts, const wxString& c
 
 void EditNotebook::AddServer(std::unique_ptr<Connection> connection, const wxString& caption)
 {
+    if (connection)
+        connection->SetName(caption.utf8_string());
     auto server = std::make_unique<Server>();
     server->key = nextServerKey++;
     server->name = caption;
@@ -622,6 +641,7 @@ void EditNotebook::SetPageQueued(int page, bool queued)
 void SwitchPageDatabases(int oldPage, int newPage, EditNotebook* notebook, wxChoice* dbChoice,
                          wxStatusBar* statusBar)
 {
+    ShowConnectionMarks(notebook->PageConnection(newPage), statusBar);
     if (notebook->servers.empty())
         return;
     // A deletion reports the old selection as -1 even when the selected page
@@ -664,4 +684,5 @@ void ShowConnectionStatus(const Connection* connection, wxStatusBar* statusBar)
     ShowHostStatus(connection, statusBar, ActiveConv());
     ShowStatusUser(statusBar, FromServerBytes(connection->UserBytes().c_str()));
     ShowStatusDatabase(statusBar, FromServerBytes(connection->CurrentDatabase().c_str()));
+    ShowConnectionMarks(connection, statusBar);
 }

@@ -63,3 +63,16 @@ const char* const applyDataPicture = R"(<svg xmlns="http://www.w3.org/2000/svg" 
 <path d="M2.5 9.5h21M2.5 14.5h21M2.5 19h21M10.5 4.5v19" fill="none" stroke="#707070"/>
 <path d="M13 21l4.5-4.5 4 4 8-9 2.5 2.5-10.5 12z" fill="#2FA84F" stroke="#1E6E34" stroke-linejoin="round"/>
 </svg>)";
+
+// A green check mark on a disc: the open transaction made permanent.
+const char* const commitPicture = R"(<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32" viewBox="0 0 32 32">
+<circle cx="16" cy="16" r="13" fill="#2FA84F" stroke="#1E6E34" stroke-width="2"/>
+<path d="M9 16.5l5 5 9-10" fill="none" stroke="#F8F8F8" stroke-width="3.5" stroke-linecap="round" stroke-linejoin="round"/>
+</svg>)";
+
+// A backward arrow on a red disc: the open transaction undone.
+const char* const rollbackPicture = R"(<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32" viewBox="0 0 32 32">
+<circle cx="16" cy="16" r="13" fill="#D42020" stroke="#7A0000" stroke-width="2"/>
+<path d="M11 12h7a5 5 0 0 1 0 10h-6" fill="none" stroke="#F8F8F8" stroke-width="3" stroke-linecap="round"/>
+<path d="M13 7.5l-5 4.5 5 4.5z" fill="#F8F8F8" stroke="#F8F8F8" stroke-linejoin="round"/>
+</svg>)";

@@ -14,3 +14,5 @@ extern const char* const newConnectionPicture;
 extern const char* const runInTextPicture;
 extern const char* const stopPicture;
 extern const char* const applyDataPicture;
+extern const char* const commitPicture;
+extern const char* const rollbackPicture;

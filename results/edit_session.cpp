@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <wx/aui/auibook.h>
+#include <wx/msgdlg.h>
 #include <wx/time.h>
 
 #include "db/active_conv.h"
@@ -77,6 +78,12 @@ Connection* EditSession::LiveConnection() const
     return detached ? nullptr : ConnectionWithId(connection);
 }
 
+wxString ApplyQuestion(const Connection& connection, std::size_t statements)
+{
+    return wxString::Format("Apply %zu %s to %s?", statements, statements == 1 ? "change" : "changes",
+                            wxString::FromUTF8(ConnectionInQuestions(connection.Params().settings, connection.Name())));
+}
+
 bool EditSession::CanSend(wxString* why) const
 {
     Connection* live = LiveConnection();
@@ -121,6 +128,11 @@ bool EditSession::Apply(std::vector<EditStatement> statements, RereadPlan plan, 
     if (!CanSend(why))
         return false;
     Connection* c = LiveConnection();
+    // Changes to a Production connection go once the user has said so.
+    if (c->Params().settings.environment == Environment::Production &&
+        wxMessageBox(ApplyQuestion(*c, statements.size()), "Apply", wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION,
+                     nullptr) != wxYES)
+        return false;
     applying = true;
     c->SetBusy(true);
     const wxLongLong started = wxGetLocalTimeMillis();

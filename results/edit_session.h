@@ -35,6 +35,10 @@ extern const char* const connectionClosedText;
 // The connection is known by its identity: once it is closed (or the
 // session detached from it) nothing is sent, and every request is refused
 // with connectionClosedText. Window's thread only.
+// What Apply asks before sending changes to a Production connection:
+// "Apply 2 changes to the Production connection "shop"?".
+wxString ApplyQuestion(const Connection& connection, std::size_t statements);
+
 class EditSession {
 public:
     EditSession(ConnectionId connection, Edit* queryLog);

@@ -13,6 +13,7 @@
 #include "db/handle_info.h"
 #include "db/query_batch.h"
 #include "db/read_only_refusal.h"
+#include "db/sql_statement_class.h"
 #include "editor/edit.h"
 #include "editor/edit_notebook.h"
 #include "history/history_connection.h"
@@ -25,6 +26,7 @@
 #include "results/text_transcript.h"
 #include "results/update_guard.h"
 #include "ui/connection_busy.h"
+#include "ui/environment_marks.h"
 #include "ui/status_fields.h"
 
 namespace {
@@ -40,7 +42,31 @@ struct RunEnd {
     int dbErrorNo = 0;
     bool dbAnswered = false;
     std::string currentDb;  // empty also for no current database
+    // @@in_transaction after the run, when the server has it.
+    bool transactionKnown = false;
+    bool transactionOpen = false;
+    // The results that came back, and of them the ones after the last
+    // statement that began or ended a transaction (-1 when none did).
+    int results = 0;
+    int resultsSinceBoundary = -1;
 };
+
+// Whether a statement of that keyword begins or ends a transaction by itself.
+bool IsTransactionBoundary(const std::string& keyword)
+{
+    return keyword == "BEGIN" || keyword == "START" || keyword == "COMMIT" || keyword == "ROLLBACK";
+}
+
+// The results after the last statement among the first `results` that began
+// or ended a transaction; -1 when none did.
+int ResultsSinceBoundary(const std::string& bytes, int results)
+{
+    const std::vector<SqlStatementClass> classes = ClassifyStatements(bytes);
+    int since = -1;
+    for (int i = 0; i < results && i < static_cast<int>(classes.size()); ++i)
+        since = IsTransactionBoundary(classes[static_cast<std::size_t>(i)].keyword) ? 0 : since < 0 ? -1 : since + 1;
+    return since;
+}
 
 void AppendToLog(Edit* queryLog, const wxString& sql, const wxString& tabName)
 {
@@ -231,6 +257,17 @@ public:
         ShowHostStatus(connection, statusBar, *conv);
         ShowStatusUser(statusBar, FromServerBytes(end.user.c_str(), *conv));
 
+        if (end.transactionKnown) {
+            long statements = 0;
+            if (end.transactionOpen)
+                statements = end.resultsSinceBoundary >= 0 ? end.resultsSinceBoundary
+                             : !connection->TransactionOpen()           ? end.results
+                             : connection->TransactionStatements() < 0  ? -1  // some were not counted
+                                                                        : connection->TransactionStatements() + end.results;
+            connection->NoteTransaction(end.transactionOpen, statements);
+            ShowTransactionState(connection, statusBar);
+        }
+
         connection->SetBusy(false);
         outcome.results = results;
         outcome.stopped = connection->StopRequested();
@@ -327,8 +364,11 @@ public:
             run->RowsArrive(std::move(chunk));
         });
     }
+    // The results that came back: one per statement that ran.
+    int Results() const { return results; }
     void RowSetEnds(long long) override
     {
+        ++results;
         connection->Deliver([run = run] { run->RowSetEnds(); });
     }
     bool WantsWarnings() const override { return true; }
@@ -338,6 +378,7 @@ public:
     }
     void Status(ResultNode* node) override
     {
+        ++results;
         std::shared_ptr<ResultNode> owned(node, NodeDeleter());
         connection->Deliver([run = run, owned] {
             ResultNode* copy = new ResultNode(*owned);
@@ -353,6 +394,7 @@ private:
     LiteralStyle session;
     std::vector<std::string> collations;
     std::vector<ColumnOrigin> origins;
+    int results = 0;
 };
 
 // The batch and what follows it, on the connection's thread.
@@ -364,13 +406,26 @@ void RunOnConnection(Connection* connection, std::shared_ptr<StatementRun> run, 
         RunFeed feed(connection, run);
         end.summary = StreamBatch(handle, bytes, feed);
         PrepareCollationOrders(handle, feed.Collations(), feed.Origins());
+        end.results = feed.Results();
     }
     end.user = HandleUserBytes(handle);
     // The current database is asked for unless a result was an error (a
-    // later statement's error does not count).
-    if (end.summary.errorNo == 0 && !end.summary.outOfMemory && !end.summary.diskFull) {
+    // later statement's error does not count); whether a transaction is open
+    // is asked in the same statement, or alone after an error. A server
+    // without @@in_transaction is asked for the database alone.
+    const bool askDb = end.summary.errorNo == 0 && !end.summary.outOfMemory && !end.summary.diskFull;
+    const bool lost = end.summary.errorNo == 2006 || end.summary.errorNo == 2013;
+    bool askTransaction = !lost;
+    BatchPtr batch;
+    if (askDb || askTransaction) {
+        batch.reset(RunBatch(handle, askDb ? "select database(), @@in_transaction" : "select @@in_transaction"));
+        if (batch->head->errorNo == 1193) {
+            askTransaction = false;
+            batch.reset(askDb ? RunBatch(handle, "select database()") : nullptr);
+        }
+    }
+    if (askDb) {
         end.dbAsked = true;
-        BatchPtr batch(RunBatch(handle, "select database()"));
         const ResultNode* first = batch->head;
         end.dbErrorNo = first->errorNo;
         if (first->kind == ResultRowSet && first->rows >= 1 && first->cols >= 1) {
@@ -378,6 +433,17 @@ void RunOnConnection(Connection* connection, std::shared_ptr<StatementRun> run, 
             // No current database comes back as NULL, which shows as nothing.
             const char* name = first->Cell(static_cast<std::size_t>(first->cols));
             end.currentDb = name ? name : "";
+        }
+    }
+    if (askTransaction && batch) {
+        const ResultNode* first = batch->head;
+        const std::size_t column = askDb ? 1 : 0;
+        if (first->kind == ResultRowSet && first->rows >= 1 && first->cols > static_cast<int>(column)) {
+            const char* value = first->Cell(static_cast<std::size_t>(first->cols) + column);
+            end.transactionKnown = value != nullptr;
+            end.transactionOpen = value && std::string(value) != "0";
+            if (end.transactionOpen)
+                end.resultsSinceBoundary = ResultsSinceBoundary(bytes, end.results);
         }
     }
     connection->Deliver([run = std::move(run), end = std::move(end)] { run->Finish(end); });

@@ -19,21 +19,6 @@ std::vector<GuardedStatement> StatementsToGuard(std::string_view utf8)
     return guarded;
 }
 
-wxString EnvironmentWord(Environment environment)
-{
-    switch (environment) {
-    case Environment::Development:
-        return "Development";
-    case Environment::Staging:
-        return "Staging";
-    case Environment::Production:
-        return "Production";
-    case Environment::None:
-        break;
-    }
-    return wxString();
-}
-
 namespace {
 
 wxString RowsText(long long rows)

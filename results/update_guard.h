@@ -27,9 +27,6 @@ struct GuardedStatement {
 // defined are read for what they are.
 std::vector<GuardedStatement> StatementsToGuard(std::string_view utf8);
 
-// The environment as the user marked it: "Production", ...; "" for none.
-wxString EnvironmentWord(Environment environment);
-
 // The question's text: the environment and connection, then each statement
 // with its tables and the rows the server expects it to touch.
 wxString GuardQuestionText(Environment environment, const wxString& connectionName,

@@ -23,6 +23,7 @@
 #include "schema/schema_statements.h"
 #include "schema/schema_tree.h"
 #include "ui/connection_busy.h"
+#include "ui/transaction_end.h"
 #include "ui/window_ids.h"
 
 namespace {
@@ -416,6 +417,29 @@ void RunSchemaCommand(int id, EditNotebook* editNotebook, wxTreeItemId item, wxT
                                   : CatalogueConnectionOf(item, schemaTree, editNotebook))) {
             TellConnectionBusy();
             return;
+        }
+        if (id != ID_SCHEMA_SERVER_REFRESH) {
+            // An open transaction is settled first; the command is then taken
+            // anew on the same connection's node.
+            Connection* connection = PageConnectionOf(item, schemaTree, editNotebook);
+            const ConnectionId settled = connection ? connection->Id() : ConnectionId();
+            auto again = [=] {
+                const int page = editNotebook->PageOfConnection(settled);
+                const wxTreeItemId root = schemaTree->GetRootItem();
+                if (page < 0 || !root.IsOk())
+                    return;
+                wxTreeItemIdValue cookie;
+                wxTreeItemId server = schemaTree->GetFirstChild(root, cookie);
+                for (int i = 0; i < page && server.IsOk(); ++i)
+                    server = schemaTree->GetNextChild(root, cookie);
+                if (server.IsOk())
+                    RunSchemaCommand(id, editNotebook, server, schemaTree, statusBar, dbChoice, queryLog,
+                                     resultNotebook);
+            };
+            const bool reconnect = id == ID_SCHEMA_SERVER_RECONNECT;
+            if (!SettleTransactionFirst(connection, reconnect ? "Reconnect" : "Close Connection",
+                                        reconnect ? "reconnecting" : "closing it", statusBar, again))
+                return;
         }
         if (id == ID_SCHEMA_SERVER_RECONNECT)
             Reconnect(item, schemaTree, editNotebook, queryLog);

@@ -14,6 +14,7 @@
 #include "schema/schema_batch.h"
 #include "schema/schema_seams.h"
 #include "schema/schema_statements.h"
+#include "ui/environment_marks.h"
 
 namespace {
 
@@ -98,6 +99,8 @@ void FillServerNode(Connection* connection, wxTreeCtrl* tree, EditNotebook* note
         server = NthServerNode(tree, root, index);
     if (!server.IsOk())
         return;
+    if (append)
+        MarkServerNodes(tree, [tree, notebook](wxTreeItemId item) { return PageConnectionOf(item, tree, notebook); });
     ShowLoading(tree, server);
 
     QueryOnConnection(

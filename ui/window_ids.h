@@ -125,6 +125,22 @@ enum WindowId {
     ID_GRID_COPY_SQL = 12163,
     ID_GRID_COPY_MARKDOWN = 12164,
 
+    // Environments and transactions: the connection dialog's session
+    // settings, and Commit and Rollback.
+    ID_CONN_ENVIRONMENT = 13200,
+    ID_CONN_SESSION = 13201,
+    ID_SESSION_COLOUR = 13202,
+    ID_SESSION_DEFAULT_COLOUR = 13203,
+    ID_SESSION_READ_ONLY = 13204,
+    ID_SESSION_GUARD = 13205,
+    ID_SESSION_SAFE_UPDATES = 13206,
+    ID_SESSION_MANUAL_COMMIT = 13207,
+    ID_SESSION_ONE_SESSION = 13208,
+    ID_MENU_COMMIT = 13210,
+    ID_MENU_ROLLBACK = 13211,
+    ID_TOOL_COMMIT = 13212,
+    ID_TOOL_ROLLBACK = 13213,
+
     // Schema tree context menu.
     ID_SCHEMA_DB_DELETE = 14001,
     ID_SCHEMA_DB_REFRESH = 14002,

@@ -105,6 +105,8 @@ TEST_F(FrameLayoutTest, MenusWithIdsLabelsKindsKeysAndCheckStates)
         {2, ID_MENU_EXPLAIN, "Explain", wxITEM_NORMAL, wxACCEL_NORMAL, WXK_F9, false},
         {2, ID_MENU_EXPLAIN_ANALYZE, "Explain Analyze", wxITEM_NORMAL, wxACCEL_SHIFT, WXK_F9, false},
         {2, ID_MENU_STOP, "Stop", wxITEM_NORMAL, wxACCEL_CTRL, '.', false},
+        {2, ID_MENU_COMMIT, "Commit", wxITEM_NORMAL, -1, 0, false},
+        {2, ID_MENU_ROLLBACK, "Rollback", wxITEM_NORMAL, -1, 0, false},
         {3, ID_MENU_EXPORT, "Export Result...", wxITEM_NORMAL, wxACCEL_CTRL, 'E', false},
         {3, ID_MENU_DATA_APPLY, "Apply Data Changes", wxITEM_NORMAL, -1, 0, false},
         {3, ID_MENU_DATA_DISCARD, "Discard Data Changes", wxITEM_NORMAL, -1, 0, false},
@@ -173,6 +175,8 @@ TEST_F(FrameLayoutTest, ToolbarToolsAndChoicesInOrder)
         {ID_TOOL_RUN_IN_TEXT, "Run In Text", "Run In Text\n(F7)"},
         {ID_TOOL_STOP, "Stop", "Stop\n(Ctrl+.)"},
         {ID_TOOL_APPLY_DATA, "Apply Data Changes", "Apply Data Changes\n(Ctrl+Enter)"},
+        {ID_TOOL_COMMIT, "Commit", "Commit"},
+        {ID_TOOL_ROLLBACK, "Rollback", "Rollback"},
         {wxID_SEPARATOR, "", ""},
         {ID_ENCODING_CHOICE, "", ""},
         {wxID_SEPARATOR, "", ""},
@@ -209,15 +213,17 @@ TEST_F(FrameLayoutTest, StatusFieldsShowTheFirstConnection)
 {
     ASSERT_EQ(frame->statusBar, frame->GetStatusBar());
     EXPECT_EQ(frame->statusBar->GetId(), ID_STATUS_BAR);
-    ASSERT_EQ(frame->statusBar->GetFieldsCount(), 5);
-    const int widths[] = {-1, 100, 100, 100, 250};
-    for (int i = 0; i < 5; ++i)
+    ASSERT_EQ(frame->statusBar->GetFieldsCount(), 7);
+    const int widths[] = {-1, 100, 100, 100, 250, 110, 210};
+    for (int i = 0; i < 7; ++i)
         EXPECT_EQ(frame->statusBar->GetStatusWidth(i), widths[i]);
     EXPECT_EQ(Status(0), "");
     EXPECT_EQ(Status(1), wxString(TestServerParams().host));
     EXPECT_EQ(Status(2), wxString(TestServerParams().user));
     EXPECT_EQ(Status(3), wxString(TestServerParams().db));
     EXPECT_EQ(Status(4), "");
+    EXPECT_EQ(Status(5), "");  // no environment
+    EXPECT_EQ(Status(6), "");  // no transaction
 }
 
 TEST(FramePictures, KnownNamesOnlyExactlyAsWritten)

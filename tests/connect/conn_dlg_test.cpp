@@ -165,7 +165,8 @@ TEST_F(ConnDlgTest, LayoutLabelsIdsAndTabOrder)
                                              "Pwd:     ", "DB:       ", "Save As:"}));
     EXPECT_EQ(inputs, (std::vector<int>{ID_CONN_SAVED, ID_CONN_HOST, ID_CONN_PORT, ID_CONN_USER,
                                         ID_CONN_PWD, ID_CONN_DB, ID_CONN_SAVE_AS, ID_CONN_SSH,
-                                        ID_CONN_TLS, ID_CONN_SAVE_AND_CONNECT, ID_CONN_CONNECT}));
+                                        ID_CONN_TLS, ID_CONN_SAVE_AND_CONNECT, ID_CONN_CONNECT,
+                                        ID_CONN_ENVIRONMENT, ID_CONN_SESSION}));
     // Cancel and the connecting notice show only while a connect is in flight.
     wxWindow* cancel = dlg->FindWindow(ID_CONN_CANCEL);
     EXPECT_TRUE(!cancel || !cancel->IsShown());

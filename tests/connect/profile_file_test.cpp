@@ -297,3 +297,91 @@ TEST_F(ProfileFileTest, AStoreThatNeverAnswersIsNamedAtTheEnd)
 }
 
 }  // namespace
+
+namespace {
+
+bool SameSettings(const SessionSettings& a, const SessionSettings& b)
+{
+    return a.environment == b.environment && a.environmentColour == b.environmentColour &&
+           a.readOnly == b.readOnly && a.guardUpdates == b.guardUpdates && a.safeUpdates == b.safeUpdates &&
+           a.manualCommit == b.manualCommit && a.oneSession == b.oneSession;
+}
+
+SessionSettings Settings(Environment environment, const char* colour, bool readOnly, bool guard, bool safe,
+                         bool manual, bool one)
+{
+    SessionSettings s;
+    s.environment = environment;
+    s.environmentColour = colour;
+    s.readOnly = readOnly;
+    s.guardUpdates = guard;
+    s.safeUpdates = safe;
+    s.manualCommit = manual;
+    s.oneSession = one;
+    return s;
+}
+
+}  // namespace
+
+// Every session setting survives the file, and only what is not the default
+// is written: a profile of default settings is the line it always was.
+TEST_F(ProfileFileTest, SessionSettingsRoundTripAndOnlyTheirNonDefaultsAreWritten)
+{
+    struct Case {
+        SessionSettings settings;
+        std::string attributes;  // what the element carries after `db`
+    };
+    const std::vector<Case> cases = {
+        {SessionSettings(), ""},
+        {Settings(Environment::Development, "", false, false, false, false, false), " environment=\"development\""},
+        {Settings(Environment::Staging, "#12ab9f", false, false, false, false, false),
+         " environment=\"staging\" environment_colour=\"#12ab9f\""},
+        // Production is guarded unless the user said otherwise.
+        {Settings(Environment::Production, "", false, true, false, false, false), " environment=\"production\""},
+        {Settings(Environment::Production, "", false, false, false, false, false),
+         " environment=\"production\" guard_updates=\"0\""},
+        {Settings(Environment::None, "", true, true, true, true, true),
+         " read_only=\"1\" guard_updates=\"1\" safe_updates=\"1\" manual_commit=\"1\" one_session=\"1\""},
+        {Settings(Environment::None, "", false, false, false, true, false), " manual_commit=\"1\""},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].attributes);
+        const std::string path = dir.path + "/Orrery.ini";
+        ::unlink(path.c_str());
+        const wxString name = wxString::Format("p%zu", i);
+        usedNames.push_back(name);
+        SaveProfile(name, "h", "u", "pw", "3306", "d", TlsMode::Off, wxString(), SshSettings(),
+                    cases[i].settings);
+        ASSERT_TRUE(WaitForPasswordStores());
+        const std::string line = "  <Conf name=\"" + name.utf8_string() +
+                                 "\" ip=\"h\" user=\"u\" pwd=\"\" port=\"3306\" db=\"d\"" + cases[i].attributes +
+                                 "/>\n";
+        EXPECT_NE(FileText().find(line), std::string::npos) << FileText();
+        const ProfileList list = Load();
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_TRUE(SameSettings(list[0]->settings, cases[i].settings)) << FileText();
+    }
+}
+
+// Attributes written by hand: any case of the words, a colour that is not
+// "#rrggbb" ignored, an unknown environment taken for none.
+TEST_F(ProfileFileTest, HandWrittenSessionAttributesAreReadLeniently)
+{
+    WriteFileBytes(dir.path + "/Orrery.ini",
+                   "<xml>"
+                   "<Conf name=\"old\" ip=\"h\"/>"
+                   "<Conf name=\"prod\" environment=\"PRODUCTION\" environment_colour=\"#ABCDEF\"/>"
+                   "<Conf name=\"unguarded\" environment=\"Production\" guard_updates=\"false\"/>"
+                   "<Conf name=\"odd\" environment=\"qa\" environment_colour=\"red\" read_only=\"yes\" "
+                   "manual_commit=\"maybe\" one_session=\"TRUE\" safe_updates=\"on\"/>"
+                   "</xml>");
+    const ProfileList list = Load();
+    ASSERT_EQ(list.size(), 4u);
+    EXPECT_TRUE(SameSettings(list[0]->settings, SessionSettings()));
+    EXPECT_TRUE(SameSettings(list[1]->settings,
+                             Settings(Environment::Production, "#abcdef", false, true, false, false, false)));
+    EXPECT_TRUE(SameSettings(list[2]->settings,
+                             Settings(Environment::Production, "", false, false, false, false, false)));
+    EXPECT_TRUE(SameSettings(list[3]->settings,
+                             Settings(Environment::None, "", true, false, true, false, true)));
+}

@@ -21,13 +21,7 @@ namespace {
 
 ConnectParams ParamsWith(const SessionSettings& settings)
 {
-    const TestServer& server = TestServerParams();
-    ConnectParams params;
-    params.host = server.host;
-    params.user = server.user;
-    params.password = server.password;
-    params.database = server.db;
-    params.port = server.port;
+    ConnectParams params = TestServerConnectParams();
     params.settings = settings;
     return params;
 }
@@ -142,4 +136,27 @@ TEST(SessionSettings, AReadOnlySessionRefusesWrites)
     mysql_real_query(writer, drop, strlen(drop));
     CloseHandle(writer);
     CloseHandle(handle);
+}
+
+// Every question about a connection names it the same way, with its
+// environment's word when it has one.
+TEST(SessionSettingsWordsTest, QuestionsNameTheConnectionWithItsEnvironment)
+{
+    struct Case {
+        Environment environment;
+        const char* name;
+        const char* named;
+    };
+    const Case cases[] = {
+        {Environment::None, "shop", "the connection \"shop\""},
+        {Environment::Development, "dev box", "the Development connection \"dev box\""},
+        {Environment::Staging, "", "the Staging connection"},
+        {Environment::Production, "shop", "the Production connection \"shop\""},
+    };
+    for (const Case& c : cases) {
+        SessionSettings settings;
+        settings.environment = c.environment;
+        EXPECT_EQ(ConnectionInQuestions(settings, c.name), c.named);
+        EXPECT_EQ(EnvironmentFromFileName(EnvironmentFileName(c.environment)), c.environment);
+    }
 }

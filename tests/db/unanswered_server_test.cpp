@@ -37,14 +37,7 @@ long long MillisSince(Clock::time_point start)
 
 ConnectParams TestParams()
 {
-    const TestServer& server = TestServerParams();
-    ConnectParams params;
-    params.host = server.host;
-    params.user = server.user;
-    params.password = server.password;
-    params.database = server.db;
-    params.port = server.port;
-    return params;
+    return TestServerConnectParams();
 }
 
 TEST(CancellableWait, FiringEndsAQueryWaitingOnTheServer)

@@ -32,6 +32,7 @@
 #include "tests/support/message_page.h"
 #include "tests/support/wx_print.h"
 #include "ui/palette.h"
+#include "ui/status_fields.h"
 #include "ui/window_ids.h"
 
 using namespace std::string_literals;
@@ -548,3 +549,38 @@ TEST_F(SqlFileFrameTest, FaultsOfTheFileAreSaidAndThePageStaysUsable)
 }
 
 }  // namespace
+
+// In manual commit a file's statements stay in a transaction: the window
+// says so once the file has run, and the next Run SQL File asks about it
+// first, naming the connection.
+TEST_F(SqlFileFrameTest, AFileRunLeavesItsTransactionInSightAndTheNextOneSettlesItFirst)
+{
+    MYSQL* observer = ConnectTestHandle(TestServerParams().db);
+    ExecSql(observer, "drop table if exists file_marks; create table file_marks (n int primary key) engine=InnoDB");
+    frame->RunOnCurrentPage("set autocommit = 0", false);
+    WaitForRuns();
+    const std::string path = WriteFile("orrery-transaction.sql", "INSERT INTO file_marks VALUES (1);\n");
+    const int field = static_cast<int>(StatusField::Transaction);
+
+    int asked = -1;
+    wxTEST_DIALOG(StartFromMenu(asked), wxExpectModal<wxFileDialog>(wxString::FromUTF8(path)),
+                  wxExpectModal<SqlFileDlg>(1, 0, &asked));
+    WaitForRuns();
+    EXPECT_TRUE(WaitUntil([&] { return Status(field) == "Transaction open"; }, 5000)) << Status(field);
+    EXPECT_EQ(QueryValue(observer, "select count(*) from file_marks"), "0");
+
+    asked = -1;
+    wxTEST_DIALOG(StartFromMenu(asked), wxExpectModal<wxFileDialog>(wxString::FromUTF8(path)),
+                  ExpectBox("The connection \"test\" has a transaction open.\n\nCommit it or roll it back before "
+                            "running the file?",
+                            "Run SQL File", wxID_YES),
+                  wxExpectModal<SqlFileDlg>(1, 0, &asked));
+    WaitForRuns();
+    // The first run's insert was committed on the answer, before the file
+    // ran again (where the same insert fails as a duplicate).
+    EXPECT_EQ(QueryValue(observer, "select count(*) from file_marks"), "1");
+    frame->RunOnCurrentPage("rollback", false);
+    WaitForRuns();
+    ExecSql(observer, "drop table file_marks");
+    CloseHandle(observer);
+}

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "db/connect_params.h"
 #include "db/connect_server.h"
 #include "db/query_batch.h"
 
@@ -90,4 +91,16 @@ void ExecAdminSql(const std::string& sql)
         return;
     ExecSql(handle, sql);
     CloseHandle(handle);
+}
+
+ConnectParams TestServerConnectParams()
+{
+    const TestServer& server = TestServerParams();
+    ConnectParams params;
+    params.host = server.host;
+    params.user = server.user;
+    params.password = server.password;
+    params.database = server.db;
+    params.port = server.port;
+    return params;
 }

@@ -17,6 +17,10 @@ struct TestServer {
 
 const TestServer& TestServerParams();
 
+// Connection parameters for the test server and its demo database.
+struct ConnectParams;
+ConnectParams TestServerConnectParams();
+
 // The second private server, which offers TLS; same user and password.
 struct TlsTestServer {
     unsigned int port = 0;
