@@ -1,0 +1,93 @@
+#include "app/frame_admin.h"
+
+#include <wx/msgdlg.h>
+
+#include "admin/admin_pane.h"
+#include "admin/processes_view.h"
+#include "app/orrery_frame.h"
+#include "db/connection.h"
+#include "editor/edit_notebook.h"
+#include "ui/window_ids.h"
+
+namespace {
+
+const char* const processesPane = "Processes";
+const char* const serverStatusPane = "ServerStatus";
+
+AdminPane* PaneNamed(Orrery* frame, const char* name)
+{
+    wxAuiPaneInfo& info = frame->auiManager.GetPane(name);
+    return info.IsOk() ? static_cast<AdminPane*>(info.window) : nullptr;
+}
+
+void SetCaption(Orrery* frame, const char* name, const wxString& title)
+{
+    wxAuiPaneInfo& info = frame->auiManager.GetPane(name);
+    AdminPane* pane = PaneNamed(frame, name);
+    if (!pane)
+        return;
+    const wxString shown = pane->ShownName();
+    info.Caption(shown.empty() ? title : title + " - " + shown);
+    frame->auiManager.Update();
+}
+
+void AddPane(Orrery* frame, const char* name, const wxString& title, const wxString& what, int position,
+             AdminPane::PageMaker makePage)
+{
+    auto* pane = new AdminPane(frame, what, std::move(makePage));
+    frame->auiManager.AddPane(pane, wxAuiPaneInfo()
+                                        .Name(name)
+                                        .Caption(title)
+                                        .Bottom()
+                                        .Layer(0)
+                                        .Row(1)
+                                        .Position(position)
+                                        .BestSize(900, 320)
+                                        .MaximizeButton(true)
+                                        .Hide());
+    pane->onChange = [frame, name, title] { SetCaption(frame, name, title); };
+}
+
+void OpenFor(Orrery* frame, const char* name, const wxString& title)
+{
+    Connection* connection = frame->editNotebook->CurrentConnection();
+    if (!connection) {
+        wxMessageBox("No connection is open.", title, wxOK | wxICON_INFORMATION, frame);
+        return;
+    }
+    const int page = frame->editNotebook->GetSelection();
+    const wxString connectionName = page >= 0 ? frame->editNotebook->GetPageText(static_cast<size_t>(page)) : wxString();
+    PaneNamed(frame, name)->Open(*connection, connectionName);
+    frame->auiManager.GetPane(name).Show();
+    frame->auiManager.Update();
+}
+
+}  // namespace
+
+AdminPane* ProcessesPane(Orrery* frame)
+{
+    return PaneNamed(frame, processesPane);
+}
+
+AdminPane* ServerStatusPane(Orrery* frame)
+{
+    return PaneNamed(frame, serverStatusPane);
+}
+
+void AddAdminPanes(Orrery* frame)
+{
+    AddPane(frame, processesPane, "Processes", "process list", 0,
+            [](wxWindow* parent, const Connection& model, const wxString& connectionName) -> wxWindow* {
+                return new ProcessesView(parent, model, connectionName);
+            });
+    frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { OpenFor(frame, processesPane, "Processes"); },
+                ID_MENU_PROCESSES);
+    // The panes follow the editor page shown.
+    frame->editNotebook->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, [frame](wxAuiNotebookEvent& event) {
+        const Connection* connection = frame->editNotebook->CurrentConnection();
+        for (AdminPane* pane : {ProcessesPane(frame), ServerStatusPane(frame)})
+            if (pane)
+                pane->Follow(connection);
+        event.Skip();
+    });
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+class Orrery;
+class AdminPane;
+
+// The server administration pages in panes of the frame: View > Processes
+// and View > Server Status open the current editor page's connection's page;
+// the pane shows the page of whichever connection is current.
+void AddAdminPanes(Orrery* frame);
+
+// The pane of the process list and of the server status (null before
+// AddAdminPanes).
+AdminPane* ProcessesPane(Orrery* frame);
+AdminPane* ServerStatusPane(Orrery* frame);
