@@ -23,7 +23,8 @@ std::string ProcessCellText(const ProcessRow& row, int column)
     case ColState:
         return row.state;
     case ColProgress: {
-        if (row.progress < 0)
+        // The server reports 0 for every statement that keeps no count.
+        if (row.progress <= 0)
             return std::string();
         char text[32];
         std::snprintf(text, sizeof text, "%.1f%%", row.progress);

@@ -20,7 +20,7 @@ struct ProcessRow {
     long long seconds = 0;
     std::string state;
     // Per cent done of an ALTER, LOAD DATA and the like; below 0 when the
-    // server reports none.
+    // server has no such column.
     double progress = -1;
     std::string statement;
     bool statementNull = true;

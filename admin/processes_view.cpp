@@ -36,6 +36,16 @@ std::string IdList(const std::vector<unsigned long long>& ids)
     return text;
 }
 
+// A note line takes room only while it says something.
+void SetNote(wxStaticText* note, const wxString& text)
+{
+    if (note->GetLabel() == text)
+        return;
+    note->SetLabel(text);
+    note->Show(!text.empty());
+    note->GetParent()->Layout();
+}
+
 }  // namespace
 
 ProcessesView::ProcessesView(wxWindow* parent, const Connection& model, const wxString& connectionName)
@@ -58,6 +68,7 @@ ProcessesView::ProcessesView(wxWindow* parent, const Connection& model, const wx
     bar->Add(new wxButton(this, ID_PROCESS_KILL_CONNECTION, "Kill Connection"), 0, wxALIGN_CENTER_VERTICAL);
 
     privilegeNote = new wxStaticText(this, ID_PROCESS_PRIVILEGE_NOTE, wxString());
+    privilegeNote->Hide();
     notice = new wxStaticText(this, ID_PROCESS_NOTICE, "Connecting...");
 
     grid = new wxGrid(this, ID_PROCESS_GRID, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS);
@@ -97,11 +108,11 @@ ProcessesView::ProcessesView(wxWindow* parent, const Connection& model, const wx
     session.Open(
         model,
         [this] {
-            notice->SetLabel(wxString());
+            SetNote(notice, wxString());
             RefreshNow();
             SetInterval(intervalChoice->GetSelection());
         },
-        [this](const wxString& why) { notice->SetLabel("The process list could not connect: " + why); });
+        [this](const wxString& why) { SetNote(notice, "The process list could not connect: " + why); });
 }
 
 ProcessesView::~ProcessesView()
@@ -159,10 +170,10 @@ void ProcessesView::Apply(unsigned long long read, ProcessSnapshot snapshot)
 {
     reading = false;
     if (!snapshot.error.empty()) {
-        notice->SetLabel("The process list could not be read: " + FromServerBytes(snapshot.error.c_str()));
+        SetNote(notice, "The process list could not be read: " + FromServerBytes(snapshot.error.c_str()));
     } else {
         last = std::move(snapshot);
-        privilegeNote->SetLabel(last.seesAll ? wxString()
+        SetNote(privilegeNote, last.seesAll ? wxString()
                                              : wxString("This account lacks the PROCESS privilege: only its own "
                                                         "sessions are listed, other accounts' sessions cannot be seen."));
         ShowRows();
@@ -325,7 +336,7 @@ void ProcessesView::Kill(bool queryOnly)
     Connection* connection = session.Get();
     const wxString caption = queryOnly ? "Kill Query" : "Kill Connection";
     if (!connection) {
-        notice->SetLabel("The process list is not connected.");
+        SetNote(notice, "The process list is not connected.");
         return;
     }
     std::vector<unsigned long long> ids = SelectedIds();
@@ -335,7 +346,7 @@ void ProcessesView::Kill(bool queryOnly)
             ids.push_back(table->Rows()[static_cast<std::size_t>(row)].id);
     }
     if (ids.empty()) {
-        notice->SetLabel("Select the sessions to kill.");
+        SetNote(notice, "Select the sessions to kill.");
         return;
     }
     const std::string question =
@@ -371,7 +382,7 @@ void ProcessesView::Kill(bool queryOnly)
                                              queryOnly ? "Kill Query" : "Kill Connection", IdList(ids));
             for (const std::string& error : errors)
                 text += "\n" + FromServerBytes(error.c_str());
-            view->notice->SetLabel(text);
+            SetNote(view->notice, text);
             view->Layout();
             view->RefreshNow();
         });
@@ -414,5 +425,5 @@ void ProcessesView::CheckKills(unsigned long long read)
                                                  " ended; the sessions stay.");
     if (!stillThere.empty())
         text += (text.empty() ? "" : " ") + wxString("Still listed after the kill: " + IdList(stillThere) + ".");
-    notice->SetLabel(text);
+    SetNote(notice, text);
 }
