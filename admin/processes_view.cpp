@@ -10,7 +10,9 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "admin/note_line.h"
 #include "admin/process_grid_table.h"
+#include "admin/text_rows_table.h"
 #include "db/active_conv.h"
 #include "db/connect_server.h"
 #include "db/connection.h"
@@ -34,16 +36,6 @@ std::string IdList(const std::vector<unsigned long long>& ids)
     for (unsigned long long id : ids)
         text += (text.empty() ? "" : ", ") + std::to_string(id);
     return text;
-}
-
-// A note line takes room only while it says something.
-void SetNote(wxStaticText* note, const wxString& text)
-{
-    if (note->GetLabel() == text)
-        return;
-    note->SetLabel(text);
-    note->Show(!text.empty());
-    note->GetParent()->Layout();
 }
 
 }  // namespace
@@ -108,11 +100,11 @@ ProcessesView::ProcessesView(wxWindow* parent, const Connection& model, const wx
     session.Open(
         model,
         [this] {
-            SetNote(notice, wxString());
+            SetNoteLine(notice, wxString());
             RefreshNow();
             SetInterval(intervalChoice->GetSelection());
         },
-        [this](const wxString& why) { SetNote(notice, "The process list could not connect: " + why); });
+        [this](const wxString& why) { SetNoteLine(notice, "The process list could not connect: " + why); });
 }
 
 ProcessesView::~ProcessesView()
@@ -170,10 +162,10 @@ void ProcessesView::Apply(unsigned long long read, ProcessSnapshot snapshot)
 {
     reading = false;
     if (!snapshot.error.empty()) {
-        SetNote(notice, "The process list could not be read: " + FromServerBytes(snapshot.error.c_str()));
+        SetNoteLine(notice, "The process list could not be read: " + FromServerBytes(snapshot.error.c_str()));
     } else {
         last = std::move(snapshot);
-        SetNote(privilegeNote, last.seesAll ? wxString()
+        SetNoteLine(privilegeNote, last.seesAll ? wxString()
                                              : wxString("This account lacks the PROCESS privilege: only its own "
                                                         "sessions are listed, other accounts' sessions cannot be seen."));
         ShowRows();
@@ -224,21 +216,8 @@ void ProcessesView::ShowRows()
     const int oldCount = table->GetNumberRows();
     const std::vector<bool> changed = table->Replace(std::move(shown), std::move(marks));
     const int newCount = table->GetNumberRows();
-    if (newCount > oldCount) {
-        wxGridTableMessage message(table, wxGRIDTABLE_NOTIFY_ROWS_APPENDED, newCount - oldCount);
-        grid->ProcessTableMessage(message);
-    } else if (newCount < oldCount) {
-        wxGridTableMessage message(table, wxGRIDTABLE_NOTIFY_ROWS_DELETED, newCount, oldCount - newCount);
-        grid->ProcessTableMessage(message);
-    }
     // Only the rows whose text changed are painted again.
-    bool labelsChanged = false;
-    for (int r = 0; r < newCount && r < oldCount; ++r)
-        if (changed[static_cast<std::size_t>(r)]) {
-            grid->RefreshBlock(r, 0, r, ProcessColumnCount - 1);
-            labelsChanged = true;
-        }
-    if (labelsChanged)
+    if (ShowReplacedRows(grid, table, oldCount, changed))
         grid->GetGridRowLabelWindow()->Refresh();
 
     // The selection and the cursor stay on the same sessions, wherever they
@@ -336,7 +315,7 @@ void ProcessesView::Kill(bool queryOnly)
     Connection* connection = session.Get();
     const wxString caption = queryOnly ? "Kill Query" : "Kill Connection";
     if (!connection) {
-        SetNote(notice, "The process list is not connected.");
+        SetNoteLine(notice, "The process list is not connected.");
         return;
     }
     std::vector<unsigned long long> ids = SelectedIds();
@@ -346,7 +325,7 @@ void ProcessesView::Kill(bool queryOnly)
             ids.push_back(table->Rows()[static_cast<std::size_t>(row)].id);
     }
     if (ids.empty()) {
-        SetNote(notice, "Select the sessions to kill.");
+        SetNoteLine(notice, "Select the sessions to kill.");
         return;
     }
     const std::string question =
@@ -382,7 +361,7 @@ void ProcessesView::Kill(bool queryOnly)
                                              queryOnly ? "Kill Query" : "Kill Connection", IdList(ids));
             for (const std::string& error : errors)
                 text += "\n" + FromServerBytes(error.c_str());
-            SetNote(view->notice, text);
+            SetNoteLine(view->notice, text);
             view->Layout();
             view->RefreshNow();
         });
@@ -425,5 +404,5 @@ void ProcessesView::CheckKills(unsigned long long read)
                                                  " ended; the sessions stay.");
     if (!stillThere.empty())
         text += (text.empty() ? "" : " ") + wxString("Still listed after the kill: " + IdList(stillThere) + ".");
-    SetNote(notice, text);
+    SetNoteLine(notice, text);
 }

@@ -4,6 +4,7 @@
 
 #include "admin/admin_pane.h"
 #include "admin/processes_view.h"
+#include "admin/server_status_view.h"
 #include "app/orrery_frame.h"
 #include "db/connection.h"
 #include "editor/edit_notebook.h"
@@ -82,6 +83,15 @@ void AddAdminPanes(Orrery* frame)
             });
     frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { OpenFor(frame, processesPane, "Processes"); },
                 ID_MENU_PROCESSES);
+    AddPane(frame, serverStatusPane, "Server Status", "server status", 1,
+            [frame](wxWindow* parent, const Connection& model, const wxString& connectionName) -> wxWindow* {
+                auto* view = new ServerStatusView(parent, model, connectionName);
+                // The page shown is the current editor page's connection's.
+                view->runInEditor = [frame](const wxString& statement) { frame->RunOnCurrentPage(statement, false); };
+                return view;
+            });
+    frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { OpenFor(frame, serverStatusPane, "Server Status"); },
+                ID_MENU_SERVER_STATUS);
     // The panes follow the editor page shown.
     frame->editNotebook->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, [frame](wxAuiNotebookEvent& event) {
         const Connection* connection = frame->editNotebook->CurrentConnection();
