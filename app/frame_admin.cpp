@@ -5,15 +5,18 @@
 #include "admin/admin_pane.h"
 #include "admin/processes_view.h"
 #include "admin/server_status_view.h"
+#include "admin/users_view.h"
 #include "app/orrery_frame.h"
 #include "db/connection.h"
 #include "editor/edit_notebook.h"
+#include "schema/schema_tree.h"
 #include "ui/window_ids.h"
 
 namespace {
 
 const char* const processesPane = "Processes";
 const char* const serverStatusPane = "ServerStatus";
+const char* const usersPane = "Users";
 
 AdminPane* PaneNamed(Orrery* frame, const char* name)
 {
@@ -49,15 +52,17 @@ void AddPane(Orrery* frame, const char* name, const wxString& title, const wxStr
     pane->onChange = [frame, name, title] { SetCaption(frame, name, title); };
 }
 
-void OpenFor(Orrery* frame, const char* name, const wxString& title)
+// The page of the editor page's connection (the current page's when below 0).
+void OpenFor(Orrery* frame, const char* name, const wxString& title, int page = -1)
 {
-    Connection* connection = frame->editNotebook->CurrentConnection();
+    if (page < 0)
+        page = frame->editNotebook->GetSelection();
+    Connection* connection = page >= 0 ? frame->editNotebook->PageConnection(page) : nullptr;
     if (!connection) {
         wxMessageBox("No connection is open.", title, wxOK | wxICON_INFORMATION, frame);
         return;
     }
-    const int page = frame->editNotebook->GetSelection();
-    const wxString connectionName = page >= 0 ? frame->editNotebook->GetPageText(static_cast<size_t>(page)) : wxString();
+    const wxString connectionName = frame->editNotebook->GetPageText(static_cast<size_t>(page));
     PaneNamed(frame, name)->Open(*connection, connectionName);
     frame->auiManager.GetPane(name).Show();
     frame->auiManager.Update();
@@ -73,6 +78,11 @@ AdminPane* ProcessesPane(Orrery* frame)
 AdminPane* ServerStatusPane(Orrery* frame)
 {
     return PaneNamed(frame, serverStatusPane);
+}
+
+AdminPane* UsersPane(Orrery* frame)
+{
+    return PaneNamed(frame, usersPane);
 }
 
 void AddAdminPanes(Orrery* frame)
@@ -92,10 +102,23 @@ void AddAdminPanes(Orrery* frame)
             });
     frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { OpenFor(frame, serverStatusPane, "Server Status"); },
                 ID_MENU_SERVER_STATUS);
+    AddPane(frame, usersPane, "Users", "account list", 2,
+            [](wxWindow* parent, const Connection& model, const wxString& connectionName) -> wxWindow* {
+                return new UsersView(parent, model, connectionName);
+            });
+    // From the server node's menu: that node's connection.
+    frame->Bind(
+        wxEVT_MENU,
+        [frame](wxCommandEvent&) {
+            const wxTreeItemId item = frame->schemaTree->GetSelection();
+            if (item.IsOk() && frame->schemaTree->GetItemImage(item) == KindServer)
+                OpenFor(frame, usersPane, "Users", ServerIndexOf(item, frame->schemaTree));
+        },
+        ID_SCHEMA_SERVER_USERS);
     // The panes follow the editor page shown.
     frame->editNotebook->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, [frame](wxAuiNotebookEvent& event) {
         const Connection* connection = frame->editNotebook->CurrentConnection();
-        for (AdminPane* pane : {ProcessesPane(frame), ServerStatusPane(frame)})
+        for (AdminPane* pane : {ProcessesPane(frame), ServerStatusPane(frame), UsersPane(frame)})
             if (pane)
                 pane->Follow(connection);
         event.Skip();

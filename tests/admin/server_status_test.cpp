@@ -12,6 +12,7 @@
 #include "db/connect_server.h"
 #include "db/connection.h"
 #include "db/link_facts.h"
+#include "tests/admin/admin_expect.h"
 #include "tests/support/expect_box.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/test_server.h"
@@ -25,31 +26,6 @@ ServerStatusSnapshot StatusAt(std::vector<NamedValue> status, int milliseconds)
     snapshot.readAt = std::chrono::steady_clock::time_point(std::chrono::milliseconds(milliseconds));
     return snapshot;
 }
-
-// Types a value into the text entry dialog and presses OK (or cancels).
-class ExpectTextEntry : public wxExpectModalBase<wxTextEntryDialog, ExpectTextEntry> {
-public:
-    // `current`: the value the dialog offers first.
-    ExpectTextEntry(const wxString& current, const wxString& value, int answer = wxID_OK)
-        : current(current), value(value), answer(answer)
-    {
-    }
-
-protected:
-    int OnInvoked(wxTextEntryDialog* dialog) const override
-    {
-        EXPECT_EQ(dialog->GetTitle(), "Set Variable");
-        if (!current.empty())
-            EXPECT_EQ(dialog->GetValue(), current);
-        dialog->SetValue(value);
-        return answer;
-    }
-
-private:
-    wxString current;
-    wxString value;
-    int answer;
-};
 
 }  // namespace
 
@@ -193,14 +169,14 @@ TEST_F(ServerStatusViewTest, ASetShowsItsStatementFirstAndReportsTheServersAnswe
     const std::string before = QueryValue(model->Handle(), "SELECT @@global.max_connections");
     // Cancelling at the statement sends nothing.
     wxTEST_DIALOG(view->SetVariable("max_connections", true),
-                  ExpectTextEntry(before, "321"),
+                  ExpectTextEntry("Set Variable", before, "321"),
                   ExpectBox("This statement will be sent:\n\nSET GLOBAL `max_connections` = 321", "Set Variable",
                             wxID_CANCEL));
     RunPendingEvents(50);
     EXPECT_EQ(QueryValue(model->Handle(), "SELECT @@global.max_connections"), before);
 
     wxTEST_DIALOG(view->SetVariable("max_connections", true),
-                  ExpectTextEntry(before, "321"),
+                  ExpectTextEntry("Set Variable", before, "321"),
                   ExpectBox("This statement will be sent:\n\nSET GLOBAL `max_connections` = 321", "Set Variable",
                             wxID_OK));
     ASSERT_TRUE(WaitUntil([&] { return view->Notice()->GetLabel().StartsWith("Done"); }))
@@ -213,7 +189,7 @@ TEST_F(ServerStatusViewTest, ASetShowsItsStatementFirstAndReportsTheServersAnswe
 
     // The server's refusal is shown with the statement.
     wxTEST_DIALOG(view->SetVariable("max_connections", true),
-                  ExpectTextEntry("321", "many"),
+                  ExpectTextEntry("Set Variable", "321", "many"),
                   ExpectBox("This statement will be sent:\n\nSET GLOBAL `max_connections` = 'many'", "Set Variable",
                             wxID_OK));
     ASSERT_TRUE(WaitUntil([&] { return view->Notice()->GetLabel().StartsWith("SET GLOBAL `max_connections` = 'many': "); }))
@@ -222,7 +198,7 @@ TEST_F(ServerStatusViewTest, ASetShowsItsStatementFirstAndReportsTheServersAnswe
 
     // A session value is set on the page's own session without a tab to send it to.
     wxTEST_DIALOG(view->SetVariable("sql_mode", false),
-                  ExpectTextEntry("", "ANSI_QUOTES"),
+                  ExpectTextEntry("Set Variable", "", "ANSI_QUOTES"),
                   ExpectBox("This statement will be sent:\n\nSET SESSION `sql_mode` = 'ANSI_QUOTES'", "Set Variable",
                             wxID_OK));
     ASSERT_TRUE(WaitUntil([&] {
