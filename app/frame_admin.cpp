@@ -1,9 +1,12 @@
 #include "app/frame_admin.h"
 
+#include <tuple>
+
 #include <wx/msgdlg.h>
 
 #include "admin/admin_pane.h"
 #include "admin/processes_view.h"
+#include "admin/replication_view.h"
 #include "admin/server_status_view.h"
 #include "admin/users_view.h"
 #include "app/orrery_frame.h"
@@ -17,6 +20,7 @@ namespace {
 const char* const processesPane = "Processes";
 const char* const serverStatusPane = "ServerStatus";
 const char* const usersPane = "Users";
+const char* const replicationPane = "Replication";
 
 AdminPane* PaneNamed(Orrery* frame, const char* name)
 {
@@ -85,6 +89,11 @@ AdminPane* UsersPane(Orrery* frame)
     return PaneNamed(frame, usersPane);
 }
 
+AdminPane* ReplicationPane(Orrery* frame)
+{
+    return PaneNamed(frame, replicationPane);
+}
+
 void AddAdminPanes(Orrery* frame)
 {
     AddPane(frame, processesPane, "Processes", "process list", 0,
@@ -106,19 +115,26 @@ void AddAdminPanes(Orrery* frame)
             [](wxWindow* parent, const Connection& model, const wxString& connectionName) -> wxWindow* {
                 return new UsersView(parent, model, connectionName);
             });
+    AddPane(frame, replicationPane, "Replication", "replication page", 3,
+            [](wxWindow* parent, const Connection& model, const wxString& connectionName) -> wxWindow* {
+                return new ReplicationView(parent, model, connectionName);
+            });
     // From the server node's menu: that node's connection.
-    frame->Bind(
-        wxEVT_MENU,
-        [frame](wxCommandEvent&) {
-            const wxTreeItemId item = frame->schemaTree->GetSelection();
-            if (item.IsOk() && frame->schemaTree->GetItemImage(item) == KindServer)
-                OpenFor(frame, usersPane, "Users", ServerIndexOf(item, frame->schemaTree));
-        },
-        ID_SCHEMA_SERVER_USERS);
+    for (const auto& [id, name, title] : {std::make_tuple(ID_SCHEMA_SERVER_USERS, usersPane, "Users"),
+                                          std::make_tuple(ID_SCHEMA_SERVER_REPLICATION, replicationPane, "Replication")})
+        frame->Bind(
+            wxEVT_MENU,
+            [frame, name = name, title = title](wxCommandEvent&) {
+                const wxTreeItemId item = frame->schemaTree->GetSelection();
+                if (item.IsOk() && frame->schemaTree->GetItemImage(item) == KindServer)
+                    OpenFor(frame, name, title, ServerIndexOf(item, frame->schemaTree));
+            },
+            id);
     // The panes follow the editor page shown.
     frame->editNotebook->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, [frame](wxAuiNotebookEvent& event) {
         const Connection* connection = frame->editNotebook->CurrentConnection();
-        for (AdminPane* pane : {ProcessesPane(frame), ServerStatusPane(frame), UsersPane(frame)})
+        for (AdminPane* pane : {ProcessesPane(frame), ServerStatusPane(frame), UsersPane(frame),
+                                 ReplicationPane(frame)})
             if (pane)
                 pane->Follow(connection);
         event.Skip();

@@ -15,3 +15,5 @@ AdminPane* ProcessesPane(Orrery* frame);
 AdminPane* ServerStatusPane(Orrery* frame);
 // The account pane, opened from a server node's context menu.
 AdminPane* UsersPane(Orrery* frame);
+// The replication pane, from the same menu.
+AdminPane* ReplicationPane(Orrery* frame);

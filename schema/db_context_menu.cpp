@@ -10,7 +10,8 @@ std::vector<ContextMenuEntry> ContextMenuEntries(int kind)
         return {{ID_SCHEMA_SERVER_REFRESH, "Refresh"},
                 {ID_SCHEMA_SERVER_RECONNECT, "Reconnect"},
                 {ID_SCHEMA_SERVER_CLOSE, "Close Connection"},
-                {ID_SCHEMA_SERVER_USERS, "Users"}};
+                {ID_SCHEMA_SERVER_USERS, "Users"},
+                {ID_SCHEMA_SERVER_REPLICATION, "Replication"}};
     case KindDatabase:
         return {{ID_SCHEMA_DB_DELETE, "&Drop Database..."},
                 {ID_SCHEMA_DB_REFRESH, "&Refresh"},
