@@ -161,6 +161,8 @@ TEST_F(ServerStatusViewTest, StatusRatesSearchAndReadOnlyMarks)
     }
     EXPECT_NE(Row(ServerStatusView::GlobalPage, "max_connections"), nullptr);
     EXPECT_EQ(Row(ServerStatusView::GlobalPage, "version"), nullptr);
+    view->SearchBox()->SetValue("com_s");
+    Refreshed();
     SaveScreenshot("server_status");
 }
 
