@@ -21,8 +21,6 @@
 
 namespace {
 
-const int intervalSeconds[] = {1, 2, 5};
-constexpr int pausedChoice = 3;
 constexpr int defaultChoice = 1;
 
 std::string ServerKey(const ConnectParams& params)
@@ -41,16 +39,18 @@ std::string IdList(const std::vector<unsigned long long>& ids)
 }  // namespace
 
 ProcessesView::ProcessesView(wxWindow* parent, const Connection& model, const wxString& connectionName)
-    : wxPanel(parent, wxID_ANY), session(*this), connectionName(connectionName),
+    : wxPanel(parent, wxID_ANY), session(*this),
+      loop(session,
+           [this](MYSQL* handle, unsigned long long read, bool* failed) -> std::function<void()> {
+               ProcessSnapshot snapshot = ReadProcessList(handle);
+               *failed = !snapshot.error.empty();
+               return [this, read, snapshot = std::move(snapshot)]() mutable { Apply(read, std::move(snapshot)); };
+           }),
+      connectionName(connectionName),
       environment(model.Params().settings.environment), hostKey(ServerKey(model.Params()))
 {
     auto* bar = new wxBoxSizer(wxHORIZONTAL);
-    bar->Add(new wxStaticText(this, wxID_ANY, "Refresh:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
-    intervalChoice = new wxChoice(this, ID_PROCESS_INTERVAL);
-    for (const char* label : {"1 s", "2 s", "5 s", "Paused"})
-        intervalChoice->Append(label);
-    intervalChoice->SetSelection(defaultChoice);
-    bar->Add(intervalChoice, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
+    intervalChoice = AddIntervalChoice(this, bar, ID_PROCESS_INTERVAL, defaultChoice, loop);
     hideSleeping = new wxCheckBox(this, ID_PROCESS_HIDE_SLEEPING, "Hide sleeping");
     bar->Add(hideSleeping, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
     filterBox = new wxTextCtrl(this, ID_PROCESS_FILTER, wxString(), wxDefaultPosition, wxSize(200, -1));
@@ -84,9 +84,10 @@ ProcessesView::ProcessesView(wxWindow* parent, const Connection& model, const wx
     sizer->Add(detail, 0, wxEXPAND | wxTOP, 2);
     SetSizer(sizer);
 
-    timer.SetOwner(this);
-    Bind(wxEVT_TIMER, &ProcessesView::OnTimer, this);
-    intervalChoice->Bind(wxEVT_CHOICE, [this](wxCommandEvent& event) { SetInterval(event.GetSelection()); });
+    loop.onTick = [this] {
+        if (onTick)
+            onTick();
+    };
     hideSleeping->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { ShowRows(); });
     filterBox->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { ShowRows(); });
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Kill(true); }, ID_PROCESS_KILL_QUERY);
@@ -107,60 +108,22 @@ ProcessesView::ProcessesView(wxWindow* parent, const Connection& model, const wx
         [this](const wxString& why) { SetNoteLine(notice, "The process list could not connect: " + why); });
 }
 
-ProcessesView::~ProcessesView()
-{
-    timer.Stop();
-}
+ProcessesView::~ProcessesView() = default;
 
 void ProcessesView::SetInterval(int choice)
 {
     if (intervalChoice->GetSelection() != choice)
         intervalChoice->SetSelection(choice);
-    timer.Stop();
-    if (choice >= 0 && choice < pausedChoice && Ready())
-        timer.Start(intervalSeconds[choice] * 1000);
-}
-
-void ProcessesView::OnTimer(wxTimerEvent&)
-{
-    if (onTick)
-        onTick();
-    StartRead();
+    loop.SetInterval(choice);
 }
 
 void ProcessesView::RefreshNow()
 {
-    if (reading)
-        readAgain = true;
-    else
-        StartRead();
-}
-
-void ProcessesView::StartRead()
-{
-    Connection* connection = session.Get();
-    // A read still under way when the timer ticks again is not doubled: the
-    // list is read again when it has been shown.
-    if (!connection || reading)
-        return;
-    reading = true;
-    const unsigned long long read = ++readsStarted;
-    Lifeline<ProcessesView>::Ref ref = lifeline.Get();
-    connection->Post([connection, ref, read](MYSQL* handle) {
-        ProcessSnapshot snapshot = ReadProcessList(handle);
-        // A session the server dropped is connected again for the next read.
-        if (!snapshot.error.empty() && ReconnectHandle(handle))
-            connection->NoteReconnected();
-        connection->Deliver([ref, read, snapshot = std::move(snapshot)]() mutable {
-            if (ProcessesView* view = ref.Get())
-                view->Apply(read, std::move(snapshot));
-        });
-    });
+    loop.RefreshNow();
 }
 
 void ProcessesView::Apply(unsigned long long read, ProcessSnapshot snapshot)
 {
-    reading = false;
     if (!snapshot.error.empty()) {
         SetNoteLine(notice, "The process list could not be read: " + FromServerBytes(snapshot.error.c_str()));
     } else {
@@ -171,14 +134,9 @@ void ProcessesView::Apply(unsigned long long read, ProcessSnapshot snapshot)
         ShowRows();
         CheckKills(read);
     }
-    ++refreshes;
     Layout();
     if (onRefreshed)
         onRefreshed();
-    if (readAgain) {
-        readAgain = false;
-        StartRead();
-    }
 }
 
 std::vector<SessionMark> ProcessesView::MarksOf(const std::vector<ProcessRow>& shown) const
@@ -354,7 +312,7 @@ void ProcessesView::Kill(bool queryOnly)
                 pending.queryOnly = queryOnly;
                 const auto found = statements.find(id);
                 pending.statement = found == statements.end() ? std::string() : found->second;
-                pending.afterRead = view->readsStarted;
+                pending.afterRead = view->loop.ReadsStarted();
                 view->pendingKills[id] = pending;
             }
             wxString text = wxString::Format("%s sent for %s; the next refresh confirms it.",

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include <wx/panel.h>
-#include <wx/timer.h>
 
 #include "admin/admin_session.h"
 #include "admin/process_list.h"
+#include "admin/refresh_loop.h"
 #include "db/lifeline.h"
 #include "db/session_settings.h"
 
@@ -52,7 +52,7 @@ public:
 
     // Whether the page's session is connected; the lists read so far.
     bool Ready() const { return session.Get() != nullptr; }
-    unsigned Refreshes() const { return refreshes; }
+    unsigned Refreshes() const { return loop.Refreshes(); }
 
     wxGrid* Grid() const { return grid; }
     wxChoice* IntervalChoice() const { return intervalChoice; }
@@ -75,16 +75,15 @@ private:
         int readsLeft = 5;
     };
 
-    void StartRead();
     void Apply(unsigned long long read, ProcessSnapshot snapshot);
     void ShowRows();
     void CheckKills(unsigned long long read);
     void ShowDetail();
     std::vector<SessionMark> MarksOf(const std::vector<ProcessRow>& shown) const;
-    void OnTimer(wxTimerEvent& event);
     void OnLabelClick(wxGridEvent& event);
 
     AdminSession session;
+    RefreshLoop loop;
     wxString connectionName;
     Environment environment = Environment::None;
     std::string hostKey;
@@ -97,15 +96,10 @@ private:
     wxGrid* grid = nullptr;
     ProcessGridTable* table = nullptr;  // the grid's
     wxTextCtrl* detail = nullptr;
-    wxTimer timer;
 
     ProcessSnapshot last;
     int sortColumn = ColId;
     bool sortAscending = true;
-    bool reading = false;
-    bool readAgain = false;
-    unsigned long long readsStarted = 0;
-    unsigned refreshes = 0;
     std::map<unsigned long long, PendingKill> pendingKills;
     Lifeline<ProcessesView> lifeline{this};
 };

@@ -17,8 +17,6 @@
 
 namespace {
 
-const int intervalSeconds[] = {1, 2, 5};
-constexpr int pausedChoice = 3;
 constexpr int defaultChoice = 1;
 enum Table { ChannelsTable, ReplicasTable, GaleraTable };
 
@@ -63,15 +61,17 @@ wxString SummaryOf(const ReplicationSnapshot& snapshot)
 }  // namespace
 
 ReplicationView::ReplicationView(wxWindow* parent, const Connection& model, const wxString& connectionName)
-    : wxPanel(parent, wxID_ANY), session(*this), connectionName(connectionName)
+    : wxPanel(parent, wxID_ANY), session(*this),
+      loop(session,
+           [this](MYSQL* handle, unsigned long long, bool* failed) -> std::function<void()> {
+               ReplicationSnapshot snapshot = ReadReplication(handle);
+               *failed = !snapshot.error.empty();
+               return [this, snapshot = std::move(snapshot)]() mutable { Apply(std::move(snapshot)); };
+           }),
+      connectionName(connectionName)
 {
     auto* bar = new wxBoxSizer(wxHORIZONTAL);
-    bar->Add(new wxStaticText(this, wxID_ANY, "Refresh:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
-    intervalChoice = new wxChoice(this, ID_REPLICATION_REFRESH);
-    for (const char* label : {"1 s", "2 s", "5 s", "Paused"})
-        intervalChoice->Append(label);
-    intervalChoice->SetSelection(defaultChoice);
-    bar->Add(intervalChoice, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 16);
+    intervalChoice = AddIntervalChoice(this, bar, ID_REPLICATION_REFRESH, defaultChoice, loop);
     threadChoice = new wxChoice(this, ID_REPLICATION_THREADS);
     for (const char* label : {"Both threads", "I/O thread", "SQL thread"})
         threadChoice->Append(label);
@@ -107,9 +107,6 @@ ReplicationView::ReplicationView(wxWindow* parent, const Connection& model, cons
     sizer->Add(lower, 1, wxEXPAND);
     SetSizer(sizer);
 
-    timer.SetOwner(this);
-    Bind(wxEVT_TIMER, &ReplicationView::OnTimer, this);
-    intervalChoice->Bind(wxEVT_CHOICE, [this](wxCommandEvent& event) { SetInterval(event.GetSelection()); });
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { SetChosenThreads(false); }, ID_REPLICATION_STOP);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { SetChosenThreads(true); }, ID_REPLICATION_START);
 
@@ -123,54 +120,20 @@ ReplicationView::ReplicationView(wxWindow* parent, const Connection& model, cons
         [this](const wxString& why) { SetNoteLine(notice, "The replication page could not connect: " + why); });
 }
 
-ReplicationView::~ReplicationView()
-{
-    timer.Stop();
-}
-
 void ReplicationView::SetInterval(int choice)
 {
     if (intervalChoice->GetSelection() != choice)
         intervalChoice->SetSelection(choice);
-    timer.Stop();
-    if (choice >= 0 && choice < pausedChoice && Ready())
-        timer.Start(intervalSeconds[choice] * 1000);
-}
-
-void ReplicationView::OnTimer(wxTimerEvent&)
-{
-    StartRead();
+    loop.SetInterval(choice);
 }
 
 void ReplicationView::RefreshNow()
 {
-    if (reading)
-        readAgain = true;
-    else
-        StartRead();
-}
-
-void ReplicationView::StartRead()
-{
-    Connection* connection = session.Get();
-    if (!connection || reading)
-        return;
-    reading = true;
-    Lifeline<ReplicationView>::Ref ref = lifeline.Get();
-    connection->Post([connection, ref](MYSQL* handle) {
-        ReplicationSnapshot snapshot = ReadReplication(handle);
-        if (!snapshot.error.empty() && ReconnectHandle(handle))
-            connection->NoteReconnected();
-        connection->Deliver([ref, snapshot = std::move(snapshot)]() mutable {
-            if (ReplicationView* view = ref.Get())
-                view->Apply(std::move(snapshot));
-        });
-    });
+    loop.RefreshNow();
 }
 
 void ReplicationView::Apply(ReplicationSnapshot snapshot)
 {
-    reading = false;
     if (!snapshot.error.empty()) {
         SetNoteLine(notice, "The replication state could not be read: " + Shown(snapshot.error));
     } else {
@@ -197,11 +160,6 @@ void ReplicationView::Apply(ReplicationSnapshot snapshot)
             summary->SetLabel(text);
             Layout();
         }
-    }
-    ++refreshes;
-    if (readAgain) {
-        readAgain = false;
-        StartRead();
     }
 }
 

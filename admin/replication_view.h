@@ -4,9 +4,9 @@
 #include <vector>
 
 #include <wx/panel.h>
-#include <wx/timer.h>
 
 #include "admin/admin_session.h"
+#include "admin/refresh_loop.h"
 #include "admin/replication_state.h"
 #include "db/lifeline.h"
 
@@ -24,11 +24,10 @@ class wxStaticText;
 class ReplicationView : public wxPanel {
 public:
     ReplicationView(wxWindow* parent, const Connection& model, const wxString& connectionName);
-    ~ReplicationView() override;
 
     ConnectionId Model() const { return session.Model(); }
     bool Ready() const { return session.Get() != nullptr; }
-    unsigned Refreshes() const { return refreshes; }
+    unsigned Refreshes() const { return loop.Refreshes(); }
     void RefreshNow();
     void SetInterval(int choice);
     const ReplicationSnapshot& Last() const { return last; }
@@ -41,12 +40,11 @@ public:
     wxStaticText* Summary() const { return summary; }
 
 private:
-    void StartRead();
     void Apply(ReplicationSnapshot snapshot);
-    void OnTimer(wxTimerEvent& event);
     void SetChosenThreads(bool start);
 
     AdminSession session;
+    RefreshLoop loop;
     wxString connectionName;
     wxChoice* intervalChoice = nullptr;
     wxChoice* threadChoice = nullptr;
@@ -54,10 +52,6 @@ private:
     wxStaticText* notice = nullptr;
     wxGrid* grids[3] = {};
     TextRowsTable* tables[3] = {};
-    wxTimer timer;
     ReplicationSnapshot last;
-    bool reading = false;
-    bool readAgain = false;
-    unsigned refreshes = 0;
     Lifeline<ReplicationView> lifeline{this};
 };

@@ -20,22 +20,22 @@
 
 namespace {
 
-const int intervalSeconds[] = {1, 2, 5};
-constexpr int pausedChoice = 3;
 constexpr int defaultChoice = 2;
 
 }  // namespace
 
 ServerStatusView::ServerStatusView(wxWindow* parent, const Connection& model, const wxString& connectionName)
-    : wxPanel(parent, wxID_ANY), session(*this), connectionName(connectionName)
+    : wxPanel(parent, wxID_ANY), session(*this),
+      loop(session,
+           [this](MYSQL* handle, unsigned long long, bool* failed) -> std::function<void()> {
+               ServerStatusSnapshot snapshot = ReadServerStatus(handle);
+               *failed = !snapshot.error.empty();
+               return [this, snapshot = std::move(snapshot)]() mutable { Apply(std::move(snapshot)); };
+           }),
+      connectionName(connectionName)
 {
     auto* bar = new wxBoxSizer(wxHORIZONTAL);
-    bar->Add(new wxStaticText(this, wxID_ANY, "Refresh:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
-    intervalChoice = new wxChoice(this, ID_STATUS_REFRESH);
-    for (const char* label : {"1 s", "2 s", "5 s", "Paused"})
-        intervalChoice->Append(label);
-    intervalChoice->SetSelection(defaultChoice);
-    bar->Add(intervalChoice, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
+    intervalChoice = AddIntervalChoice(this, bar, ID_STATUS_REFRESH, defaultChoice, loop);
     search = new wxTextCtrl(this, ID_STATUS_SEARCH, wxString(), wxDefaultPosition, wxSize(240, -1));
     search->SetHint("Search by name");
     bar->Add(search, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
@@ -64,9 +64,6 @@ ServerStatusView::ServerStatusView(wxWindow* parent, const Connection& model, co
     sizer->Add(pages, 1, wxEXPAND);
     SetSizer(sizer);
 
-    timer.SetOwner(this);
-    Bind(wxEVT_TIMER, &ServerStatusView::OnTimer, this);
-    intervalChoice->Bind(wxEVT_CHOICE, [this](wxCommandEvent& event) { SetInterval(event.GetSelection()); });
     search->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { ShowRows(); });
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { SetSelectedVariable(); }, ID_STATUS_SET_VALUE);
 
@@ -80,65 +77,26 @@ ServerStatusView::ServerStatusView(wxWindow* parent, const Connection& model, co
         [this](const wxString& why) { SetNoteLine(notice, "The server status could not connect: " + why); });
 }
 
-ServerStatusView::~ServerStatusView()
-{
-    timer.Stop();
-}
-
 void ServerStatusView::SetInterval(int choice)
 {
     if (intervalChoice->GetSelection() != choice)
         intervalChoice->SetSelection(choice);
-    timer.Stop();
-    if (choice >= 0 && choice < pausedChoice && Ready())
-        timer.Start(intervalSeconds[choice] * 1000);
-}
-
-void ServerStatusView::OnTimer(wxTimerEvent&)
-{
-    StartRead();
+    loop.SetInterval(choice);
 }
 
 void ServerStatusView::RefreshNow()
 {
-    if (reading)
-        readAgain = true;
-    else
-        StartRead();
-}
-
-void ServerStatusView::StartRead()
-{
-    Connection* connection = session.Get();
-    if (!connection || reading)
-        return;
-    reading = true;
-    Lifeline<ServerStatusView>::Ref ref = lifeline.Get();
-    connection->Post([connection, ref](MYSQL* handle) {
-        ServerStatusSnapshot snapshot = ReadServerStatus(handle);
-        if (!snapshot.error.empty() && ReconnectHandle(handle))
-            connection->NoteReconnected();
-        connection->Deliver([ref, snapshot = std::move(snapshot)]() mutable {
-            if (ServerStatusView* view = ref.Get())
-                view->Apply(std::move(snapshot));
-        });
-    });
+    loop.RefreshNow();
 }
 
 void ServerStatusView::Apply(ServerStatusSnapshot snapshot)
 {
-    reading = false;
     if (!snapshot.error.empty()) {
         SetNoteLine(notice, "The server status could not be read: " + FromServerBytes(snapshot.error.c_str()));
     } else {
         rates = StatusRates(last, snapshot);
         last = std::move(snapshot);
         ShowRows();
-    }
-    ++refreshes;
-    if (readAgain) {
-        readAgain = false;
-        StartRead();
     }
 }
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include <wx/panel.h>
-#include <wx/timer.h>
 
 #include "admin/admin_session.h"
+#include "admin/refresh_loop.h"
 #include "admin/server_status.h"
 #include "db/lifeline.h"
 
@@ -29,11 +29,10 @@ public:
     enum Page { StatusPage, SessionPage, GlobalPage };
 
     ServerStatusView(wxWindow* parent, const Connection& model, const wxString& connectionName);
-    ~ServerStatusView() override;
 
     ConnectionId Model() const { return session.Model(); }
     bool Ready() const { return session.Get() != nullptr; }
-    unsigned Refreshes() const { return refreshes; }
+    unsigned Refreshes() const { return loop.Refreshes(); }
     void RefreshNow();
     // 1, 2, 5 seconds or paused, by the choice's index.
     void SetInterval(int choice);
@@ -55,13 +54,12 @@ public:
     std::function<void(const wxString& statement)> runInEditor;
 
 private:
-    void StartRead();
     void Apply(ServerStatusSnapshot snapshot);
     void ShowRows();
-    void OnTimer(wxTimerEvent& event);
     void SetSelectedVariable();
 
     AdminSession session;
+    RefreshLoop loop;
     wxString connectionName;
     wxChoice* intervalChoice = nullptr;
     wxTextCtrl* search = nullptr;
@@ -69,12 +67,8 @@ private:
     wxNotebook* pages = nullptr;
     wxGrid* grids[3] = {};
     TextRowsTable* tables[3] = {};
-    wxTimer timer;
 
     ServerStatusSnapshot last;
     std::map<std::string, double> rates;
-    bool reading = false;
-    bool readAgain = false;
-    unsigned refreshes = 0;
     Lifeline<ServerStatusView> lifeline{this};
 };
