@@ -98,22 +98,13 @@ ProcessesView::ProcessesView(wxWindow* parent, const Connection& model, const wx
         CallAfter([this] { ShowDetail(); });
     });
 
-    session.Open(
-        model,
-        [this] {
-            SetNoteLine(notice, wxString());
-            RefreshNow();
-            SetInterval(intervalChoice->GetSelection());
-        },
-        [this](const wxString& why) { SetNoteLine(notice, "The process list could not connect: " + why); });
+    loop.Open(model, notice, "process list");
 }
 
 ProcessesView::~ProcessesView() = default;
 
 void ProcessesView::SetInterval(int choice)
 {
-    if (intervalChoice->GetSelection() != choice)
-        intervalChoice->SetSelection(choice);
     loop.SetInterval(choice);
 }
 

@@ -5,6 +5,7 @@
 #include <wx/stattext.h>
 
 #include "admin/admin_session.h"
+#include "admin/note_line.h"
 #include "db/connect_server.h"
 #include "db/connection.h"
 
@@ -29,11 +30,25 @@ RefreshLoop::~RefreshLoop()
     timer.Stop();
 }
 
-void RefreshLoop::SetInterval(int choice)
+void RefreshLoop::Open(const Connection& model, wxStaticText* note, const wxString& what)
 {
+    session.Open(
+        model,
+        [this, note] {
+            SetNoteLine(note, wxString());
+            RefreshNow();
+            SetInterval(choice ? choice->GetSelection() : 0);
+        },
+        [note, what](const wxString& why) { SetNoteLine(note, "The " + what + " could not connect: " + why); });
+}
+
+void RefreshLoop::SetInterval(int chosen)
+{
+    if (choice && choice->GetSelection() != chosen)
+        choice->SetSelection(chosen);
     timer.Stop();
-    if (choice >= 0 && choice < pausedInterval)
-        timer.Start(intervalSeconds[choice] * 1000);
+    if (chosen >= 0 && chosen < pausedInterval)
+        timer.Start(intervalSeconds[chosen] * 1000);
 }
 
 void RefreshLoop::RefreshNow()
@@ -81,5 +96,6 @@ wxChoice* AddIntervalChoice(wxWindow* parent, wxSizer* bar, int id, int selected
     choice->SetSelection(selected);
     bar->Add(choice, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
     choice->Bind(wxEVT_CHOICE, [&loop](wxCommandEvent& event) { loop.SetInterval(event.GetSelection()); });
+    loop.choice = choice;
     return choice;
 }

@@ -9,7 +9,9 @@
 #include "db/mysql_fwd.h"
 
 class AdminSession;
+class Connection;
 class wxChoice;
+class wxStaticText;
 class wxSizer;
 class wxWindow;
 
@@ -27,7 +29,12 @@ public:
     RefreshLoop(AdminSession& session, Read read);
     ~RefreshLoop() override;
 
-    // By the interval choice's index: 1, 2, 5 seconds, paused.
+    // Connects the page's session like `model`, then reads at once and at
+    // the chosen interval; the note line says when it cannot connect ("The
+    // process list could not connect: ..." for `what` "process list").
+    void Open(const Connection& model, wxStaticText* note, const wxString& what);
+    // By the interval choice's index: 1, 2, 5 seconds, paused (the choice
+    // shows it).
     void SetInterval(int choice);
     void RefreshNow();
     // Reads shown so far, and started so far.
@@ -38,10 +45,12 @@ public:
     std::function<void()> onTick;
 
 private:
+    friend wxChoice* AddIntervalChoice(wxWindow* parent, wxSizer* bar, int id, int selected, RefreshLoop& loop);
     void StartRead();
 
     AdminSession& session;
     Read read;
+    wxChoice* choice = nullptr;  // the page's, made by AddIntervalChoice
     wxTimer timer;
     bool reading = false;
     bool readAgain = false;

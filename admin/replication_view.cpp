@@ -110,20 +110,11 @@ ReplicationView::ReplicationView(wxWindow* parent, const Connection& model, cons
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { SetChosenThreads(false); }, ID_REPLICATION_STOP);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { SetChosenThreads(true); }, ID_REPLICATION_START);
 
-    session.Open(
-        model,
-        [this] {
-            SetNoteLine(notice, wxString());
-            RefreshNow();
-            SetInterval(intervalChoice->GetSelection());
-        },
-        [this](const wxString& why) { SetNoteLine(notice, "The replication page could not connect: " + why); });
+    loop.Open(model, notice, "replication page");
 }
 
 void ReplicationView::SetInterval(int choice)
 {
-    if (intervalChoice->GetSelection() != choice)
-        intervalChoice->SetSelection(choice);
     loop.SetInterval(choice);
 }
 

@@ -67,20 +67,11 @@ ServerStatusView::ServerStatusView(wxWindow* parent, const Connection& model, co
     search->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { ShowRows(); });
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { SetSelectedVariable(); }, ID_STATUS_SET_VALUE);
 
-    session.Open(
-        model,
-        [this] {
-            SetNoteLine(notice, wxString());
-            RefreshNow();
-            SetInterval(intervalChoice->GetSelection());
-        },
-        [this](const wxString& why) { SetNoteLine(notice, "The server status could not connect: " + why); });
+    loop.Open(model, notice, "server status");
 }
 
 void ServerStatusView::SetInterval(int choice)
 {
-    if (intervalChoice->GetSelection() != choice)
-        intervalChoice->SetSelection(choice);
     loop.SetInterval(choice);
 }
 
