@@ -18,6 +18,7 @@
 #include <wx/stattext.h>
 
 #include "admin/replication_state.h"
+#include "admin/processes_view.h"
 #include "admin/replication_view.h"
 #include "db/connect_server.h"
 #include "db/connection.h"
@@ -218,6 +219,20 @@ TEST_F(ReplicationTest, ReplicaRunningStoppedAndBrokenAndThePrimarysReplicas)
     for (const ReplicaHost& host : primaryView->Last().replicas)
         reported = reported || (host.serverId == "2" && host.host == "127.0.0.1");
     EXPECT_TRUE(reported);
+
+    // The process lists mark the replication threads: the primary's binlog
+    // dump, the replica's own threads.
+    for (Connection* side : {onPrimary.get(), onReplica.get()}) {
+        auto* list = new ProcessesView(frame, *side, "list");
+        list->SetInterval(pausedInterval);
+        ASSERT_TRUE(WaitUntil([&] { return list->Refreshes() > 0; }));
+        int marked = 0;
+        for (const ProcessRow& row : list->Shown())
+            if (list->MarkOf(row.id) == "replication")
+                ++marked;
+        EXPECT_GE(marked, side == onPrimary.get() ? 1 : 2);
+        list->Destroy();
+    }
 
     // Stopped through the page, after its statement was shown.
     wxTEST_DIALOG(view->SetThreads(false, "", 2),
