@@ -6,6 +6,7 @@
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 
+#include "app/frame_admin.h"
 #include "app/frame_csv_import.h"
 #include "app/frame_dump.h"
 #include "app/frame_designer.h"
@@ -82,6 +83,7 @@ Orrery::Orrery(wxWindow* parent, DbSession* dbSession, wxWindowID id, const wxSt
                                        .CloseButton(false)
                                        .MaximizeButton(false));
     AddHistoryPane(this);
+    AddAdminPanes(this);
     BindRunSqlFile(this);
     BindTransactionCommands(this);
     BindImportCsv(this);
@@ -157,6 +159,8 @@ void Orrery::BuildMenuBar()
     viewMenu->AppendCheckItem(ID_MENU_QUERY_LOG, "Query Log\tCtrl+2", wxString());
     viewMenu->AppendCheckItem(ID_MENU_DATABASE_INFO, "Database Info\tCtrl+1", wxString());
     viewMenu->AppendCheckItem(ID_MENU_HISTORY, "History\tCtrl+3", wxString());
+    viewMenu->Append(ID_MENU_PROCESSES, "Processes", wxString());
+    viewMenu->Append(ID_MENU_SERVER_STATUS, "Server Status", wxString());
     viewMenu->AppendSeparator();
     viewMenu->AppendSubMenu(AppearanceMenu(), "Appearance");
     menuBar->Append(viewMenu, "View");

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <vector>
+
 class Connection;
 
 // A connection's identity: given once in the program's run and never again,
@@ -23,3 +26,13 @@ private:
 
 // The open connection with this identity; null once it is closed (or for 0).
 Connection* ConnectionWithId(ConnectionId id);
+
+// Every open connection. Asked on the window's thread, where connections are
+// closed, so each stays open while the caller uses it there.
+std::vector<Connection*> OpenConnections();
+
+// Calls `closed` with a connection's identity as it closes (on the window's
+// thread, inside its destruction: the watcher must not close connections
+// itself, only note what to do later). Returns a number for UnwatchConnectionClose.
+unsigned WatchConnectionClose(std::function<void(ConnectionId)> closed);
+void UnwatchConnectionClose(unsigned watch);

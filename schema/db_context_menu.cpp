@@ -9,7 +9,9 @@ std::vector<ContextMenuEntry> ContextMenuEntries(int kind)
     case KindServer:
         return {{ID_SCHEMA_SERVER_REFRESH, "Refresh"},
                 {ID_SCHEMA_SERVER_RECONNECT, "Reconnect"},
-                {ID_SCHEMA_SERVER_CLOSE, "Close Connection"}};
+                {ID_SCHEMA_SERVER_CLOSE, "Close Connection"},
+                {ID_SCHEMA_SERVER_USERS, "Users"},
+                {ID_SCHEMA_SERVER_REPLICATION, "Replication"}};
     case KindDatabase:
         return {{ID_SCHEMA_DB_DELETE, "&Drop Database..."},
                 {ID_SCHEMA_DB_REFRESH, "&Refresh"},

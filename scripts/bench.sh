@@ -25,6 +25,9 @@
 #        scripts/bench.sh tabs [--pairs N] [switch-1m memory-20x100k]
 #                                 query tabs: switching between two 1,000,000-row
 #                                 results, memory of 20 tabs of 100,000 rows
+#        scripts/bench.sh admin [--pairs N] [load sessions]
+#                                 the process list every second under load, and
+#                                 one refresh of 2,000 sessions
 # ORRERY_BENCH_PROGRAM=PATH runs the start-up cases with another build of the
 # program (an older one, to compare).
 set -euo pipefail
@@ -55,6 +58,9 @@ elif [ "${1:-}" = dump ]; then
     shift
 elif [ "${1:-}" = tabs ]; then
     target=tabs_bench
+    shift
+elif [ "${1:-}" = admin ]; then
+    target=admin_bench
     shift
 fi
 

@@ -80,7 +80,7 @@ TEST_F(FrameDesignerTest, AlterTableOpensTheDesignerWithNothingToSend)
 {
     const wxTreeItemId table = Child(OpenedDatabase(), "customers");
     ASSERT_TRUE(table.IsOk());
-    PickFromMenu(table, 8);  // Alter Table...
+    PickFromMenu(table, 10);  // Alter Table...
     TableDesigner* page = nullptr;
     ASSERT_TRUE(WaitUntil([&] {
         page = dynamic_cast<TableDesigner*>(frame->CurrentResults()->GetCurrentPage());
@@ -90,7 +90,7 @@ TEST_F(FrameDesignerTest, AlterTableOpensTheDesignerWithNothingToSend)
     EXPECT_EQ(page->StatementPane()->GetValue(), "");
 }
 
-TEST_F(FrameDesignerTest, EditPutsTheReplacingDefinitionIntoTheEditorPage)
+TEST_F(FrameDesignerTest, EditOpensTheReplacingDefinitionInANewTab)
 {
     const wxTreeItemId procedures = Child(OpenedDatabase(), "Stored Procedure");
     ASSERT_TRUE(procedures.IsOk());
@@ -100,10 +100,13 @@ TEST_F(FrameDesignerTest, EditPutsTheReplacingDefinitionIntoTheEditorPage)
     const wxTreeItemId procedure = Child(procedures, "orders_between");
     ASSERT_TRUE(procedure.IsOk());
     PickFromMenu(procedure, 1);  // Edit
-    Edit* editor = frame->editNotebook->CurrentEditor();
+    // The definition comes in a new tab of the connection, which is then shown.
+    const size_t tabs = frame->editNotebook->GetPageCount();
+    auto editor = [&] { return frame->editNotebook->CurrentEditor(); };
     const wxString start = "USE `" + wxString::FromUTF8(TestServerParams().db) + "`;\nCREATE OR REPLACE ";
-    EXPECT_TRUE(WaitUntil([&] { return editor->GetText().StartsWith(start); })) << editor->GetText();
-    EXPECT_NE(editor->GetText().Find("PROCEDURE `orders_between`"), wxNOT_FOUND);
+    EXPECT_TRUE(WaitUntil([&] { return editor()->GetText().StartsWith(start); })) << editor()->GetText();
+    EXPECT_EQ(frame->editNotebook->GetPageCount(), tabs + 1);
+    EXPECT_NE(editor()->GetText().Find("PROCEDURE `orders_between`"), wxNOT_FOUND);
 }
 
 TEST_F(FrameDesignerTest, EditTriggerChoosesAmongTheTablesTriggers)
@@ -113,15 +116,17 @@ TEST_F(FrameDesignerTest, EditTriggerChoosesAmongTheTablesTriggers)
                  " CREATE TRIGGER with_trigger_bi BEFORE INSERT ON with_trigger FOR EACH ROW SET NEW.n = NEW.n + 1");
     const wxTreeItemId table = Child(OpenedDatabase(), "with_trigger");
     ASSERT_TRUE(table.IsOk());
-    Edit* editor = frame->editNotebook->CurrentEditor();
+    // The definition comes in a new tab of the connection, which is then shown.
+    const size_t tabs = frame->editNotebook->GetPageCount();
+    auto editor = [&] { return frame->editNotebook->CurrentEditor(); };
     // The choice comes once the names have been read.
     auto editTrigger = [&] {
-        PickFromMenu(table, 10);  // Edit Trigger...
-        EXPECT_TRUE(WaitUntil([&] { return editor->GetText().Contains("TRIGGER with_trigger_bi BEFORE INSERT"); }))
-            << editor->GetText();
+        PickFromMenu(table, 12);  // Edit Trigger...
+        EXPECT_TRUE(WaitUntil([&] { return editor()->GetText().Contains("TRIGGER with_trigger_bi BEFORE INSERT"); }))
+            << editor()->GetText();
     };
     wxTEST_DIALOG(editTrigger(), wxExpectModal<wxSingleChoiceDialog>());
-    EXPECT_NE(editor->GetText().Find("CREATE OR REPLACE DEFINER="), wxNOT_FOUND) << editor->GetText();
+    EXPECT_NE(editor()->GetText().Find("CREATE OR REPLACE DEFINER="), wxNOT_FOUND) << editor()->GetText();
     ExecAdminSql("DROP TABLE IF EXISTS `" + TestServerParams().db + "`.with_trigger");
 }
 
@@ -150,7 +155,7 @@ TEST_F(FrameDesignerTest, DropTableIsSentOnlyOnceTheNameIsTyped)
         DropAnswer answer;
         answer.typed = c.typed;
         answer.answer = c.answer;
-        wxTEST_DIALOG(PickFromMenu(table, 12), wxExpectModal<DropDatabaseDlg>(&answer));  // Drop Table...
+        wxTEST_DIALOG(PickFromMenu(table, 14), wxExpectModal<DropDatabaseDlg>(&answer));  // Drop Table...
         WaitForRuns();
         EXPECT_TRUE(answer.shown);
         EXPECT_EQ(answer.statement, "DROP TABLE `" + wxString::FromUTF8(db) + "`.`drop me`");

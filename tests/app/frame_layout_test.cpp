@@ -1,8 +1,12 @@
 // The main frame after start-up: panes, menus, toolbar, status bar, pictures.
+#include <iterator>
+
 #include <wx/aui/framemanager.h>
 #include <wx/simplebook.h>
 
 #include "app/about_box.h"
+#include "admin/admin_pane.h"
+#include "app/frame_admin.h"
 #include "app/frame_pictures.h"
 #include "history/history_pane.h"
 #include "tests/app/frame_fixture.h"
@@ -35,16 +39,22 @@ TEST_F(FrameLayoutTest, PanesWithTheirNamesCaptionsAndDocking)
         int layer;
         bool movable;
         bool shown;
+        // The administration panes close and maximize; the View menu opens them again.
+        bool buttons = false;
     };
     const PaneCase cases[] = {
         {"Log", frame->queryLog, "Query Log", wxAUI_DOCK_BOTTOM, 1, true, true},
         {"treeview", frame->schemaTree, "Database Info", wxAUI_DOCK_LEFT, 1, true, true},
         {"History", frame->historyPane, "History", wxAUI_DOCK_BOTTOM, 1, true, false},
+        {"Processes", ProcessesPane(frame), "Processes", wxAUI_DOCK_BOTTOM, 0, true, false, true},
+        {"ServerStatus", ServerStatusPane(frame), "Server Status", wxAUI_DOCK_BOTTOM, 0, true, false, true},
+        {"Users", UsersPane(frame), "Users", wxAUI_DOCK_BOTTOM, 0, true, false, true},
+        {"Replication", ReplicationPane(frame), "Replication", wxAUI_DOCK_BOTTOM, 0, true, false, true},
         {"editor", frame->editNotebook, "", wxAUI_DOCK_TOP, 0, false, true},
         {"output", frame->resultBook, "", wxAUI_DOCK_CENTER, 0, false, true},
     };
     wxAuiPaneInfoArray& panes = frame->auiManager.GetAllPanes();
-    ASSERT_EQ(panes.size(), 5u);
+    ASSERT_EQ(panes.size(), std::size(cases));
     for (size_t i = 0; i < panes.size(); ++i) {
         const PaneCase& expected = cases[i];
         SCOPED_TRACE(expected.name);
@@ -55,8 +65,8 @@ TEST_F(FrameLayoutTest, PanesWithTheirNamesCaptionsAndDocking)
         EXPECT_EQ(pane.dock_direction, expected.direction);
         EXPECT_EQ(pane.dock_layer, expected.layer);
         EXPECT_EQ(pane.IsMovable(), expected.movable);
-        EXPECT_FALSE(pane.HasCloseButton());
-        EXPECT_FALSE(pane.HasMaximizeButton());
+        EXPECT_EQ(pane.HasCloseButton(), expected.buttons);
+        EXPECT_EQ(pane.HasMaximizeButton(), expected.buttons);
         EXPECT_EQ(pane.IsShown(), expected.shown);
     }
     EXPECT_EQ(frame->schemaTree->GetId(), ID_SCHEMA_TREE);

@@ -49,7 +49,9 @@ TEST(DbContextMenu, ItemsPerKind)
     const std::vector<Expected> server = {
         {ID_SCHEMA_SERVER_REFRESH, "Refresh"},
         {ID_SCHEMA_SERVER_RECONNECT, "Reconnect"},
-        {ID_SCHEMA_SERVER_CLOSE, "Close Connection"}};
+        {ID_SCHEMA_SERVER_CLOSE, "Close Connection"},
+        {ID_SCHEMA_SERVER_USERS, "Users"},
+        {ID_SCHEMA_SERVER_REPLICATION, "Replication"}};
     const std::vector<Expected> database = {
         {ID_SCHEMA_DB_DELETE, "&Drop Database..."},
         {ID_SCHEMA_DB_REFRESH, "&Refresh"},
