@@ -1,13 +1,15 @@
 #include "admin/admin_pane.h"
 
+#include <vector>
+
 #include <wx/simplebook.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
 #include "db/connection.h"
 
-AdminPane::AdminPane(wxWindow* parent, const wxString& what, PageMaker makePage)
-    : wxPanel(parent, wxID_ANY), what(what), makePage(std::move(makePage))
+AdminPane::AdminPane(wxWindow* parent, const wxString& what, PageMaker makePage, KeyAlive alive)
+    : wxPanel(parent, wxID_ANY), what(what), makePage(std::move(makePage)), alive(std::move(alive))
 {
     book = new wxSimplebook(this, wxID_ANY);
     auto* nonePage = new wxPanel(book, wxID_ANY);
@@ -20,9 +22,16 @@ AdminPane::AdminPane(wxWindow* parent, const wxString& what, PageMaker makePage)
     sizer->Add(book, 1, wxEXPAND);
     SetSizer(sizer);
     // Connections close on the window's thread, inside their destruction:
-    // the page goes right after.
-    watch = WatchConnectionClose([this](ConnectionId closed) {
-        CallAfter([this, closed] { Close(closed); });
+    // once it is over, the pages of connections no longer open go.
+    watch = WatchConnectionClose([this](ConnectionId) {
+        CallAfter([this] {
+            std::vector<unsigned long> gone;
+            for (const auto& [key, page] : pages)
+                if (!this->alive || !this->alive(key))
+                    gone.push_back(key);
+            for (unsigned long key : gone)
+                Close(key);
+        });
     });
 }
 
@@ -31,25 +40,25 @@ AdminPane::~AdminPane()
     UnwatchConnectionClose(watch);
 }
 
-wxWindow* AdminPane::PageOf(ConnectionId connection) const
+wxWindow* AdminPane::PageOf(unsigned long key) const
 {
-    const auto found = pages.find(connection);
+    const auto found = pages.find(key);
     return found == pages.end() ? nullptr : found->second.first;
 }
 
-void AdminPane::Open(const Connection& model, const wxString& name)
+void AdminPane::Open(unsigned long key, const Connection& model, const wxString& name)
 {
-    if (!PageOf(model.Id())) {
+    if (!PageOf(key)) {
         wxWindow* page = makePage(book, model, name);
-        pages[model.Id()] = {page, name};
+        pages[key] = {page, name};
         book->AddPage(page, name);
     }
-    Follow(&model);
+    Follow(key);
 }
 
-void AdminPane::Follow(const Connection* model)
+void AdminPane::Follow(unsigned long key)
 {
-    const auto found = model ? pages.find(model->Id()) : pages.end();
+    const auto found = pages.find(key);
     if (found == pages.end()) {
         none->SetLabel("No " + what + " is open for this connection.");
         book->ChangeSelection(0);
@@ -62,9 +71,9 @@ void AdminPane::Follow(const Connection* model)
         onChange();
 }
 
-void AdminPane::Close(ConnectionId connection)
+void AdminPane::Close(unsigned long key)
 {
-    const auto found = pages.find(connection);
+    const auto found = pages.find(key);
     if (found == pages.end())
         return;
     wxWindow* page = found->second.first;

@@ -10,6 +10,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "admin/admin_read_only.h"
 #include "admin/note_line.h"
 #include "admin/process_grid_table.h"
 #include "admin/text_rows_table.h"
@@ -276,6 +277,13 @@ void ProcessesView::Kill(bool queryOnly)
     if (ids.empty()) {
         SetNoteLine(notice, "Select the sessions to kill.");
         return;
+    }
+    for (const std::string& kill : KillStatements(ids, queryOnly)) {
+        const wxString refused = AdminReadOnlyRefusal(*connection, kill);
+        if (!refused.empty()) {
+            SetNoteLine(notice, refused);
+            return;
+        }
     }
     const std::string question =
         KillQuestion(ids.size(), queryOnly, connectionName.utf8_string(), environment);

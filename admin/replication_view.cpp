@@ -7,6 +7,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include "admin/admin_read_only.h"
 #include "admin/note_line.h"
 #include "admin/text_rows_table.h"
 #include "db/active_conv.h"
@@ -173,6 +174,11 @@ void ReplicationView::SetThreads(bool start, const std::string& channel, int whi
     const std::string statement =
         ReplicaThreadStatement(start, channel, which, last.replicaWords, connection->SessionStyle());
     const wxString shown = Shown(statement);
+    const wxString refused = AdminReadOnlyRefusal(*connection, statement);
+    if (!refused.empty()) {
+        SetNoteLine(notice, refused);
+        return;
+    }
     if (wxMessageBox("This statement will be sent:\n\n" + shown, start ? "Start Replica" : "Stop Replica",
                      wxOK | wxCANCEL | wxICON_QUESTION, this) != wxOK)
         return;

@@ -10,6 +10,7 @@
 #include <wx/textctrl.h>
 #include <wx/textdlg.h>
 
+#include "admin/admin_read_only.h"
 #include "admin/note_line.h"
 #include "admin/text_rows_table.h"
 #include "db/active_conv.h"
@@ -154,6 +155,11 @@ void ServerStatusView::SetVariable(const std::string& name, bool global)
     const std::string statement =
         SetVariableStatement(name, ToServerBytes(ask.GetValue()), global, connection->SessionStyle());
     const wxString shownStatement = FromServerBytes(statement.c_str());
+    const wxString refused = AdminReadOnlyRefusal(*connection, statement);
+    if (!refused.empty()) {
+        SetNoteLine(notice, refused);
+        return;
+    }
     if (wxMessageBox("This statement will be sent:\n\n" + shownStatement, "Set Variable",
                      wxOK | wxCANCEL | wxICON_QUESTION, this) != wxOK)
         return;

@@ -42,7 +42,14 @@ void SetCaption(Orrery* frame, const char* name, const wxString& title)
 void AddPane(Orrery* frame, const char* name, const wxString& title, const wxString& what, int position,
              AdminPane::PageMaker makePage)
 {
-    auto* pane = new AdminPane(frame, what, std::move(makePage));
+    // A connection is open while one of its tabs is.
+    EditNotebook* notebook = frame->editNotebook;
+    auto* pane = new AdminPane(frame, what, std::move(makePage), [notebook](unsigned long key) {
+        for (int page = 0; page < static_cast<int>(notebook->GetPageCount()); ++page)
+            if (notebook->PageServerKey(page) == key)
+                return true;
+        return false;
+    });
     frame->auiManager.AddPane(pane, wxAuiPaneInfo()
                                         .Name(name)
                                         .Caption(title)
@@ -56,18 +63,19 @@ void AddPane(Orrery* frame, const char* name, const wxString& title, const wxStr
     pane->onChange = [frame, name, title] { SetCaption(frame, name, title); };
 }
 
-// The page of the editor page's connection (the current page's when below 0).
+// The page of the tab's connection (the current tab's when below 0).
 void OpenFor(Orrery* frame, const char* name, const wxString& title, int page = -1)
 {
+    EditNotebook* notebook = frame->editNotebook;
     if (page < 0)
-        page = frame->editNotebook->GetSelection();
-    Connection* connection = page >= 0 ? frame->editNotebook->PageConnection(page) : nullptr;
+        page = notebook->GetSelection();
+    Connection* connection = page >= 0 ? notebook->PageConnection(page) : nullptr;
     if (!connection) {
         wxMessageBox("No connection is open.", title, wxOK | wxICON_INFORMATION, frame);
         return;
     }
-    const wxString connectionName = frame->editNotebook->GetPageText(static_cast<size_t>(page));
-    PaneNamed(frame, name)->Open(*connection, connectionName);
+    const wxString connectionName = notebook->ServerName(notebook->ServerOfPage(page));
+    PaneNamed(frame, name)->Open(notebook->PageServerKey(page), *connection, connectionName);
     frame->auiManager.GetPane(name).Show();
     frame->auiManager.Update();
 }
@@ -127,16 +135,18 @@ void AddAdminPanes(Orrery* frame)
             [frame, name = name, title = title](wxCommandEvent&) {
                 const wxTreeItemId item = frame->schemaTree->GetSelection();
                 if (item.IsOk() && frame->schemaTree->GetItemImage(item) == KindServer)
-                    OpenFor(frame, name, title, ServerIndexOf(item, frame->schemaTree));
+                    OpenFor(frame, name, title,
+                            frame->editNotebook->PageOfServer(ServerIndexOf(item, frame->schemaTree)));
             },
             id);
     // The panes follow the editor page shown.
     frame->editNotebook->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, [frame](wxAuiNotebookEvent& event) {
-        const Connection* connection = frame->editNotebook->CurrentConnection();
+        const int page = frame->editNotebook->GetSelection();
+        const unsigned long key = page >= 0 ? frame->editNotebook->PageServerKey(page) : 0;
         for (AdminPane* pane : {ProcessesPane(frame), ServerStatusPane(frame), UsersPane(frame),
                                  ReplicationPane(frame)})
             if (pane)
-                pane->Follow(connection);
+                pane->Follow(key);
         event.Skip();
     });
 }

@@ -37,7 +37,7 @@ TEST_F(FrameAdminTest, ProcessesFollowTheCurrentConnectionAndCloseWithIt)
     Menu(ID_MENU_PROCESSES);
     EXPECT_TRUE(frame->auiManager.GetPane(pane).IsShown());
     EXPECT_EQ(frame->auiManager.GetPane(pane).caption, "Processes - test");
-    const ConnectionId first = frame->editNotebook->PageConnection(0)->Id();
+    const unsigned long first = frame->editNotebook->PageServerKey(0);
     auto* firstView = dynamic_cast<ProcessesView*>(pane->PageOf(first));
     ASSERT_NE(firstView, nullptr);
     ASSERT_TRUE(WaitUntil([&] { return firstView->Refreshes() > 0; }));
@@ -45,14 +45,22 @@ TEST_F(FrameAdminTest, ProcessesFollowTheCurrentConnectionAndCloseWithIt)
     EXPECT_EQ(firstView->MarkOf(frame->editNotebook->PageConnection(0)->ServerThreadId()), "Orrery");
     SaveScreenshot("processes_pane");
 
+    // Another tab of the same connection shows the same list.
+    const int tab = frame->editNotebook->AddQueryTab(0);
+    ASSERT_EQ(tab, 1);
+    frame->editNotebook->SetSelection(static_cast<size_t>(tab));
+    RunPendingEvents(20);
+    EXPECT_EQ(pane->ShownName(), "test");
+    EXPECT_EQ(pane->PageOf(first), firstView);
+
     // A second connection has no list until asked for one, then its own.
     wxTEST_DIALOG(Tool(ID_TOOL_NEW_CONNECTION), wxExpectModal<ConnDlg>(ConnDlgAction::Connect).TestServer());
-    ASSERT_EQ(frame->editNotebook->GetPageCount(), 2u);
-    frame->editNotebook->SetSelection(1);
+    ASSERT_EQ(frame->editNotebook->GetPageCount(), 3u);
+    frame->editNotebook->SetSelection(2);
     RunPendingEvents(20);
     EXPECT_EQ(frame->auiManager.GetPane(pane).caption, "Processes");
     Menu(ID_MENU_PROCESSES);
-    const ConnectionId second = frame->editNotebook->PageConnection(1)->Id();
+    const unsigned long second = frame->editNotebook->PageServerKey(2);
     ASSERT_NE(pane->PageOf(second), nullptr);
     EXPECT_NE(pane->PageOf(second), pane->PageOf(first));
     frame->editNotebook->SetSelection(0);
@@ -114,7 +122,7 @@ TEST_F(FrameAdminTest, UsersFromTheServerNodeAndAPasswordTypedThereInNoFile)
     AdminPane* pane = UsersPane(frame);
     ASSERT_NE(pane, nullptr);
     EXPECT_TRUE(frame->auiManager.GetPane(pane).IsShown());
-    auto* view = dynamic_cast<UsersView*>(pane->PageOf(frame->editNotebook->PageConnection(0)->Id()));
+    auto* view = dynamic_cast<UsersView*>(pane->PageOf(frame->editNotebook->PageServerKey(0)));
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(WaitUntil([&] { return view->Loads() > 0; }));
 

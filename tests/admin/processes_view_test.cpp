@@ -10,6 +10,7 @@
 #include <wx/textctrl.h>
 
 #include "admin/admin_pane.h"
+#include "admin/admin_read_only.h"
 #include "admin/processes_view.h"
 #include "db/connect_server.h"
 #include "db/connection.h"
@@ -268,24 +269,28 @@ TEST_F(ProcessesViewTest, AnAccountWithoutProcessIsToldWhatItCannotSee)
 
 TEST_F(ProcessesViewTest, EachConnectionHasItsOwnPageAndClosingItClosesThePage)
 {
-    auto* pane = new AdminPane(frame, "process list",
-                               [](wxWindow* parent, const Connection& model, const wxString& name) -> wxWindow* {
-                                   return new ProcessesView(parent, model, name);
-                               });
+    // The connections by key: 1 and 2 while open.
+    std::set<unsigned long> open{1, 2};
+    auto* pane = new AdminPane(
+        frame, "process list",
+        [](wxWindow* parent, const Connection& model, const wxString& name) -> wxWindow* {
+            return new ProcessesView(parent, model, name);
+        },
+        [&open](unsigned long key) { return open.count(key) > 0; });
     frame->SendSizeEvent();
     std::unique_ptr<Connection> first = OpenConnection();
     std::unique_ptr<Connection> second = OpenConnection();
-    pane->Open(*first, "first");
-    pane->Open(*second, "second");
-    auto* firstView = static_cast<ProcessesView*>(pane->PageOf(first->Id()));
-    auto* secondView = static_cast<ProcessesView*>(pane->PageOf(second->Id()));
+    pane->Open(1, *first, "first");
+    pane->Open(2, *second, "second");
+    auto* firstView = static_cast<ProcessesView*>(pane->PageOf(1));
+    auto* secondView = static_cast<ProcessesView*>(pane->PageOf(2));
     ASSERT_NE(firstView, nullptr);
     ASSERT_NE(secondView, nullptr);
     EXPECT_NE(firstView, secondView);
     EXPECT_EQ(pane->ShownName(), "second");
     // Opening again shows the page already open.
-    pane->Open(*first, "first");
-    EXPECT_EQ(pane->PageOf(first->Id()), firstView);
+    pane->Open(1, *first, "first");
+    EXPECT_EQ(pane->PageOf(1), firstView);
     EXPECT_EQ(pane->ShownName(), "first");
     ASSERT_TRUE(WaitUntil([&] { return firstView->Refreshes() > 0 && secondView->Refreshes() > 0; }));
 
@@ -297,17 +302,57 @@ TEST_F(ProcessesViewTest, EachConnectionHasItsOwnPageAndClosingItClosesThePage)
         return 0ull;
     }();
     ASSERT_NE(ownSession, 0u);
-    const ConnectionId firstId = first->Id();
+    open.erase(1);
     first.reset();
-    ASSERT_TRUE(WaitUntil([&] { return pane->PageOf(firstId) == nullptr; }));
+    ASSERT_TRUE(WaitUntil([&] { return pane->PageOf(1) == nullptr; }));
     EXPECT_TRUE(pane->ShownName().empty());
-    pane->Follow(second.get());
+    pane->Follow(2);
     EXPECT_EQ(pane->ShownName(), "second");
-    EXPECT_EQ(pane->PageOf(second->Id()), secondView);
+    EXPECT_EQ(pane->PageOf(2), secondView);
     ASSERT_TRUE(WaitUntil([&] {
         Refreshed(secondView);
         return Find(*secondView, ownSession) == nullptr;
     })) << "the closed page's session is still on the server";
-    pane->Follow(nullptr);
+    pane->Follow(0);
     EXPECT_TRUE(pane->ShownName().empty());
+}
+
+TEST(AdminReadOnly, AReadOnlyConnectionsPagesSendNothingTheServerWouldStillRun)
+{
+    std::unique_ptr<Connection> writable = OpenConnection();
+    ASSERT_NE(writable, nullptr);
+    LinkFacts facts;
+    {
+        // The same server, with the read-only setting the profile gives.
+        const TestServer& server = TestServerParams();
+        ConnectParams params;
+        params.host = server.host;
+        params.port = server.port;
+        params.user = server.user;
+        params.password = server.password;
+        params.settings.readOnly = true;
+        MYSQL* handle = ConnectWithParams(NewHandle(), params);
+        ASSERT_NE(handle, nullptr);
+        facts = FactsOfHandle(handle);
+        facts.params.settings = params.settings;
+        Connection readOnly(handle, std::move(facts));
+        struct Case {
+            std::string statement;
+            bool refused;
+        };
+        const Case cases[] = {
+            {"KILL QUERY 12345", true},
+            {"KILL CONNECTION 12345", true},
+            {"SET GLOBAL max_connections = 200", true},
+            {"SET SESSION sql_mode = ''", false},
+            {"STOP SLAVE 'a' SQL_THREAD", true},
+            {"START REPLICA", true},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.statement);
+            EXPECT_EQ(!AdminReadOnlyRefusal(readOnly, c.statement).empty(), c.refused)
+                << AdminReadOnlyRefusal(readOnly, c.statement);
+            EXPECT_TRUE(AdminReadOnlyRefusal(*writable, c.statement).empty());
+        }
+    }
 }
