@@ -12,6 +12,8 @@
 #include "editor/edit.h"
 #include "editor/edit_notebook.h"
 #include "history/history_pane.h"
+#include "navigate/cell_viewer.h"
+#include "navigate/cell_viewer_pane.h"
 #include "resources/tree_pictures.h"
 #include "results/result_notebook.h"
 #include "ui/notebook_colours.h"
@@ -79,6 +81,8 @@ void Orrery::ApplyAppearance()
     resultNotebook->ApplyColours();
     if (historyPane)
         historyPane->ApplyColours();
+    if (CellViewer* viewer = CellViewerOf(this))
+        viewer->ApplyColours();
     // The tree is drawn by the toolkit's generic control, which keeps the
     // colours it was made with.
     const Palette& palette = CurrentPalette();

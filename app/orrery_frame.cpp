@@ -15,6 +15,7 @@
 #include "editor/edit.h"
 #include "editor/edit_notebook.h"
 #include "history/history_recorder.h"
+#include "navigate/cell_viewer_pane.h"
 #include "results/result_notebook.h"
 #include "schema/schema_tree.h"
 #include "ui/status_fields.h"
@@ -73,6 +74,7 @@ Orrery::Orrery(wxWindow* parent, DbSession* dbSession, wxWindowID id, const wxSt
                                        .CloseButton(false)
                                        .MaximizeButton(false));
     AddHistoryPane(this);
+    AddCellViewerPane(this);
     BindRunSqlFile(this);
     BindImportCsv(this);
     auiManager.AddPane(editNotebook,
@@ -123,6 +125,7 @@ void Orrery::BuildMenuBar()
     viewMenu->AppendCheckItem(ID_MENU_QUERY_LOG, "Query Log\tCtrl+2", wxString());
     viewMenu->AppendCheckItem(ID_MENU_DATABASE_INFO, "Database Info\tCtrl+1", wxString());
     viewMenu->AppendCheckItem(ID_MENU_HISTORY, "History\tCtrl+3", wxString());
+    viewMenu->AppendCheckItem(ID_MENU_CELL_VIEWER, "Cell Viewer\tCtrl+4", wxString());
     viewMenu->AppendSeparator();
     viewMenu->AppendSubMenu(AppearanceMenu(), "Appearance");
     menuBar->Append(viewMenu, "View");

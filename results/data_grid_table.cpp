@@ -341,14 +341,22 @@ wxString DataGridTable::GetValue(int gridRow, int col)
 
 void DataGridTable::SetValue(int gridRow, int col, const wxString& text)
 {
-    const int row = EditRow(gridRow);
     CellValue value;
     wxString why;
-    if (!edits || row < 0 || !Writable(col) || !ValueFromText(col, text, &value, &why))
+    if (!ValueFromText(col, text, &value, &why))
         return;
+    SetCellValue(gridRow, col, value);
+}
+
+bool DataGridTable::SetCellValue(int gridRow, int col, const CellValue& value)
+{
+    const int row = EditRow(gridRow);
+    if (!edits || row < 0 || !Writable(col))
+        return false;
     edits->SetCell(row, col, value, ReadValue(row, col));
     if (edited)
         edited();
+    return true;
 }
 
 wxString DataGridTable::GetColLabelValue(int col)

@@ -67,6 +67,11 @@ public:
     // when it cannot be written (not hexadecimal, or not in the encoding).
     bool ValueFromText(int col, const wxString& text, CellValue* value, wxString* why) const;
     bool Writable(int col) const;
+    // Writes a value into the edits as typing it would; false when the cell
+    // cannot take it (not writable, or no such row).
+    bool SetCellValue(int gridRow, int col, const CellValue& value);
+    // The page whose rows are shown (null before SetData).
+    const ResultPage* Page() const { return page.get(); }
     // Called after the grid wrote a value into the edits.
     void OnEdited(std::function<void()> handler) { edited = std::move(handler); }
 

@@ -118,6 +118,13 @@ enum WindowId {
     ID_GRID_COPY_SQL = 12163,
     ID_GRID_COPY_MARKDOWN = 12164,
 
+    // Finding one's way through data: the cell viewer, foreign keys, Find in Database.
+    ID_MENU_CELL_VIEWER = 13900,
+    ID_CELL_VIEWER_PANE = 13901,
+    ID_CELL_VIEWER_TEXT = 13902,
+    ID_CELL_VIEWER_SET = 13903,
+    ID_CELL_VIEWER_REVERT = 13904,
+
     // Schema tree context menu.
     ID_SCHEMA_DB_DELETE = 14001,
     ID_SCHEMA_DB_REFRESH = 14002,
