@@ -18,6 +18,7 @@
 // the end. Changed cells, added rows and rows marked for deletion are drawn
 // in a colour of their own and carry a mark as well (a bold value, the row
 // label's "*", "NEW" and "DEL"). Binary columns show and take 0x hexadecimal.
+// A value longer than ResultPage::previewBytes shows its start, read-only.
 // A column of an added row that nothing was typed into reads "DEFAULT".
 class DataGridTable : public wxGridTableBase {
 public:
@@ -70,6 +71,8 @@ public:
     // Writes a value into the edits as typing it would; false when the cell
     // cannot take it (not writable, or no such row).
     bool SetCellValue(int gridRow, int col, const CellValue& value);
+    // The cell's value is longer than the grid shows (and takes by typing).
+    bool Cut(int gridRow, int col) const;
     // The page whose rows are shown (null before SetData).
     const ResultPage* Page() const { return page.get(); }
     // Called after the grid wrote a value into the edits.

@@ -298,6 +298,16 @@ bool TableDataView::AnyPendingIn(wxWindow* notebook)
     return false;
 }
 
+TableDataView* TableDataView::Open(wxAuiNotebook* notebook, Connection* connection, Edit* queryLog,
+                                   const wxString& db, const wxString& table, const wxString& filter)
+{
+    auto* view = new TableDataView(notebook, connection, queryLog, db, table);
+    view->filterBox->ChangeValue(filter);
+    notebook->AddPage(view, db + "." + table, true);
+    view->Reload();
+    return view;
+}
+
 void TableDataView::Detach()
 {
     if (session.Detached() && reasonLine->GetLabel() == connectionClosedText)
