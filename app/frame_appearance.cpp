@@ -13,7 +13,7 @@
 #include "editor/edit_notebook.h"
 #include "history/history_pane.h"
 #include "navigate/cell_viewer.h"
-#include "navigate/cell_viewer_pane.h"
+#include "navigate/frame_navigation.h"
 #include "resources/tree_pictures.h"
 #include "results/result_notebook.h"
 #include "ui/notebook_colours.h"

@@ -15,7 +15,8 @@
 #include "editor/edit.h"
 #include "editor/edit_notebook.h"
 #include "history/history_recorder.h"
-#include "navigate/cell_viewer_pane.h"
+#include "navigate/frame_navigation.h"
+#include "navigate/key_navigator.h"
 #include "results/result_notebook.h"
 #include "schema/schema_tree.h"
 #include "ui/status_fields.h"
@@ -74,7 +75,7 @@ Orrery::Orrery(wxWindow* parent, DbSession* dbSession, wxWindowID id, const wxSt
                                        .CloseButton(false)
                                        .MaximizeButton(false));
     AddHistoryPane(this);
-    AddCellViewerPane(this);
+    AddNavigation(this);
     BindRunSqlFile(this);
     BindImportCsv(this);
     auiManager.AddPane(editNotebook,
@@ -126,6 +127,8 @@ void Orrery::BuildMenuBar()
     viewMenu->AppendCheckItem(ID_MENU_DATABASE_INFO, "Database Info\tCtrl+1", wxString());
     viewMenu->AppendCheckItem(ID_MENU_HISTORY, "History\tCtrl+3", wxString());
     viewMenu->AppendCheckItem(ID_MENU_CELL_VIEWER, "Cell Viewer\tCtrl+4", wxString());
+    viewMenu->Append(ID_MENU_NAV_BACK, "Back\tAlt+Left", wxString());
+    viewMenu->Append(ID_MENU_NAV_FORWARD, "Forward\tAlt+Right", wxString());
     viewMenu->AppendSeparator();
     viewMenu->AppendSubMenu(AppearanceMenu(), "Appearance");
     menuBar->Append(viewMenu, "View");

@@ -42,6 +42,12 @@ public:
     const std::shared_ptr<const RowOrder>& Order() const { return order; }
     // The column whose label shows the sort's arrow (-1 for none).
     void SetSortMark(int col, bool ascending);
+    // The columns whose labels carry the mark of a foreign key.
+    void SetLinkColumns(std::vector<bool> columns) { linkColumns = std::move(columns); }
+    bool IsLinkColumn(int col) const
+    {
+        return col >= 0 && static_cast<std::size_t>(col) < linkColumns.size() && linkColumns[static_cast<std::size_t>(col)];
+    }
     // The edits' row (a row read, or an added one) that grid row `row` shows,
     // -1 for none; and the grid row that shows an edits' row, -1 when the
     // order leaves it out. Without an order the two are the same.
@@ -99,6 +105,7 @@ private:
     std::function<void()> edited;
     std::shared_ptr<const RowOrder> order;
     int sortMark = -1;
+    std::vector<bool> linkColumns;
     bool sortAscending = true;
     // After ReplaceReadRows: each read row's source, a page row (>= 0) or
     // -1 - its index in `ownRows`; page rows read again have their values

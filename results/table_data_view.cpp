@@ -7,6 +7,7 @@
 #include <wx/button.h>
 #include <wx/dcclient.h>
 #include <wx/grid.h>
+#include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -17,6 +18,7 @@
 #include "db/query_batch.h"
 #include "db/sql_quote.h"
 #include "editor/edit.h"
+#include "navigate/key_navigator.h"
 #include "results/data_grid_table.h"
 #include "results/grid_editing.h"
 #include "results/grid_selection.h"
@@ -266,6 +268,14 @@ TableDataView::TableDataView(wxWindow* parent, Connection* connection, Edit* que
     grid->Bind(wxEVT_GRID_CELL_CHANGING, &TableDataView::OnCellChanging, this);
     grid->Bind(wxEVT_GRID_CELL_CHANGED, &TableDataView::OnCellChanged, this);
     grid->Bind(wxEVT_GRID_LABEL_LEFT_CLICK, &TableDataView::OnLabelClick, this);
+    grid->Bind(wxEVT_GRID_CELL_RIGHT_CLICK, [this](wxGridEvent& event) {
+        if (!grid->IsInSelection(event.GetRow(), event.GetCol()))
+            grid->SetGridCursor(event.GetRow(), event.GetCol());
+        // The items' commands go up to the frame.
+        wxMenu menu;
+        AppendKeyItems(&menu);
+        PopupMenu(&menu);
+    });
     ApplyColours();
     EditsChanged();
 }

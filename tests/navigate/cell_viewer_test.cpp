@@ -2,7 +2,7 @@
 #include <wx/stc/stc.h>
 
 #include "navigate/cell_viewer.h"
-#include "navigate/cell_viewer_pane.h"
+#include "navigate/frame_navigation.h"
 #include "tests/navigate/navigate_fixture.h"
 #include "ui/window_ids.h"
 
