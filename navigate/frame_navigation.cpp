@@ -3,10 +3,15 @@
 #include <wx/grid.h>
 
 #include "app/orrery_frame.h"
+#include "db/connection.h"
 #include "navigate/cell_viewer.h"
+#include "navigate/find_in_database_dialog.h"
 #include "navigate/key_navigator.h"
 #include "results/data_grid_table.h"
 #include "results/result_grid_table.h"
+#include "results/result_notebook.h"
+#include "results/table_data_view.h"
+#include "schema/schema_tree.h"
 #include "ui/window_ids.h"
 
 namespace {
@@ -56,6 +61,25 @@ void AddCellViewerPane(Orrery* frame)
         if (PaneShown(frame) && event.GetEventObject() == viewer->FollowedGrid())
             viewer->CallAfter([viewer] { viewer->Refresh(); });
     });
+}
+
+// Database menu > "Find in Database..." on the database selected in the tree.
+void FindInSelectedDatabase(Orrery* frame)
+{
+    wxTreeCtrl* tree = frame->schemaTree;
+    const wxTreeItemId item = tree->GetSelection();
+    if (!item.IsOk() || tree->GetItemImage(item) != KindDatabase)
+        return;
+    Connection* connection = PageConnectionOf(tree->GetItemParent(item), tree, frame->editNotebook);
+    if (!connection)
+        return;
+    auto* dialog = new FindInDatabaseDialog(frame, connection->Id(), tree->GetItemText(item));
+    dialog->onOpen = [frame](ConnectionId id, const wxString& db, const wxString& table, const wxString& filter) {
+        if (Connection* user = ConnectionWithId(id))
+            TableDataView::Open(frame->resultNotebook, user, frame->queryLog, db, table, filter);
+    };
+    dialog->Show();
+    dialog->TextBox()->SetFocus();
 }
 
 }  // namespace
@@ -112,6 +136,7 @@ void AddNavigation(Orrery* frame)
     };
     frame->Bind(wxEVT_MENU, onCursor(true), ID_GRID_GO_REFERENCED);
     frame->Bind(wxEVT_MENU, onCursor(false), ID_GRID_REFERENCING_ROWS);
+    frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { FindInSelectedDatabase(frame); }, ID_SCHEMA_DB_FIND);
     frame->Bind(wxEVT_MENU, [navigator](wxCommandEvent&) { navigator->Back(); }, ID_MENU_NAV_BACK);
     frame->Bind(wxEVT_MENU, [navigator](wxCommandEvent&) { navigator->Forward(); }, ID_MENU_NAV_FORWARD);
     frame->Bind(wxEVT_UPDATE_UI, [navigator](wxUpdateUIEvent& event) { event.Enable(navigator->CanGoBack()); },

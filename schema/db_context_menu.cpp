@@ -13,7 +13,8 @@ std::vector<ContextMenuEntry> ContextMenuEntries(int kind)
     case KindDatabase:
         return {{ID_SCHEMA_DB_DELETE, "&Drop Database..."},
                 {ID_SCHEMA_DB_REFRESH, "&Refresh"},
-                {ID_SCHEMA_DB_PROPERTY, "&Property"}};
+                {ID_SCHEMA_DB_PROPERTY, "&Property"},
+                {ID_SCHEMA_DB_FIND, "Find in Database..."}};
     case KindTable:
         return {{ID_SCHEMA_TABLE_PREVIEW, "Preview"},
                 {ID_SCHEMA_TABLE_CREATE, "Show create table"},

@@ -19,6 +19,9 @@
 #        scripts/bench.sh data [--pairs N] [apply-10k open-1m]
 #                                 the data page: Apply of 10,000 rows against mariadb,
 #                                 the first rows of a 1,000,000-row table
+#        scripts/bench.sh navigate [--pairs N] [go-10m find-100 viewer-16m]
+#                                 a referenced row in a 10,000,000-row table, Find in
+#                                 Database against mariadb, the cell viewer on 16 MB of JSON
 # ORRERY_BENCH_PROGRAM=PATH runs the start-up cases with another build of the
 # program (an older one, to compare).
 set -euo pipefail
@@ -43,6 +46,9 @@ elif [ "${1:-}" = ssh ]; then
     shift
 elif [ "${1:-}" = data ]; then
     target=data_bench
+    shift
+elif [ "${1:-}" = navigate ]; then
+    target=navigate_bench
     shift
 fi
 

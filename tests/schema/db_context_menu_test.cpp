@@ -53,7 +53,8 @@ TEST(DbContextMenu, ItemsPerKind)
     const std::vector<Expected> database = {
         {ID_SCHEMA_DB_DELETE, "&Drop Database..."},
         {ID_SCHEMA_DB_REFRESH, "&Refresh"},
-        {ID_SCHEMA_DB_PROPERTY, "&Property"}};
+        {ID_SCHEMA_DB_PROPERTY, "&Property"},
+        {ID_SCHEMA_DB_FIND, "Find in Database..."}};
     const std::vector<Expected> table = {
         {ID_SCHEMA_TABLE_PREVIEW, "Preview"},
         {ID_SCHEMA_TABLE_CREATE, "Show create table"},
