@@ -19,7 +19,24 @@
 namespace {
 
 // Bytes put into the text pane at a time: each slice is a few milliseconds.
-constexpr std::size_t sliceBytes = 1 << 20;
+constexpr std::size_t sliceBytes = 256 << 10;
+
+// Empties the text pane. Deleting megabytes of text line by line costs the
+// window's thread a tenth of a second; a fresh document costs nothing, and
+// the old one is freed whole.
+void ClearText(wxStyledTextCtrl* text)
+{
+    if (text->GetLength() < (1 << 20)) {
+        text->SetReadOnly(false);
+        text->ClearAll();
+        return;
+    }
+    void* fresh = text->CreateDocument();
+    text->SetDocPointer(fresh);
+    text->ReleaseDocument(fresh);
+    // Settings a document keeps of its own.
+    text->SetCodePage(wxSTC_CP_UTF8);
+}
 
 // The value as UTF-8 text, false when its bytes are no text of the set.
 bool TextOf(const std::string& bytes, const wxMBConv& conv, std::string* utf8)
@@ -103,6 +120,10 @@ CellViewer::CellViewer(wxWindow* parent, wxWindowID id) : wxPanel(parent, id)
     book = new wxSimplebook(this, wxID_ANY);
     text = new wxStyledTextCtrl(book, ID_CELL_VIEWER_TEXT);
     text->SetMarginWidth(1, 0);
+    // The toolkit copies the text of every change into its change event:
+    // megabytes put in or cleared would be converted on the window's thread
+    // for an event nobody reads.
+    text->SetModEventMask(0);
     text->SetUseHorizontalScrollBar(true);
     text->SetReadOnly(true);
     book->AddPage(text, "Text");
@@ -122,16 +143,20 @@ CellViewer::CellViewer(wxWindow* parent, wxWindowID id) : wxPanel(parent, id)
     top->Add(buttons, 0, wxALL, 3);
     SetSizer(top);
 
+    sliceTimer.SetOwner(this);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { AppendSlice(generation); });
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { SetCell(); }, ID_CELL_VIEWER_SET);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Revert(); }, ID_CELL_VIEWER_REVERT);
-    text->Bind(wxEVT_STC_SAVEPOINTLEFT, [this](wxStyledTextEvent& event) {
-        UpdateButtons();
+    // After the control's event, not inside it: laying the buttons out
+    // makes the control send events of its own, and the toolkit's list of
+    // the control's handlers (from which it drops its idle handler as it
+    // goes) must not be walked again from inside itself.
+    auto typed = [this](wxStyledTextEvent& event) {
+        CallAfter([this] { UpdateButtons(); });
         event.Skip();
-    });
-    text->Bind(wxEVT_STC_SAVEPOINTREACHED, [this](wxStyledTextEvent& event) {
-        UpdateButtons();
-        event.Skip();
-    });
+    };
+    text->Bind(wxEVT_STC_SAVEPOINTLEFT, typed);
+    text->Bind(wxEVT_STC_SAVEPOINTREACHED, typed);
     ApplyColours();
     UpdateButtons();
 }
@@ -139,15 +164,32 @@ CellViewer::CellViewer(wxWindow* parent, wxWindowID id) : wxPanel(parent, id)
 CellViewer::~CellViewer()
 {
     StopWork();
+    for (std::thread& old : retired)
+        old.join();
 }
 
 void CellViewer::StopWork()
 {
     ++generation;
+    sliceTimer.Stop();
     if (stop)
         *stop = true;
-    if (worker.joinable())
-        worker.join();
+    // A worker still converting a large value is not waited for here: it
+    // ends on its own (its answer is dropped) and is joined later.
+    if (worker.joinable()) {
+        retired.push_back(std::move(worker));
+        retiredDone.push_back(done);
+    }
+    done.reset();
+    for (std::size_t i = 0; i < retired.size();) {
+        if (*retiredDone[i]) {
+            retired[i].join();
+            retired.erase(retired.begin() + static_cast<long>(i));
+            retiredDone.erase(retiredDone.begin() + static_cast<long>(i));
+        } else {
+            ++i;
+        }
+    }
     stop.reset();
     working = false;
     pendingText.clear();
@@ -192,6 +234,16 @@ void CellViewer::Follow(wxGrid* newGrid, int row, int col)
     Start();
 }
 
+void CellViewer::FollowLater(wxGrid* newGrid, int row, int col)
+{
+    followPending = true;
+    wxWeakRef<wxGrid> later(newGrid);
+    CallAfter([this, later, row, col] {
+        followPending = false;
+        Follow(later.get(), row, col);
+    });
+}
+
 void CellViewer::Refresh()
 {
     if (grid && haveCell)
@@ -207,8 +259,7 @@ void CellViewer::Start()
     ShowNote(wxString(), false);
     picture = wxImage();
     static_cast<PicturePane*>(picturePane)->PictureChanged();
-    text->SetReadOnly(false);
-    text->ClearAll();
+    ClearText(text);
     text->SetReadOnly(true);
     text->SetSavePoint();
     if (!haveCell) {
@@ -223,7 +274,12 @@ void CellViewer::Start()
     stop = std::make_shared<std::atomic<bool>>(false);
     const unsigned long mine = generation;
     std::shared_ptr<wxMBConv> conv(cell.conv ? cell.conv->Clone() : ActiveConv().Clone());
-    worker = std::thread([this, mine, flag = stop, conv, value = cell.value, binary = cell.binary] {
+    done = std::make_shared<std::atomic<bool>>(false);
+    worker = std::thread([this, mine, flag = stop, ended = done, conv, value = cell.value, binary = cell.binary] {
+        struct Ended {
+            std::shared_ptr<std::atomic<bool>> flag;
+            ~Ended() { *flag = true; }
+        } mark{ended};
         auto laid = std::make_shared<Laid>();
         std::string utf8;
         const bool isText = !binary && !value.null && TextOf(value.bytes, *conv, &utf8);
@@ -240,6 +296,7 @@ void CellViewer::Start()
                 return;
             if (worker.joinable())
                 worker.join();
+            done.reset();
             working = false;
             stop.reset();
             Show(laid);
@@ -269,13 +326,20 @@ void CellViewer::Show(std::shared_ptr<Laid> laid)
     }
     book->SetSelection(0);
     text->SetLexer(shown.shape == CellShape::Json ? wxSTC_LEX_JSON : wxSTC_LEX_NULL);
-    text->SetWrapMode(shown.shape == CellShape::Binary ? wxSTC_WRAP_NONE : wxSTC_WRAP_WORD);
+    // Laid-out JSON has short lines of its own; wrapping them would only
+    // have the control lay out megabytes in the background.
+    text->SetWrapMode(shown.shape == CellShape::Text || shown.shape == CellShape::Null ? wxSTC_WRAP_WORD
+                                                                                         : wxSTC_WRAP_NONE);
     text->SetViewWhiteSpace(wxSTC_WS_INVISIBLE);
     text->StyleSetItalic(wxSTC_STYLE_DEFAULT, shown.shape == CellShape::Null);
     text->StyleSetItalic(0, shown.shape == CellShape::Null);
     pendingText = std::move(shown.text);
     shown.text.clear();
     pendingAt = 0;
+    // Room for the whole text at once: growing the control's buffer slice
+    // by slice would copy what it holds again and again.
+    if (pendingText.size() > sliceBytes)
+        text->Allocate(static_cast<int>(pendingText.size() + 1));
     AppendSlice(generation);
 }
 
@@ -290,7 +354,9 @@ void CellViewer::AppendSlice(unsigned long mine)
     pendingAt += count;
     if (pendingAt < pendingText.size()) {
         text->SetReadOnly(true);
-        CallAfter([this, mine] { AppendSlice(mine); });
+        // By a timer, not a queued call: the toolkit runs queued calls one
+        // after the other without a turn for anything else in between.
+        sliceTimer.StartOnce(1);
         return;
     }
     pendingText.clear();

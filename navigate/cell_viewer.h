@@ -4,9 +4,11 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <wx/image.h>
 #include <wx/panel.h>
+#include <wx/timer.h>
 #include <wx/weakref.h>
 
 #include "navigate/cell_format.h"
@@ -37,6 +39,9 @@ public:
     // Shows the cell of grid (null: nothing); the text typed into the pane
     // for the cell shown before goes to its grid first.
     void Follow(wxGrid* grid, int row, int col);
+    // The same once the event being handled is done: the text pane's own
+    // events would otherwise go up the window tree from inside it.
+    void FollowLater(wxGrid* grid, int row, int col);
     // Shows the cell followed again (its value may have changed).
     void Refresh();
 
@@ -47,7 +52,7 @@ public:
     void Revert();
 
     // Laying out the value shown has ended (always true for a small one).
-    bool Ready() const { return !working && pendingText.empty(); }
+    bool Ready() const { return !followPending && !working && pendingText.empty(); }
     CellShape Shape() const { return shown.shape; }
     wxString Summary() const;
     wxString Note() const;
@@ -78,15 +83,21 @@ private:
     wxButton* revertButton = nullptr;
 
     wxWeakRef<wxGrid> grid;
+    bool followPending = false;
     GridCellValue cell;
     bool haveCell = false;
     CellPresentation shown;
     wxImage picture;
     std::string pendingText;  // still to go into the text pane
     std::size_t pendingAt = 0;
+    wxTimer sliceTimer;
 
     std::thread worker;
     std::shared_ptr<std::atomic<bool>> stop;
+    std::shared_ptr<std::atomic<bool>> done;  // set by the worker as it ends
+    // Workers given up on, joined once they have ended (or with the pane).
+    std::vector<std::thread> retired;
+    std::vector<std::shared_ptr<std::atomic<bool>>> retiredDone;
     unsigned long generation = 0;
     bool working = false;
 };

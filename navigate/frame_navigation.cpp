@@ -111,9 +111,9 @@ void AddNavigation(Orrery* frame)
         navigator->MarkKeyColumns(grid);
         // A hidden pane only remembers the grid: nothing is laid out for it.
         if (PaneShown(frame))
-            viewer->Follow(grid, event.GetRow(), event.GetCol());
+            viewer->FollowLater(grid, event.GetRow(), event.GetCol());
         else
-            viewer->Follow(grid, -1, -1);
+            viewer->FollowLater(grid, -1, -1);
     });
     frame->Bind(wxEVT_GRID_CELL_LEFT_CLICK, [navigator](wxGridEvent& event) {
         auto* grid = dynamic_cast<wxGrid*>(event.GetEventObject());
@@ -135,6 +135,13 @@ void AddNavigation(Orrery* frame)
         };
     };
     frame->Bind(wxEVT_MENU, onCursor(true), ID_GRID_GO_REFERENCED);
+    frame->Bind(
+        wxEVT_MENU,
+        [navigator](wxCommandEvent&) {
+            if (wxGrid* grid = navigator->CurrentGrid())
+                navigator->PickReferencedValue(grid, grid->GetGridCursorRow(), grid->GetGridCursorCol());
+        },
+        ID_GRID_PICK_VALUE);
     frame->Bind(wxEVT_MENU, onCursor(false), ID_GRID_REFERENCING_ROWS);
     frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { FindInSelectedDatabase(frame); }, ID_SCHEMA_DB_FIND);
     frame->Bind(wxEVT_MENU, [navigator](wxCommandEvent&) { navigator->Back(); }, ID_MENU_NAV_BACK);

@@ -1,9 +1,11 @@
 #include "navigate/key_navigator.h"
 
+#include <algorithm>
 #include <set>
 #include <utility>
 
 #include <wx/choicdlg.h>
+#include <wx/dcclient.h>
 #include <wx/grid.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
@@ -11,8 +13,10 @@
 #include "db/active_conv.h"
 #include "db/connection.h"
 #include "db/query_batch.h"
+#include "navigate/database_search.h"
 #include "navigate/grid_cell.h"
 #include "navigate/referencing_rows_dialog.h"
+#include "navigate/value_picker_dialog.h"
 #include "results/data_grid_table.h"
 #include "results/result_edits.h"
 #include "results/result_grid_table.h"
@@ -76,6 +80,7 @@ void AppendKeyItems(wxMenu* menu)
 {
     menu->Append(ID_GRID_GO_REFERENCED, "Go to referenced row\t(Ctrl+Click)");
     menu->Append(ID_GRID_REFERENCING_ROWS, "Rows referencing this");
+    menu->Append(ID_GRID_PICK_VALUE, "Choose referenced value...\t(F4)");
 }
 
 bool KeyRowOf(wxGrid* grid, int row, int col, KeyRow* keyRow, wxString* why)
@@ -100,6 +105,7 @@ bool KeyRowOf(wxGrid* grid, int row, int col, KeyRow* keyRow, wxString* why)
         keyRow->columns.push_back(column);
         keyRow->binary.push_back(other.binary);
         keyRow->values.push_back(other.value);
+        keyRow->gridColumns.push_back(c);
     }
     return true;
 }
@@ -144,20 +150,142 @@ void KeyNavigator::Ended()
     working = false;
 }
 
+const ForeignKey* KeyNavigator::ChooseKey(const std::vector<ForeignKey>& keys, const std::string& column,
+                                          const char* caption)
+{
+    std::vector<const ForeignKey*> found = KeysWithColumn(keys, column);
+    if (found.empty()) {
+        wxMessageBox("The column " + Text(column) + " is part of no foreign key.", caption, wxOK | wxICON_INFORMATION,
+                     nullptr);
+        return nullptr;
+    }
+    if (found.size() == 1)
+        return found.front();
+    wxArrayString choices;
+    for (const ForeignKey* each : found)
+        choices.Add(Text(each->name) + ": " + ColumnList(each->columns) + " -> " + Text(each->refDb) + "." +
+                    Text(each->refTable) + " (" + ColumnList(each->refColumns) + ")");
+    wxSingleChoiceDialog ask(nullptr,
+                             "The column " + Text(column) + " is part of several foreign keys. Which one do you follow?",
+                             caption, choices);
+    if (ask.ShowModal() != wxID_OK)
+        return nullptr;
+    return found[static_cast<std::size_t>(ask.GetSelection())];
+}
+
+Connection* KeyNavigator::StartOnRow(wxGrid* grid, int row, int col, const char* caption, KeyRow* keyRow)
+{
+    wxString why;
+    if (!grid || !KeyRowOf(grid, row, col, keyRow, &why)) {
+        if (grid && !why.empty())
+            wxMessageBox(why, caption, wxOK | wxICON_INFORMATION, nullptr);
+        return nullptr;
+    }
+    keyRow->connection = ConnectionOfGrid(grid, host.resultNotebook());
+    Connection* connection = FreeConnection(keyRow->connection);
+    if (connection)
+        working = true;
+    return connection;
+}
+
+bool KeyNavigator::PickReferencedValue(wxGrid* grid, int row, int col)
+{
+    const char* caption = "Choose referenced value";
+    GridCellValue cell;
+    if (grid && ReadGridCell(grid, row, col, &cell) && !cell.writable) {
+        wxMessageBox("The cell cannot be changed here.", caption, wxOK | wxICON_INFORMATION, nullptr);
+        return false;
+    }
+    KeyRow keyRow;
+    Connection* connection = StartOnRow(grid, row, col, caption, &keyRow);
+    if (!connection)
+        return false;
+    const LiteralStyle style = connection->SessionStyle();
+    wxWeakRef<wxGrid> target(grid);
+    connection->Post([connection, style, keyRow, target, row, caption, me = life.Get()](MYSQL* handle) {
+        std::vector<ForeignKey> keys;
+        std::string error;
+        const bool read = ReadForeignKeys(handle, keyRow.db, keyRow.table, true, style, &keys, &error);
+        connection->Deliver([connection, style, keyRow, target, row, caption, me, read, keys, error] {
+            KeyNavigator* self = me.Get();
+            if (!self)
+                return;
+            const ForeignKey* key = read ? self->ChooseKey(keys, keyRow.column, caption) : nullptr;
+            if (!read)
+                wxMessageBox("The table's foreign keys could not be read: " + Text(error), caption,
+                             wxOK | wxICON_ERROR, nullptr);
+            if (!key) {
+                self->Ended();
+                return;
+            }
+            // The referenced table's columns, for the one shown beside the key.
+            const ForeignKey chosen = *key;
+            connection->Post([connection, style, chosen, keyRow, target, row, caption, me](MYSQL* handle) {
+                const StreamedRowSet read = StreamFirstRowSet(
+                    handle, "SELECT COLUMN_NAME, DATA_TYPE FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = " +
+                                StringLiteral(chosen.refDb, style) + " AND TABLE_NAME = " +
+                                StringLiteral(chosen.refTable, style) + " ORDER BY ORDINAL_POSITION");
+                connection->Deliver([chosen, keyRow, target, row, caption, me, read] {
+                    KeyNavigator* self = me.Get();
+                    if (!self)
+                        return;
+                    self->Ended();
+                    std::vector<std::string> columns;
+                    std::string describe;
+                    for (int r = 0; read.store && r < read.store->Rows(); ++r) {
+                        const char* name = read.store->At(static_cast<std::size_t>(r + 1) * 2);
+                        const char* type = read.store->At(static_cast<std::size_t>(r + 1) * 2 + 1);
+                        if (!name)
+                            continue;
+                        columns.push_back(name);
+                        const bool inKey = std::find(chosen.refColumns.begin(), chosen.refColumns.end(),
+                                                     std::string(name)) != chosen.refColumns.end();
+                        if (describe.empty() && !inKey && type && GroupOfType(type) == ColumnGroup::Text)
+                            describe = name;
+                    }
+                    // Not from inside the delivery: the picker's own reads are
+                    // delivered while it is shown.
+                    self->CallAfter([self, chosen, keyRow, target, row, caption, columns, describe] {
+                        self->ShowPicker(chosen, keyRow, target.get(), row, caption, columns, describe);
+                    });
+                });
+            });
+        });
+    });
+    return true;
+}
+
+void KeyNavigator::ShowPicker(const ForeignKey& chosen, const KeyRow& keyRow, wxGrid* grid, int row, const char* caption,
+                              const std::vector<std::string>& columns, const std::string& describe)
+{
+    ValuePickerDialog picker(host.frame, keyRow.connection, chosen, columns, describe);
+    if (picker.ShowModal() != wxID_OK || picker.Chosen().size() != chosen.columns.size())
+        return;
+    if (!grid)
+        return;
+    // Every column of the key takes the chosen row's value.
+    for (std::size_t i = 0; i < chosen.columns.size(); ++i) {
+        std::size_t at = 0;
+        while (at < keyRow.columns.size() && keyRow.columns[at] != chosen.columns[i])
+            ++at;
+        if (at == keyRow.columns.size())
+            continue;
+        const CellValue& value = picker.Chosen()[i];
+        const wxString text = keyRow.binary[at] ? HexText(value.bytes) : Text(value.bytes);
+        wxString why;
+        if (!WriteGridCellText(grid, row, keyRow.gridColumns[at], text, &why)) {
+            wxMessageBox("The value is not taken: " + why, caption, wxOK | wxICON_INFORMATION, nullptr);
+            return;
+        }
+    }
+}
+
 bool KeyNavigator::GoToReferencedRow(wxGrid* grid, int row, int col)
 {
     KeyRow keyRow;
-    wxString why;
-    if (!grid || !KeyRowOf(grid, row, col, &keyRow, &why)) {
-        if (grid)
-            wxMessageBox(why, goCaption, wxOK | wxICON_INFORMATION, nullptr);
-        return false;
-    }
-    keyRow.connection = ConnectionOfGrid(grid, host.resultNotebook());
-    Connection* connection = FreeConnection(keyRow.connection);
+    Connection* connection = StartOnRow(grid, row, col, goCaption, &keyRow);
     if (!connection)
         return false;
-    working = true;
     const LiteralStyle style = connection->SessionStyle();
     wxWeakRef<wxGrid> fromGrid(grid);
     connection->Post([connection, style, keyRow, fromGrid, me = life.Get()](MYSQL* handle) {
@@ -174,28 +302,10 @@ bool KeyNavigator::GoToReferencedRow(wxGrid* grid, int row, int col)
                              wxOK | wxICON_ERROR, nullptr);
                 return;
             }
-            std::vector<const ForeignKey*> found = KeysWithColumn(keys, keyRow.column);
-            if (found.empty()) {
+            const ForeignKey* key = self->ChooseKey(keys, keyRow.column, goCaption);
+            if (!key) {
                 self->Ended();
-                wxMessageBox("The column " + Text(keyRow.column) + " is part of no foreign key.", goCaption,
-                             wxOK | wxICON_INFORMATION, nullptr);
                 return;
-            }
-            const ForeignKey* key = found.front();
-            if (found.size() > 1) {
-                wxArrayString choices;
-                for (const ForeignKey* each : found)
-                    choices.Add(Text(each->name) + ": " + ColumnList(each->columns) + " -> " + Text(each->refDb) +
-                                "." + Text(each->refTable) + " (" + ColumnList(each->refColumns) + ")");
-                wxSingleChoiceDialog ask(nullptr,
-                                         "The column " + Text(keyRow.column) +
-                                             " is part of several foreign keys. Which one do you follow?",
-                                         goCaption, choices);
-                if (ask.ShowModal() != wxID_OK) {
-                    self->Ended();
-                    return;
-                }
-                key = found[static_cast<std::size_t>(ask.GetSelection())];
             }
             std::vector<CellValue> values;
             std::vector<bool> binary;
@@ -247,17 +357,9 @@ bool KeyNavigator::GoToReferencedRow(wxGrid* grid, int row, int col)
 bool KeyNavigator::ShowReferencingRows(wxGrid* grid, int row, int col)
 {
     KeyRow keyRow;
-    wxString why;
-    if (!grid || !KeyRowOf(grid, row, col, &keyRow, &why)) {
-        if (grid)
-            wxMessageBox(why, referencingCaption, wxOK | wxICON_INFORMATION, nullptr);
-        return false;
-    }
-    keyRow.connection = ConnectionOfGrid(grid, host.resultNotebook());
-    Connection* connection = FreeConnection(keyRow.connection);
+    Connection* connection = StartOnRow(grid, row, col, referencingCaption, &keyRow);
     if (!connection)
         return false;
-    working = true;
     const LiteralStyle style = connection->SessionStyle();
     wxWeakRef<wxGrid> fromGrid(grid);
     connection->Post([connection, style, keyRow, fromGrid, me = life.Get()](MYSQL* handle) {
@@ -430,6 +532,16 @@ void KeyNavigator::MarkKeyColumns(wxGrid* grid)
                 data->SetLinkColumns(link);
             else if (auto* rows = dynamic_cast<ResultGridTable*>(grid->GetTable()))
                 rows->SetLinkColumns(link);
+            // A marked label wider than its column widens it.
+            wxClientDC labels(grid->GetGridColLabelWindow());
+            labels.SetFont(grid->GetLabelFont());
+            for (int col = 0; col < grid->GetNumberCols(); ++col) {
+                if (col >= static_cast<int>(link.size()) || !link[static_cast<std::size_t>(col)])
+                    continue;
+                const int width = labels.GetTextExtent(grid->GetColLabelValue(col)).x + grid->FromDIP(8);
+                if (width > grid->GetColSize(col))
+                    grid->SetColSize(col, width);
+            }
             grid->GetGridColLabelWindow()->Refresh();
         });
     });

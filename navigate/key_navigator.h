@@ -33,6 +33,7 @@ struct KeyRow {
     std::vector<std::string> columns;
     std::vector<bool> binary;
     std::vector<CellValue> values;
+    std::vector<int> gridColumns;  // where each of those columns is in the grid
     ConnectionId connection = 0;
 };
 // The row of the grid's cell, false (with why) when its column comes from no table.
@@ -62,6 +63,10 @@ public:
     // Goes to the row the cell's key refers to (asking which key when the
     // column is in several); false when nothing was started.
     bool GoToReferencedRow(wxGrid* grid, int row, int col);
+    // Offers the rows of the referenced table to choose the cell's value
+    // from (ValuePickerDialog); the key's columns of the row take the chosen
+    // row's values as pending changes.
+    bool PickReferencedValue(wxGrid* grid, int row, int col);
     // Lists the keys that point at the cell's row, with their counts.
     bool ShowReferencingRows(wxGrid* grid, int row, int col);
     bool Back();
@@ -86,8 +91,18 @@ private:
     void OpenFiltered(const KeyRow& from, wxGrid* fromGrid, const std::string& db, const std::string& table,
                       const std::string& condition);
     void ShowStop(std::size_t index);
+    // The value picker for the key of the row's cell; the chosen row's
+    // values go into the key's columns of the row.
+    void ShowPicker(const ForeignKey& chosen, const KeyRow& keyRow, wxGrid* grid, int row, const char* caption,
+                    const std::vector<std::string>& columns, const std::string& describe);
     Connection* FreeConnection(ConnectionId id);
+    // The row of the cell and its connection, free, for a command to start
+    // on (marked working); null after telling the user why not.
+    Connection* StartOnRow(wxGrid* grid, int row, int col, const char* caption, KeyRow* keyRow);
     void Ended();
+    // The one key of keys the column is part of, asking the user when it
+    // is in several; null (after saying why) when none is taken.
+    const ForeignKey* ChooseKey(const std::vector<ForeignKey>& keys, const std::string& column, const char* caption);
 
     Host host;
     wxWeakRef<wxGrid> current;

@@ -624,6 +624,7 @@ bool ResultGridPane::EditKey(wxKeyEvent& event)
     case EditKeyCommand::Apply: ApplyEdits(); return true;
     case EditKeyCommand::AddRow: AddRow(); return true;
     case EditKeyCommand::DeleteRows: DeleteSelectedRows(); return true;
+    case EditKeyCommand::PickValue: AskForValuePicker(this); return true;
     case EditKeyCommand::None: break;
     }
     return false;

@@ -806,6 +806,7 @@ void TableDataView::OnGridKey(wxKeyEvent& event)
     case EditKeyCommand::Apply: Apply(); return;
     case EditKeyCommand::AddRow: AddRow(); return;
     case EditKeyCommand::DeleteRows: DeleteSelectedRows(); return;
+    case EditKeyCommand::PickValue: AskForValuePicker(this); return;
     case EditKeyCommand::None: break;
     }
     event.Skip();
