@@ -4,6 +4,7 @@
 #include "app/about_box.h"
 #include "app/frame_pictures.h"
 #include "history/history_pane.h"
+#include "navigate/frame_navigation.h"
 #include "tests/app/frame_fixture.h"
 #include "ui/window_ids.h"
 
@@ -39,11 +40,12 @@ TEST_F(FrameLayoutTest, PanesWithTheirNamesCaptionsAndDocking)
         {"Log", frame->queryLog, "Query Log", wxAUI_DOCK_BOTTOM, 1, true, true},
         {"treeview", frame->schemaTree, "Database Info", wxAUI_DOCK_LEFT, 1, true, true},
         {"History", frame->historyPane, "History", wxAUI_DOCK_BOTTOM, 1, true, false},
+        {"CellViewer", CellViewerOf(frame), "Cell Viewer", wxAUI_DOCK_RIGHT, 1, true, false},
         {"editor", frame->editNotebook, "", wxAUI_DOCK_TOP, 0, false, true},
         {"output", frame->resultNotebook, "", wxAUI_DOCK_CENTER, 0, false, true},
     };
     wxAuiPaneInfoArray& panes = frame->auiManager.GetAllPanes();
-    ASSERT_EQ(panes.size(), 5u);
+    ASSERT_EQ(panes.size(), 6u);
     for (size_t i = 0; i < panes.size(); ++i) {
         const PaneCase& expected = cases[i];
         SCOPED_TRACE(expected.name);
@@ -87,6 +89,9 @@ TEST_F(FrameLayoutTest, MenusWithIdsLabelsKindsKeysAndCheckStates)
         {1, ID_MENU_QUERY_LOG, "Query Log", wxITEM_CHECK, wxACCEL_CTRL, '2', true},
         {1, ID_MENU_DATABASE_INFO, "Database Info", wxITEM_CHECK, wxACCEL_CTRL, '1', true},
         {1, ID_MENU_HISTORY, "History", wxITEM_CHECK, wxACCEL_CTRL, '3', false},
+        {1, ID_MENU_CELL_VIEWER, "Cell Viewer", wxITEM_CHECK, wxACCEL_CTRL, '4', false},
+        {1, ID_MENU_NAV_BACK, "Back", wxITEM_NORMAL, wxACCEL_ALT, WXK_LEFT, false},
+        {1, ID_MENU_NAV_FORWARD, "Forward", wxITEM_NORMAL, wxACCEL_ALT, WXK_RIGHT, false},
         {1, ID_MENU_APPEARANCE_SYSTEM, "System", wxITEM_RADIO, -1, 0, false},
         {1, ID_MENU_APPEARANCE_LIGHT, "Light", wxITEM_RADIO, -1, 0, false},
         {1, ID_MENU_APPEARANCE_DARK, "Dark", wxITEM_RADIO, -1, 0, false},
