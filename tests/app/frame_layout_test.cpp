@@ -4,6 +4,7 @@
 #include "app/about_box.h"
 #include "app/frame_pictures.h"
 #include "history/history_pane.h"
+#include "navigate/cell_viewer.h"
 #include "navigate/frame_navigation.h"
 #include "tests/app/frame_fixture.h"
 #include "ui/window_ids.h"
