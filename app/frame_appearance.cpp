@@ -14,6 +14,8 @@
 #include "editor/edit.h"
 #include "editor/edit_notebook.h"
 #include "history/history_pane.h"
+#include "navigate/cell_viewer.h"
+#include "navigate/frame_navigation.h"
 #include "resources/tree_pictures.h"
 #include "results/result_notebook.h"
 #include "schema/schema_tree.h"
@@ -92,6 +94,8 @@ void Orrery::ApplyAppearance()
     }
     if (historyPane)
         historyPane->ApplyColours();
+    if (CellViewer* viewer = CellViewerOf(this))
+        viewer->ApplyColours();
     // The tree is drawn by the toolkit's generic control, which keeps the
     // colours it was made with.
     const Palette& palette = CurrentPalette();

@@ -23,6 +23,8 @@
 #include "editor/edit.h"
 #include "editor/edit_notebook.h"
 #include "history/history_recorder.h"
+#include "navigate/frame_navigation.h"
+#include "navigate/key_navigator.h"
 #include "results/result_notebook.h"
 #include "schema/schema_tree.h"
 #include "ui/status_fields.h"
@@ -84,6 +86,7 @@ Orrery::Orrery(wxWindow* parent, DbSession* dbSession, wxWindowID id, const wxSt
                                        .MaximizeButton(false));
     AddHistoryPane(this);
     AddAdminPanes(this);
+    AddNavigation(this);
     BindRunSqlFile(this);
     BindTransactionCommands(this);
     BindImportCsv(this);
@@ -161,6 +164,9 @@ void Orrery::BuildMenuBar()
     viewMenu->AppendCheckItem(ID_MENU_HISTORY, "History\tCtrl+3", wxString());
     viewMenu->Append(ID_MENU_PROCESSES, "Processes", wxString());
     viewMenu->Append(ID_MENU_SERVER_STATUS, "Server Status", wxString());
+    viewMenu->AppendCheckItem(ID_MENU_CELL_VIEWER, "Cell Viewer\tCtrl+4", wxString());
+    viewMenu->Append(ID_MENU_NAV_BACK, "Back\tAlt+Left", wxString());
+    viewMenu->Append(ID_MENU_NAV_FORWARD, "Forward\tAlt+Right", wxString());
     viewMenu->AppendSeparator();
     viewMenu->AppendSubMenu(AppearanceMenu(), "Appearance");
     menuBar->Append(viewMenu, "View");

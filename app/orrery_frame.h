@@ -17,6 +17,7 @@ class EditNotebook;
 class HistoryPane;
 class HistoryRecorder;
 class TabRunQueue;
+class KeyNavigator;
 class MyTaskBarIcon;
 class ResultNotebook;
 class wxChoice;
@@ -90,6 +91,8 @@ public:
     HistoryPane* historyPane = nullptr;
     // Joined when the frame goes (entries queued by then are written first).
     std::unique_ptr<HistoryRecorder> historyRecorder;
+    // Following foreign keys from the grids' cells (AddNavigation).
+    std::unique_ptr<KeyNavigator> keyNavigator;
 
 private:
     // An editor's request for a run (RunRequestEvent).

@@ -336,26 +336,61 @@ wxString DataGridTable::GetValue(int gridRow, int col)
     // INSERT: the server gives it its default.
     if (edits && edits->IsAdded(row) && !edits->ValueOf(row, col))
         return "DEFAULT";
-    return Text(ShownValue(row, col), col);
+    const CellValue value = ShownValue(row, col);
+    if (value.null || value.bytes.size() <= ResultPage::previewBytes)
+        return Text(value, col);
+    // A grid paints and measures what this gives: a value of many megabytes
+    // shows its start (the cell viewer shows it whole, and edits it).
+    const std::string start = value.bytes.substr(0, ResultPage::previewBytes);
+    const wxString ellipsis = wxString::FromUTF8("\xe2\x80\xa6");
+    if (!binary[static_cast<std::size_t>(col)]) {
+        const wxMBConv& conv = page && page->conv ? *page->conv : ActiveConv();
+        // The cut may split a character: a few bytes back it does not.
+        for (std::size_t cut = start.size(); cut + 4 > start.size() && cut > 0; --cut) {
+            const wxString text(start.data(), conv, cut);
+            if (!text.empty())
+                return text + ellipsis;
+        }
+    }
+    return HexText(start.substr(0, start.size() / 2)) + ellipsis;
+}
+
+bool DataGridTable::Cut(int gridRow, int col) const
+{
+    const int row = EditRow(gridRow);
+    if (row < 0 || col < 0 || col >= cols)
+        return false;
+    const CellValue value = ShownValue(row, col);
+    return !value.null && value.bytes.size() > ResultPage::previewBytes;
 }
 
 void DataGridTable::SetValue(int gridRow, int col, const wxString& text)
 {
-    const int row = EditRow(gridRow);
     CellValue value;
     wxString why;
-    if (!edits || row < 0 || !Writable(col) || !ValueFromText(col, text, &value, &why))
+    if (!ValueFromText(col, text, &value, &why))
         return;
+    SetCellValue(gridRow, col, value);
+}
+
+bool DataGridTable::SetCellValue(int gridRow, int col, const CellValue& value)
+{
+    const int row = EditRow(gridRow);
+    if (!edits || row < 0 || !Writable(col))
+        return false;
     edits->SetCell(row, col, value, ReadValue(row, col));
     if (edited)
         edited();
+    return true;
 }
 
 wxString DataGridTable::GetColLabelValue(int col)
 {
     if (!page || col < 0 || col >= cols)
         return wxString();
-    const wxString name = page->Cell(static_cast<std::size_t>(col));
+    // A north-east arrow marks a column of a foreign key.
+    const wxString name = page->Cell(static_cast<std::size_t>(col)) +
+                          (IsLinkColumn(col) ? wxString::FromUTF8(" \xe2\x86\x97") : wxString());
     if (col != sortMark)
         return name;
     // Black up- and down-pointing triangles.
@@ -394,10 +429,18 @@ wxGridCellAttr* DataGridTable::GetAttr(int gridRow, int col, wxGridCellAttr::wxA
         attr = readOnlyAttr;
     else if (ShownValue(row, col).null)
         attr = nullAttr;
+    // A cell showing only the start of its value is not typed over: the
+    // editor would write back the start alone.
+    const bool cut = Writable(col) && Cut(gridRow, col);
+    if (!attr && cut) {
+        attr = new wxGridCellAttr;
+        attr->SetReadOnly(true);
+        return attr;
+    }
     if (!attr)
         return nullptr;
     // A read-only column stays read-only in every row.
-    if (!Writable(col) && attr != readOnlyAttr && attr != deletedAttr) {
+    if ((cut || !Writable(col)) && attr != readOnlyAttr && attr != deletedAttr) {
         wxGridCellAttr* copy = attr->Clone();
         copy->SetReadOnly(true);
         return copy;

@@ -18,6 +18,7 @@
 // the end. Changed cells, added rows and rows marked for deletion are drawn
 // in a colour of their own and carry a mark as well (a bold value, the row
 // label's "*", "NEW" and "DEL"). Binary columns show and take 0x hexadecimal.
+// A value longer than ResultPage::previewBytes shows its start, read-only.
 // A column of an added row that nothing was typed into reads "DEFAULT".
 class DataGridTable : public wxGridTableBase {
 public:
@@ -41,6 +42,12 @@ public:
     const std::shared_ptr<const RowOrder>& Order() const { return order; }
     // The column whose label shows the sort's arrow (-1 for none).
     void SetSortMark(int col, bool ascending);
+    // The columns whose labels carry the mark of a foreign key.
+    void SetLinkColumns(std::vector<bool> columns) { linkColumns = std::move(columns); }
+    bool IsLinkColumn(int col) const
+    {
+        return col >= 0 && static_cast<std::size_t>(col) < linkColumns.size() && linkColumns[static_cast<std::size_t>(col)];
+    }
     // The edits' row (a row read, or an added one) that grid row `row` shows,
     // -1 for none; and the grid row that shows an edits' row, -1 when the
     // order leaves it out. Without an order the two are the same.
@@ -67,6 +74,13 @@ public:
     // when it cannot be written (not hexadecimal, or not in the encoding).
     bool ValueFromText(int col, const wxString& text, CellValue* value, wxString* why) const;
     bool Writable(int col) const;
+    // Writes a value into the edits as typing it would; false when the cell
+    // cannot take it (not writable, or no such row).
+    bool SetCellValue(int gridRow, int col, const CellValue& value);
+    // The cell's value is longer than the grid shows (and takes by typing).
+    bool Cut(int gridRow, int col) const;
+    // The page whose rows are shown (null before SetData).
+    const ResultPage* Page() const { return page.get(); }
     // Called after the grid wrote a value into the edits.
     void OnEdited(std::function<void()> handler) { edited = std::move(handler); }
 
@@ -91,6 +105,7 @@ private:
     std::function<void()> edited;
     std::shared_ptr<const RowOrder> order;
     int sortMark = -1;
+    std::vector<bool> linkColumns;
     bool sortAscending = true;
     // After ReplaceReadRows: each read row's source, a page row (>= 0) or
     // -1 - its index in `ownRows`; page rows read again have their values

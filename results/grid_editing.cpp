@@ -10,6 +10,7 @@
 #include "editor/edit.h"
 #include "results/pending_edits.h"
 #include "ui/palette.h"
+#include "ui/window_ids.h"
 
 EditKeyCommand EditKeyOf(const wxKeyEvent& event)
 {
@@ -25,7 +26,16 @@ EditKeyCommand EditKeyOf(const wxKeyEvent& event)
         return EditKeyCommand::AddRow;
     if (modifiers == wxMOD_NONE && (key == WXK_DELETE || key == WXK_NUMPAD_DELETE))
         return EditKeyCommand::DeleteRows;
+    if (modifiers == wxMOD_NONE && key == WXK_F4)
+        return EditKeyCommand::PickValue;
     return EditKeyCommand::None;
+}
+
+void AskForValuePicker(wxWindow* window)
+{
+    wxCommandEvent ask(wxEVT_MENU, ID_GRID_PICK_VALUE);
+    ask.SetEventObject(window);
+    window->ProcessWindowEvent(ask);
 }
 
 std::vector<int> SelectedGridRows(wxGrid* grid)

@@ -22,9 +22,13 @@ class wxWindow;
 // page and the Result page.
 
 // What the keys of an editable grid ask for: Ctrl+Z undo, Ctrl+Shift+N NULL,
-// Ctrl+Enter apply, Insert a new row, Delete the selected rows.
-enum class EditKeyCommand { None, Undo, SetNull, Apply, AddRow, DeleteRows };
+// Ctrl+Enter apply, Insert a new row, Delete the selected rows, F4 a value
+// from the rows a foreign key refers to.
+enum class EditKeyCommand { None, Undo, SetNull, Apply, AddRow, DeleteRows, PickValue };
 EditKeyCommand EditKeyOf(const wxKeyEvent& event);
+// Asks the frame for the value picker of the grid's cursor cell (F4): the
+// command goes up from the window as a menu command.
+void AskForValuePicker(wxWindow* window);
 
 // The grid rows the selection touches (cells, blocks and whole rows), in
 // order; the cursor's row when nothing is selected.

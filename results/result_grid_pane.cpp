@@ -9,6 +9,7 @@
 #include <wx/textctrl.h>
 
 #include "db/active_conv.h"
+#include "navigate/key_navigator.h"
 #include "results/data_grid_table.h"
 #include "results/grid_copy.h"
 #include "results/grid_editing.h"
@@ -270,6 +271,8 @@ void ResultGridPane::OnCellRightClick(wxGridEvent& event)
     copyAs->Append(ID_GRID_COPY_SQL, "SQL INSERT");
     copyAs->Append(ID_GRID_COPY_MARKDOWN, "Markdown table");
     menu.AppendSubMenu(copyAs, "Copy as");
+    menu.AppendSeparator();
+    AppendKeyItems(&menu);
     PopupMenu(&menu);
 }
 
@@ -621,6 +624,7 @@ bool ResultGridPane::EditKey(wxKeyEvent& event)
     case EditKeyCommand::Apply: ApplyEdits(); return true;
     case EditKeyCommand::AddRow: AddRow(); return true;
     case EditKeyCommand::DeleteRows: DeleteSelectedRows(); return true;
+    case EditKeyCommand::PickValue: AskForValuePicker(this); return true;
     case EditKeyCommand::None: break;
     }
     return false;

@@ -89,7 +89,9 @@ wxString ResultGridTable::GetColLabelValue(int col)
 {
     if (!page || col < 0 || col >= cols)
         return wxString();
-    const wxString name = page->Cell(static_cast<std::size_t>(col));
+    // A north-east arrow marks a column of a foreign key.
+    const wxString name = page->Cell(static_cast<std::size_t>(col)) +
+                          (IsLinkColumn(col) ? wxString::FromUTF8(" \xe2\x86\x97") : wxString());
     if (col != sortMark)
         return name;
     // Black up- and down-pointing triangles.

@@ -29,6 +29,12 @@ public:
     const std::shared_ptr<const RowOrder>& Order() const { return order; }
     // The column whose label shows the sort's arrow (-1 for none).
     void SetSortMark(int col, bool ascending);
+    // The columns whose labels carry the mark of a foreign key.
+    void SetLinkColumns(std::vector<bool> columns) { linkColumns = std::move(columns); }
+    bool IsLinkColumn(int col) const
+    {
+        return col >= 0 && static_cast<std::size_t>(col) < linkColumns.size() && linkColumns[static_cast<std::size_t>(col)];
+    }
     // The page's data row (from 0) that grid row `row` shows.
     int PageRow(int row) const;
 
@@ -47,5 +53,6 @@ private:
     std::shared_ptr<const ResultPage> page;
     std::shared_ptr<const RowOrder> order;
     int sortMark = -1;
+    std::vector<bool> linkColumns;
     bool sortAscending = true;
 };

@@ -7,6 +7,7 @@
 #include <wx/button.h>
 #include <wx/dcclient.h>
 #include <wx/grid.h>
+#include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -18,6 +19,7 @@
 #include "db/read_only_refusal.h"
 #include "db/sql_quote.h"
 #include "editor/edit.h"
+#include "navigate/key_navigator.h"
 #include "results/data_grid_table.h"
 #include "results/grid_editing.h"
 #include "results/grid_selection.h"
@@ -272,6 +274,14 @@ TableDataView::TableDataView(wxWindow* parent, Connection* connection, Edit* que
     grid->Bind(wxEVT_GRID_CELL_CHANGING, &TableDataView::OnCellChanging, this);
     grid->Bind(wxEVT_GRID_CELL_CHANGED, &TableDataView::OnCellChanged, this);
     grid->Bind(wxEVT_GRID_LABEL_LEFT_CLICK, &TableDataView::OnLabelClick, this);
+    grid->Bind(wxEVT_GRID_CELL_RIGHT_CLICK, [this](wxGridEvent& event) {
+        if (!grid->IsInSelection(event.GetRow(), event.GetCol()))
+            grid->SetGridCursor(event.GetRow(), event.GetCol());
+        // The items' commands go up to the frame.
+        wxMenu menu;
+        AppendKeyItems(&menu);
+        PopupMenu(&menu);
+    });
     ApplyColours();
     EditsChanged();
 }
@@ -302,6 +312,16 @@ bool TableDataView::AnyPendingIn(wxWindow* notebook)
         if (auto* view = dynamic_cast<TableDataView*>(book->GetPage(i)); view && view->HasPendingEdits())
             return true;
     return false;
+}
+
+TableDataView* TableDataView::Open(wxAuiNotebook* notebook, Connection* connection, Edit* queryLog,
+                                   const wxString& db, const wxString& table, const wxString& filter)
+{
+    auto* view = new TableDataView(notebook, connection, queryLog, db, table);
+    view->filterBox->ChangeValue(filter);
+    notebook->AddPage(view, db + "." + table, true);
+    view->Reload();
+    return view;
 }
 
 void TableDataView::Detach()
@@ -818,6 +838,7 @@ void TableDataView::OnGridKey(wxKeyEvent& event)
     case EditKeyCommand::Apply: Apply(); return;
     case EditKeyCommand::AddRow: AddRow(); return;
     case EditKeyCommand::DeleteRows: DeleteSelectedRows(); return;
+    case EditKeyCommand::PickValue: AskForValuePicker(this); return;
     case EditKeyCommand::None: break;
     }
     event.Skip();

@@ -20,6 +20,7 @@
 class Connection;
 class DataGridTable;
 class Edit;
+class wxAuiNotebook;
 class wxButton;
 class wxGrid;
 class wxGridEvent;
@@ -101,6 +102,10 @@ public:
 
     // The data pages of a notebook with changes not applied.
     static bool AnyPendingIn(wxWindow* notebook);
+    // Opens a data page of db.table in the notebook, shown, reading the rows
+    // the filter (a WHERE condition, "" for all) keeps.
+    static TableDataView* Open(wxAuiNotebook* notebook, Connection* connection, Edit* queryLog, const wxString& db,
+                               const wxString& table, const wxString& filter = wxString());
 
 private:
     class Feed;

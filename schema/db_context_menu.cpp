@@ -22,7 +22,8 @@ std::vector<ContextMenuEntry> ContextMenuEntries(int kind)
                 {ID_SCHEMA_NEW_PROCEDURE, "New Procedure..."},
                 {ID_SCHEMA_NEW_FUNCTION, "New Function..."},
                 {ID_SCHEMA_NEW_VIEW, "New View..."},
-                {ID_SCHEMA_EDIT_EVENT, "Edit Event..."}};
+                {ID_SCHEMA_EDIT_EVENT, "Edit Event..."},
+                {ID_SCHEMA_DB_FIND, "Find in Database..."}};
     case KindTable:
         return {{ID_SCHEMA_TABLE_PREVIEW, "Preview"},
                 {ID_SCHEMA_TABLE_CREATE, "Show create table"},

@@ -398,9 +398,7 @@ void RunSchemaCommand(int id, EditNotebook* editNotebook, wxTreeItemId item, wxT
             return;
         const wxString db = DatabaseOf(item, kind, schemaTree);
         const wxString table = schemaTree->GetItemText(item);
-        auto* view = new TableDataView(resultNotebook, connection, queryLog, db, table);
-        resultNotebook->AddPage(view, db + "." + table, true);
-        view->Reload();
+        TableDataView::Open(resultNotebook, connection, queryLog, db, table);
         return;
     }
     case ID_SCHEMA_SERVER_RECONNECT:

@@ -28,6 +28,9 @@
 #        scripts/bench.sh admin [--pairs N] [load sessions]
 #                                 the process list every second under load, and
 #                                 one refresh of 2,000 sessions
+#        scripts/bench.sh navigate [--pairs N] [go-10m find-100 viewer-16m]
+#                                 a referenced row in a 10,000,000-row table, Find in
+#                                 Database against mariadb, the cell viewer on 16 MB of JSON
 # ORRERY_BENCH_PROGRAM=PATH runs the start-up cases with another build of the
 # program (an older one, to compare).
 set -euo pipefail
@@ -61,6 +64,9 @@ elif [ "${1:-}" = tabs ]; then
     shift
 elif [ "${1:-}" = admin ]; then
     target=admin_bench
+    shift
+elif [ "${1:-}" = navigate ]; then
+    target=navigate_bench
     shift
 fi
 

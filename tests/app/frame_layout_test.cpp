@@ -9,6 +9,8 @@
 #include "app/frame_admin.h"
 #include "app/frame_pictures.h"
 #include "history/history_pane.h"
+#include "navigate/cell_viewer.h"
+#include "navigate/frame_navigation.h"
 #include "tests/app/frame_fixture.h"
 #include "ui/window_ids.h"
 
@@ -50,6 +52,7 @@ TEST_F(FrameLayoutTest, PanesWithTheirNamesCaptionsAndDocking)
         {"ServerStatus", ServerStatusPane(frame), "Server Status", wxAUI_DOCK_BOTTOM, 0, true, false, true},
         {"Users", UsersPane(frame), "Users", wxAUI_DOCK_BOTTOM, 0, true, false, true},
         {"Replication", ReplicationPane(frame), "Replication", wxAUI_DOCK_BOTTOM, 0, true, false, true},
+        {"CellViewer", CellViewerOf(frame), "Cell Viewer", wxAUI_DOCK_RIGHT, 1, true, false},
         {"editor", frame->editNotebook, "", wxAUI_DOCK_TOP, 0, false, true},
         {"output", frame->resultBook, "", wxAUI_DOCK_CENTER, 0, false, true},
     };
@@ -104,6 +107,9 @@ TEST_F(FrameLayoutTest, MenusWithIdsLabelsKindsKeysAndCheckStates)
         {1, ID_MENU_QUERY_LOG, "Query Log", wxITEM_CHECK, wxACCEL_CTRL, '2', true},
         {1, ID_MENU_DATABASE_INFO, "Database Info", wxITEM_CHECK, wxACCEL_CTRL, '1', true},
         {1, ID_MENU_HISTORY, "History", wxITEM_CHECK, wxACCEL_CTRL, '3', false},
+        {1, ID_MENU_CELL_VIEWER, "Cell Viewer", wxITEM_CHECK, wxACCEL_CTRL, '4', false},
+        {1, ID_MENU_NAV_BACK, "Back", wxITEM_NORMAL, wxACCEL_ALT, WXK_LEFT, false},
+        {1, ID_MENU_NAV_FORWARD, "Forward", wxITEM_NORMAL, wxACCEL_ALT, WXK_RIGHT, false},
         {1, ID_MENU_APPEARANCE_SYSTEM, "System", wxITEM_RADIO, -1, 0, false},
         {1, ID_MENU_APPEARANCE_LIGHT, "Light", wxITEM_RADIO, -1, 0, false},
         {1, ID_MENU_APPEARANCE_DARK, "Dark", wxITEM_RADIO, -1, 0, false},

@@ -62,7 +62,8 @@ TEST(DbContextMenu, ItemsPerKind)
         {ID_SCHEMA_NEW_PROCEDURE, "New Procedure..."},
         {ID_SCHEMA_NEW_FUNCTION, "New Function..."},
         {ID_SCHEMA_NEW_VIEW, "New View..."},
-                {ID_SCHEMA_EDIT_EVENT, "Edit Event..."}};
+                {ID_SCHEMA_EDIT_EVENT, "Edit Event..."},
+        {ID_SCHEMA_DB_FIND, "Find in Database..."}};
     const std::vector<Expected> table = {
         {ID_SCHEMA_TABLE_PREVIEW, "Preview"},
         {ID_SCHEMA_TABLE_CREATE, "Show create table"},
