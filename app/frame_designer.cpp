@@ -94,12 +94,10 @@ wxTreeItemId DatabaseItem(wxTreeCtrl* tree, EditNotebook* notebook, ConnectionId
     const int index = notebook->ServerOfConnection(id);
     if (index < 0)
         return wxTreeItemId();
-    wxTreeItemIdValue cookie;
-    wxTreeItemId server = tree->GetFirstChild(tree->GetRootItem(), cookie);
-    for (int i = 0; i < index && server.IsOk(); ++i)
-        server = tree->GetNextSibling(server);
+    const wxTreeItemId server = ServerNodeAt(tree, index);
     if (!server.IsOk())
         return wxTreeItemId();
+    wxTreeItemIdValue cookie;
     for (wxTreeItemId item = tree->GetFirstChild(server, cookie); item.IsOk(); item = tree->GetNextChild(server, cookie))
         if (tree->GetItemText(item) == db)
             return item;

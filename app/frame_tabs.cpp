@@ -23,16 +23,6 @@ namespace {
 // How long closing a tab waits at most for its stopped run to end.
 constexpr int closeWaitMilliseconds = 5000;
 
-// The tree's node of the index-th connection.
-wxTreeItemId ServerNodeAt(wxTreeCtrl* tree, int index)
-{
-    wxTreeItemIdValue cookie;
-    wxTreeItemId item = tree->GetFirstChild(tree->GetRootItem(), cookie);
-    for (int i = 0; i < index && item.IsOk(); ++i)
-        item = tree->GetNextSibling(item);
-    return item;
-}
-
 }  // namespace
 
 void Orrery::OnRunRequest(RunRequestEvent& event)

@@ -132,11 +132,11 @@ public:
 TableDataView* OpenPage(Orrery* frame, const std::string& db, const std::string& table, const wxString& filter,
                         const wxString& limit = "1000")
 {
-    auto* view = new TableDataView(frame->resultNotebook, frame->editNotebook->CurrentConnection(), frame->queryLog,
+    auto* view = new TableDataView(frame->CurrentResults(), frame->editNotebook->CurrentConnection(), frame->queryLog,
                                    db, table);
     view->FilterBox()->ChangeValue(filter);
     view->LimitBox()->ChangeValue(limit);
-    frame->resultNotebook->AddPage(view, table, true);
+    frame->CurrentResults()->AddPage(view, table, true);
     view->Reload();
     if (!PumpEvents([view] { return !view->Loading(); }, 120))
         Fail("the rows did not arrive");
@@ -160,13 +160,13 @@ int ChildGo()
     TableDataView* child = OpenPage(frame, benchDb, "nav_child", "id = 1");
     child->Grid()->SetGridCursor(0, 1);
     PumpEvents([] { return false; }, 0.5);
-    const std::size_t pages = frame->resultNotebook->GetPageCount();
+    const std::size_t pages = frame->CurrentResults()->GetPageCount();
     const double start = Now();
     if (!frame->keyNavigator->GoToReferencedRow(child->Grid(), 0, 1))
         Fail("the navigation did not start");
-    if (!PumpEvents([&] { return frame->resultNotebook->GetPageCount() > pages; }, 30))
+    if (!PumpEvents([&] { return frame->CurrentResults()->GetPageCount() > pages; }, 30))
         Fail("no page opened");
-    target = dynamic_cast<TableDataView*>(frame->resultNotebook->GetCurrentPage());
+    target = dynamic_cast<TableDataView*>(frame->CurrentResults()->GetCurrentPage());
     if (!target || !PumpEvents([&] { return painted > 0; }, 30))
         Fail("the referenced row was not painted");
     std::printf("seconds %.4f\nshown %s\n", painted - start,

@@ -4,6 +4,7 @@
 
 #include "app/orrery_frame.h"
 #include "db/connection.h"
+#include "editor/edit_notebook.h"
 #include "navigate/cell_viewer.h"
 #include "navigate/find_in_database_dialog.h"
 #include "navigate/key_navigator.h"
@@ -75,8 +76,13 @@ void FindInSelectedDatabase(Orrery* frame)
         return;
     auto* dialog = new FindInDatabaseDialog(frame, connection->Id(), tree->GetItemText(item));
     dialog->onOpen = [frame](ConnectionId id, const wxString& db, const wxString& table, const wxString& filter) {
-        if (Connection* user = ConnectionWithId(id))
-            TableDataView::Open(frame->resultNotebook, user, frame->queryLog, db, table, filter);
+        Connection* user = ConnectionWithId(id);
+        const int page = frame->editNotebook->PageOfConnection(id);
+        if (!user || page < 0)
+            return;
+        // The rows open in the tab the search was started from.
+        frame->editNotebook->SetSelection(static_cast<size_t>(page));
+        TableDataView::Open(frame->CurrentResults(), user, frame->queryLog, db, table, filter);
     };
     dialog->Show();
     dialog->TextBox()->SetFocus();
@@ -95,7 +101,7 @@ void AddNavigation(Orrery* frame)
     CellViewer* viewer = CellViewerOf(frame);
     KeyNavigator::Host host;
     host.frame = frame;
-    host.resultNotebook = [frame] { return frame->resultNotebook; };
+    host.resultNotebook = [frame] { return frame->CurrentResults(); };
     host.queryLog = frame->queryLog;
     frame->keyNavigator = std::make_unique<KeyNavigator>(std::move(host));
     KeyNavigator* navigator = frame->keyNavigator.get();

@@ -1,5 +1,7 @@
 #include "schema/schema_commands.h"
 
+#include <algorithm>
+
 #include <cstdlib>
 
 #include <wx/msgdlg.h>
@@ -403,47 +405,52 @@ void RunSchemaCommand(int id, EditNotebook* editNotebook, wxTreeItemId item, wxT
     }
     case ID_SCHEMA_SERVER_RECONNECT:
     case ID_SCHEMA_SERVER_CLOSE:
-    case ID_SCHEMA_SERVER_REFRESH:
+    case ID_SCHEMA_SERVER_REFRESH: {
         if (kind != KindServer)
             return;
-        if (id == ID_SCHEMA_SERVER_CLOSE) {
-            CloseConnection(item, schemaTree, editNotebook, resultNotebook);
-            return;
-        }
-        if (!ConnectionIsFree(id == ID_SCHEMA_SERVER_RECONNECT
-                                  ? PageConnectionOf(item, schemaTree, editNotebook)
-                                  : CatalogueConnectionOf(item, schemaTree, editNotebook))) {
+        const bool reconnect = id == ID_SCHEMA_SERVER_RECONNECT;
+        if (reconnect && !ConnectionIsFree(PageConnectionOf(item, schemaTree, editNotebook))) {
             TellConnectionBusy();
             return;
         }
         if (id != ID_SCHEMA_SERVER_REFRESH) {
-            // An open transaction is settled first; the command is then taken
-            // anew on the same connection's node.
-            Connection* connection = PageConnectionOf(item, schemaTree, editNotebook);
-            const ConnectionId settled = connection ? connection->Id() : ConnectionId();
+            // An open transaction is settled first (Close: on each of the
+            // connection's sessions, Reconnect: on the one it reconnects);
+            // the command is then taken anew on the same connection's node.
+            Connection* current = PageConnectionOf(item, schemaTree, editNotebook);
+            const ConnectionId settled = current ? current->Id() : ConnectionId();
+            std::vector<Connection*> sessions{current};
+            if (!reconnect)
+                for (int page : editNotebook->PagesOfServer(ServerIndexOf(item, schemaTree)))
+                    if (std::find(sessions.begin(), sessions.end(), editNotebook->PageConnection(page)) ==
+                        sessions.end())
+                        sessions.push_back(editNotebook->PageConnection(page));
             auto again = [=] {
-                const int page = editNotebook->PageOfConnection(settled);
-                const wxTreeItemId root = schemaTree->GetRootItem();
-                if (page < 0 || !root.IsOk())
-                    return;
-                wxTreeItemIdValue cookie;
-                wxTreeItemId server = schemaTree->GetFirstChild(root, cookie);
-                for (int i = 0; i < page && server.IsOk(); ++i)
-                    server = schemaTree->GetNextChild(root, cookie);
-                if (server.IsOk())
-                    RunSchemaCommand(id, editNotebook, server, schemaTree, statusBar, dbChoice, queryLog,
+                const int server = editNotebook->ServerOfConnection(settled);
+                const wxTreeItemId node = server < 0 ? wxTreeItemId() : ServerNodeAt(schemaTree, server);
+                if (node.IsOk())
+                    RunSchemaCommand(id, editNotebook, node, schemaTree, statusBar, dbChoice, queryLog,
                                      resultNotebook);
             };
-            const bool reconnect = id == ID_SCHEMA_SERVER_RECONNECT;
-            if (!SettleTransactionFirst(connection, reconnect ? "Reconnect" : "Close Connection",
-                                        reconnect ? "reconnecting" : "closing it", statusBar, again))
-                return;
+            for (Connection* session : sessions)
+                if (session && !SettleTransactionFirst(session, reconnect ? "Reconnect" : "Close Connection",
+                                                       reconnect ? "reconnecting" : "closing it", statusBar, again))
+                    return;
         }
-        if (id == ID_SCHEMA_SERVER_RECONNECT)
+        if (id == ID_SCHEMA_SERVER_CLOSE) {
+            CloseConnection(item, schemaTree, editNotebook, resultNotebook);
+            return;
+        }
+        if (!reconnect && !ConnectionIsFree(CatalogueConnectionOf(item, schemaTree, editNotebook))) {
+            TellConnectionBusy();
+            return;
+        }
+        if (reconnect)
             Reconnect(item, schemaTree, editNotebook, queryLog);
         else
             RefreshServer(item, schemaTree, editNotebook, dbChoice);
         return;
+    }
     default:
         // The ids no item carries.
         return;

@@ -260,6 +260,11 @@ int ServerIndexOf(wxTreeItemId item, wxTreeCtrl* tree)
     return index;
 }
 
+wxTreeItemId ServerNodeAt(wxTreeCtrl* tree, int index)
+{
+    return NthServerNode(tree, tree->GetRootItem(), index);
+}
+
 MYSQL* ConnectionOf(wxTreeItemId item, wxTreeCtrl* tree, EditNotebook* notebook)
 {
     return notebook->PageHandle(notebook->PageOfServer(ServerIndexOf(item, tree)));

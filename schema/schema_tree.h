@@ -48,6 +48,8 @@ void LoadGroupNode(Connection* connection, wxString db, int groupKind, wxTreeIte
 // The label of the child that stands for an answer still on its way.
 extern const char* const loadingLabel;
 int ServerIndexOf(wxTreeItemId item, wxTreeCtrl* tree);
+// The tree's node of the index-th connection; not ok when there is none.
+wxTreeItemId ServerNodeAt(wxTreeCtrl* tree, int index);
 MYSQL* ConnectionOf(wxTreeItemId item, wxTreeCtrl* tree, EditNotebook* notebook);
 // The session of the server node item's connection's current tab (where the
 // tree's commands run and show their results), null when it has none.

@@ -137,7 +137,7 @@ TEST_F(CellViewerTest, FollowsTheResultGridsOfARunToo)
     frame->RunOnCurrentPage("select doc, n from viewer_values; select 'x' as y", false);
     WaitForRuns();
     wxGrid* grid = nullptr;
-    ASSERT_TRUE(WaitUntil([&] { return (grid = frame->resultNotebook->GetGridStack()->GridAt(0)) != nullptr; }));
+    ASSERT_TRUE(WaitUntil([&] { return (grid = frame->CurrentResults()->GetGridStack()->GridAt(0)) != nullptr; }));
     Select(grid, 0, 0);
     EXPECT_EQ(Viewer()->Shape(), CellShape::Json);
     Select(grid, 0, 1);

@@ -76,7 +76,7 @@ protected:
         auto* dialog = new FindInDatabaseDialog(frame, frame->editNotebook->CurrentConnection()->Id(),
                                                 wxString::FromUTF8(TestServerParams().db));
         dialog->onOpen = [this](ConnectionId id, const wxString& db, const wxString& table, const wxString& filter) {
-            TableDataView::Open(frame->resultNotebook, ConnectionWithId(id), frame->queryLog, db, table, filter);
+            TableDataView::Open(frame->CurrentResults(), ConnectionWithId(id), frame->queryLog, db, table, filter);
         };
         dialog->Show();
         dialog->TextBox()->ChangeValue(text);
@@ -117,7 +117,7 @@ TEST_F(FindInDatabaseTest, FindsTheTextInTablesWithHostileNamesAndOpensTheRows)
     EXPECT_EQ(Lines(dialog), (std::vector<std::string>{"find `odd' -- t|co`l\"x|1"}));
 
     dialog->Open(0);
-    auto* view = dynamic_cast<TableDataView*>(frame->resultNotebook->GetCurrentPage());
+    auto* view = dynamic_cast<TableDataView*>(frame->CurrentResults()->GetCurrentPage());
     ASSERT_TRUE(view);
     ASSERT_TRUE(WaitUntil([view] { return !view->Loading(); }));
     EXPECT_EQ(view->TableName(), "find `odd' -- t");

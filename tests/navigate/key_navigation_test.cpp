@@ -79,11 +79,11 @@ protected:
     // Goes from the cell and waits for the page that opens; null when none does.
     TableDataView* Go(TableDataView* from, int row, const wxString& column)
     {
-        wxWindow* before = frame->resultNotebook->GetCurrentPage();
+        wxWindow* before = frame->CurrentResults()->GetCurrentPage();
         EXPECT_TRUE(Navigator()->GoToReferencedRow(from->Grid(), row, Column(from->Grid(), column)));
         EXPECT_TRUE(WaitUntil([this] { return !Navigator()->Working(); }, 20000));
         RunPendingEvents(20);
-        auto* view = dynamic_cast<TableDataView*>(frame->resultNotebook->GetCurrentPage());
+        auto* view = dynamic_cast<TableDataView*>(frame->CurrentResults()->GetCurrentPage());
         if (!view || view == before)
             return nullptr;
         EXPECT_TRUE(WaitUntil([view] { return !view->Loading(); }, 20000));
@@ -152,7 +152,7 @@ TEST_F(KeyNavigationTest, AMissingParentAndANullKeySaySoPlainly)
 {
     TableDataView* child = OpenData("nav_child", "id = 12");
     ASSERT_TRUE(child);
-    const std::size_t pages = frame->resultNotebook->GetPageCount();
+    const std::size_t pages = frame->CurrentResults()->GetPageCount();
     wxTEST_DIALOG(EXPECT_EQ(Go(child, 0, "parent_id"), nullptr),
                   ExpectBox("The referenced row is missing: " + wxString::FromUTF8(TestServerParams().db) +
                                 ".nav_parent has no row where `id` = '99'.",
@@ -162,7 +162,7 @@ TEST_F(KeyNavigationTest, AMissingParentAndANullKeySaySoPlainly)
                             wxID_OK));
     wxTEST_DIALOG(EXPECT_EQ(Go(child, 0, "id"), nullptr),
                   ExpectBox("The column id is part of no foreign key.", "Go to referenced row", wxID_OK));
-    EXPECT_EQ(frame->resultNotebook->GetPageCount(), pages);
+    EXPECT_EQ(frame->CurrentResults()->GetPageCount(), pages);
 }
 
 TEST_F(KeyNavigationTest, RowsReferencingARowAreCountedAndOpenedAndBackAndForwardWalkTheTrail)
@@ -188,7 +188,7 @@ TEST_F(KeyNavigationTest, RowsReferencingARowAreCountedAndOpenedAndBackAndForwar
     EXPECT_EQ(list->GetItemText(1, 2), "0");
     SaveScreenshot("rows_referencing");
     dialog->Open(0);
-    auto* children = dynamic_cast<TableDataView*>(frame->resultNotebook->GetCurrentPage());
+    auto* children = dynamic_cast<TableDataView*>(frame->CurrentResults()->GetCurrentPage());
     ASSERT_TRUE(children);
     ASSERT_TRUE(WaitUntil([children] { return !children->Loading(); }));
     EXPECT_EQ(children->FilterBox()->GetValue(), "`parent_id` = '1'");
@@ -200,20 +200,20 @@ TEST_F(KeyNavigationTest, RowsReferencingARowAreCountedAndOpenedAndBackAndForwar
     ASSERT_TRUE(pair);
     EXPECT_EQ(Navigator()->TrailLength(), 3u);
     Menu(ID_MENU_NAV_BACK);
-    EXPECT_EQ(frame->resultNotebook->GetCurrentPage(), children);
+    EXPECT_EQ(frame->CurrentResults()->GetCurrentPage(), children);
     Menu(ID_MENU_NAV_BACK);
-    EXPECT_EQ(frame->resultNotebook->GetCurrentPage(), parent);
+    EXPECT_EQ(frame->CurrentResults()->GetCurrentPage(), parent);
     EXPECT_FALSE(Navigator()->CanGoBack());
     Menu(ID_MENU_NAV_FORWARD);
     Menu(ID_MENU_NAV_FORWARD);
-    EXPECT_EQ(frame->resultNotebook->GetCurrentPage(), pair);
+    EXPECT_EQ(frame->CurrentResults()->GetCurrentPage(), pair);
     // A page closed on the way is opened again as it was.
     Menu(ID_MENU_NAV_BACK);
     children->ClosePage();
     RunPendingEvents(50);
     Menu(ID_MENU_NAV_FORWARD);
     Menu(ID_MENU_NAV_BACK);
-    auto* again = dynamic_cast<TableDataView*>(frame->resultNotebook->GetCurrentPage());
+    auto* again = dynamic_cast<TableDataView*>(frame->CurrentResults()->GetCurrentPage());
     ASSERT_TRUE(again);
     EXPECT_EQ(again->TableName(), "nav_child");
     EXPECT_EQ(again->FilterBox()->GetValue(), "`parent_id` = '1'");
@@ -224,7 +224,7 @@ TEST_F(KeyNavigationTest, AResultGridOfABaseTableMarksItsKeyColumnsAndFollowsThe
     frame->RunOnCurrentPage("select c.id, c.parent_id, c.id + 1 as computed from nav_child c where c.id = 11", false);
     WaitForRuns();
     wxGrid* grid = nullptr;
-    ASSERT_TRUE(WaitUntil([&] { return (grid = frame->resultNotebook->GetGridStack()->GridAt(0)) != nullptr; }));
+    ASSERT_TRUE(WaitUntil([&] { return (grid = frame->CurrentResults()->GetGridStack()->GridAt(0)) != nullptr; }));
     grid->SetGridCursor(0, 1);
     ASSERT_TRUE(WaitUntil([grid] { return grid->GetColLabelValue(1).Contains(wxString::FromUTF8("\xe2\x86\x97")); }))
         << grid->GetColLabelValue(1);
@@ -234,7 +234,7 @@ TEST_F(KeyNavigationTest, AResultGridOfABaseTableMarksItsKeyColumnsAndFollowsThe
                             wxID_OK));
     ASSERT_TRUE(Navigator()->GoToReferencedRow(grid, 0, 1));
     ASSERT_TRUE(WaitUntil([this] { return !Navigator()->Working(); }));
-    auto* parent = dynamic_cast<TableDataView*>(frame->resultNotebook->GetCurrentPage());
+    auto* parent = dynamic_cast<TableDataView*>(frame->CurrentResults()->GetCurrentPage());
     ASSERT_TRUE(parent);
     EXPECT_EQ(parent->TableName(), "nav_parent");
     EXPECT_EQ(parent->FilterBox()->GetValue(), "`id` = '1'");

@@ -42,7 +42,7 @@ protected:
     TableDataView* OpenData(const wxString& table, const wxString& filter = wxString(),
                             const wxString& db = wxString::FromUTF8(TestServerParams().db))
     {
-        TableDataView* view = TableDataView::Open(frame->resultNotebook, frame->editNotebook->CurrentConnection(),
+        TableDataView* view = TableDataView::Open(frame->CurrentResults(), frame->editNotebook->CurrentConnection(),
                                                   frame->queryLog, db, table, filter);
         EXPECT_TRUE(WaitUntil([view] { return !view->Loading(); }, 30000));
         RunPendingEvents(20);
