@@ -9,6 +9,7 @@
 #include "app/frame_history.h"
 #include "app/frame_pictures.h"
 #include "app/frame_sql_file.h"
+#include "app/frame_workspace.h"
 #include "app/task_bar_icon.h"
 #include "connect/link_notice.h"
 #include "db/db_session.h"
@@ -43,7 +44,9 @@ Orrery::Orrery(wxWindow* parent, DbSession* dbSession, wxWindowID id, const wxSt
                                 wxDefaultValidator, "treeCtrl");
     editNotebook = new EditNotebook(this, ID_EDIT_NOTEBOOK, wxDefaultPosition, wxSize(wxDefaultCoord, 600));
     // The facts go with the handle (an SSH tunnel among them ends with the page).
-    editNotebook->AddEditPage(dbSession->handle, std::move(dbSession->facts), dbSession->name);
+    // Without a handle (the workspace is reopened instead) there is no first page.
+    if (dbSession->handle)
+        editNotebook->AddEditPage(dbSession->handle, std::move(dbSession->facts), dbSession->name);
     FillServerNode(editNotebook->PageConnection(0), schemaTree, editNotebook, dbSession->name, dbChoice,
                    true, 0);
 
@@ -98,6 +101,7 @@ Orrery::Orrery(wxWindow* parent, DbSession* dbSession, wxWindowID id, const wxSt
 
 Orrery::~Orrery()
 {
+    workspace.reset();
     auiManager.UnInit();
     delete trayIcon;
 }

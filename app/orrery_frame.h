@@ -13,6 +13,7 @@
 struct DbSession;
 class Edit;
 class EditNotebook;
+class FrameWorkspace;
 class HistoryPane;
 class HistoryRecorder;
 class MyTaskBarIcon;
@@ -71,6 +72,9 @@ public:
     HistoryPane* historyPane = nullptr;
     // Joined when the frame goes (entries queued by then are written first).
     std::unique_ptr<HistoryRecorder> historyRecorder;
+    // The tabs kept for the next start; ended first when the frame goes,
+    // while the pages are all there.
+    std::unique_ptr<FrameWorkspace> workspace;
 
 private:
     // An editor's request for a run (RunRequestEvent).

@@ -68,6 +68,17 @@ void EditNotebook::AddEditPage(std::unique_ptr<Connection> connection, const wxS
     pageDbIndex.push_back(-1);
 }
 
+bool EditNotebook::AttachConnection(int index, MYSQL* handle, LinkFacts facts)
+{
+    if (!handle)
+        return false;
+    auto connection = std::make_unique<Connection>(handle, std::move(facts));
+    if (index < 0 || index >= static_cast<int>(pageHandles.size()) || pageHandles[index])
+        return false;
+    pageHandles[index] = std::move(connection);
+    return true;
+}
+
 void EditNotebook::DeleteEditPage(int index)
 {
     if (index < 0 || index >= static_cast<int>(GetPageCount()))

@@ -29,6 +29,10 @@ public:
     void AddEditPage(MYSQL* handle, const wxString& caption);
     void AddEditPage(MYSQL* handle, LinkFacts facts, const wxString& caption);
     ~EditNotebook() override;
+    // Gives a page that has no connection (one reopened from the workspace
+    // while its server was being reached) the connected handle; false, with
+    // the handle closed, when the page has one already or is not there.
+    bool AttachConnection(int index, MYSQL* handle, LinkFacts facts);
     void DeleteEditPage(int index);
     void SetPageDatabases(const wxString& list, bool append, int index);
     wxString GetPageDatabases(int index) const;

@@ -1,0 +1,497 @@
+#include "app/frame_workspace.h"
+
+#include <algorithm>
+
+#include <wx/choice.h>
+#include <wx/filename.h>
+#include <wx/msgdlg.h>
+#include <wx/statusbr.h>
+#include <wx/textdlg.h>
+#include <wx/treectrl.h>
+
+#include "app/orrery_frame.h"
+#include "connect/link_notice.h"
+#include "connect/profile_file.h"
+#include "db/active_conv.h"
+#include "db/connect_server.h"
+#include "db/connection.h"
+#include "editor/edit.h"
+#include "editor/edit_notebook.h"
+#include "schema/schema_tree.h"
+#include "workspace/workspace_file.h"
+#include "workspace/workspace_keeper.h"
+#include "workspace/workspace_writer.h"
+
+namespace {
+
+wxString FromBytes(const std::string& bytes)
+{
+    return wxString::FromUTF8(bytes.c_str(), bytes.size());
+}
+
+void AppendToLog(Edit* queryLog, const wxString& line)
+{
+    if (!queryLog)
+        return;
+    const bool readOnly = queryLog->GetReadOnly();
+    queryLog->SetReadOnly(false);
+    queryLog->AppendText(line + "\n");
+    queryLog->SetReadOnly(readOnly);
+}
+
+wxTreeItemId NthServerItem(wxTreeCtrl* tree, int index)
+{
+    const wxTreeItemId root = tree->GetRootItem();
+    if (!root.IsOk() || index < 0)
+        return wxTreeItemId();
+    wxTreeItemIdValue cookie;
+    wxTreeItemId item = tree->GetFirstChild(root, cookie);
+    for (int i = 0; item.IsOk() && i < index; ++i)
+        item = tree->GetNextChild(root, cookie);
+    return item;
+}
+
+// The profiles of the profile file, read through a list nobody sees.
+ProfileList ReadProfiles(wxWindow* parent)
+{
+    ProfileList profiles;
+    auto* hidden = new wxChoice(parent, wxID_ANY);
+    hidden->Hide();
+    LoadProfiles(hidden, profiles);
+    hidden->Destroy();
+    return profiles;
+}
+
+const ConnProfile* FindProfile(const ProfileList& profiles, const std::string& name)
+{
+    for (const auto& profile : profiles)
+        if (profile->name.utf8_string() == name)
+            return profile.get();
+    return nullptr;
+}
+
+ConnectParams ParamsOfProfile(const ConnProfile& profile)
+{
+    ConnectParams params = TypedConnectParams(profile.ip, profile.user, profile.pwd, profile.db, profile.port,
+                                              profile.tls, profile.tlsCa);
+    params.ssh = SshTargetOf(profile.ssh);
+    return params;
+}
+
+TabLink LinkOfParams(const ConnectParams& params)
+{
+    TabLink link;
+    link.host = params.host;
+    link.port = params.port;
+    link.user = params.user;
+    link.database = params.database;
+    link.tlsMode = params.tlsMode;
+    link.tlsCa = params.tlsCa;
+    link.sshDestination = params.ssh.destination;
+    link.sshJump = params.ssh.jumpHosts;
+    link.sshIdentity = params.ssh.identityFile;
+    link.settings = params.settings;
+    return link;
+}
+
+ConnectParams ParamsOfLink(const TabLink& link)
+{
+    ConnectParams params;
+    params.host = link.host;
+    params.port = link.port;
+    params.user = link.user;
+    params.database = link.database;
+    params.tlsMode = link.tlsMode;
+    params.tlsCa = link.tlsCa;
+    params.ssh.destination = link.sshDestination;
+    params.ssh.jumpHosts = link.sshJump;
+    params.ssh.identityFile = link.sshIdentity;
+    return params;
+}
+
+wxString LinkName(const TabLink& link)
+{
+    wxString name = FromBytes(link.user) + "@" + FromBytes(link.host);
+    if (link.port)
+        name += wxString::Format(":%u", link.port);
+    if (!link.sshDestination.empty())
+        name += " via " + FromBytes(link.sshDestination);
+    return name;
+}
+
+}  // namespace
+
+FrameWorkspace::FrameWorkspace(Orrery* frame, HeldWorkspace own, std::vector<HeldWorkspace> retire)
+    : frame(frame)
+{
+    keeper = std::make_unique<WorkspaceKeeper>(
+        frame->editNotebook, std::make_unique<WorkspaceWriter>(std::move(own), std::move(retire)),
+        [this](int page, TabState& state) { DescribePage(page, state); });
+}
+
+FrameWorkspace::~FrameWorkspace()
+{
+    retryTimer.Stop();
+    // The keeper's last look needs the waiting pages' links.
+    keeper.reset();
+    lookup.Cancel();
+    waiting.clear();
+}
+
+TabLink FrameWorkspace::LinkOfConnection(ConnectionId id, const wxString& caption)
+{
+    auto found = links.find(id);
+    if (found != links.end())
+        return found->second;
+    const Connection* connection = ConnectionWithId(id);
+    TabLink link;
+    if (!connection)
+        return link;
+    link = LinkOfParams(connection->Params());
+    link.group = static_cast<long long>(id);
+    // The connection dialog names a connection after the profile it was
+    // opened from; a typed connection whose name happens to be a profile's
+    // is that profile's only when it goes to the same server as that user.
+    const ProfileList profiles = ReadProfiles(frame);
+    if (const ConnProfile* profile = FindProfile(profiles, caption.utf8_string())) {
+        TabLink ofProfile = LinkOfParams(ParamsOfProfile(*profile));
+        if (ofProfile.SameServer(link))
+            link.profile = caption.utf8_string();
+    }
+    links[id] = link;
+    return link;
+}
+
+void FrameWorkspace::DescribePage(int page, TabState& state)
+{
+    EditNotebook* notebook = frame->editNotebook;
+    if (const Connection* connection = notebook->PageConnection(page)) {
+        state.link = LinkOfConnection(connection->Id(), notebook->GetPageText(static_cast<std::size_t>(page)));
+        state.currentDatabase = connection->CurrentDatabase();
+        return;
+    }
+    for (const auto& item : waiting)
+        if (PageOf(*item) == page) {
+            state.link = item->saved.link;
+            state.currentDatabase = item->saved.currentDatabase;
+            return;
+        }
+}
+
+int FrameWorkspace::PageOf(const Waiting& item) const
+{
+    if (!item.editor)
+        return -1;
+    const std::vector<Edit*> editors = frame->editNotebook->GetPageEditors();
+    const auto found = std::find(editors.begin(), editors.end(), item.editor.get());
+    return found == editors.end() ? -1 : static_cast<int>(found - editors.begin());
+}
+
+int FrameWorkspace::WaitingPages() const
+{
+    return static_cast<int>(std::count_if(waiting.begin(), waiting.end(),
+                                          [this](const auto& item) { return PageOf(*item) >= 0; }));
+}
+
+wxString FrameWorkspace::WhyWaiting(int page) const
+{
+    for (const auto& item : waiting)
+        if (PageOf(*item) == page)
+            return item->why;
+    return wxString();
+}
+
+void FrameWorkspace::Reopen(std::vector<TabState> tabs)
+{
+    EditNotebook* notebook = frame->editNotebook;
+    wxTreeCtrl* tree = frame->schemaTree;
+    for (TabState& tab : tabs) {
+        const wxString caption = FromBytes(tab.caption);
+        notebook->AddEditPage(static_cast<MYSQL*>(nullptr), caption);
+        Edit* editor = notebook->GetPageEditors().back();
+        editor->ClearAll();
+        editor->AddTextRaw(tab.text.data(), static_cast<int>(tab.text.size()));
+        editor->EmptyUndoBuffer();
+        if (!tab.modified)
+            editor->SetSavePoint();
+        editor->fileName = FromBytes(tab.filePath);
+        if (!tab.filePath.empty())
+            editor->ApplyLanguage(Edit::LanguageForFile(wxFileName(editor->fileName).GetFullName()));
+        const int length = editor->GetLength();
+        editor->SetSelection(std::clamp(tab.anchor, 0, length), std::clamp(tab.caret, 0, length));
+        editor->SetFirstVisibleLine(std::max(0, tab.firstLine));
+        editor->SetXOffset(std::max(0, tab.xOffset));
+
+        // The n-th server node stands for the n-th page: the page has its
+        // node (and database list) before it has a connection.
+        if (!tree->GetRootItem().IsOk())
+            tree->AddRoot(caption, KindServer);
+        tree->AppendItem(tree->GetRootItem(), caption, KindServer);
+        notebook->SetPageDatabases(wxString(), true, static_cast<int>(notebook->GetPageCount()) - 1);
+
+        auto item = std::make_unique<Waiting>();
+        item->editor = editor;
+        tab.text = std::string();
+        item->saved = std::move(tab);
+        item->why = "connecting...";
+        ShowWaiting(*item);
+        waiting.push_back(std::move(item));
+    }
+    if (notebook->GetPageCount() > 0 && notebook->GetSelection() < 0)
+        notebook->SetSelection(0);
+    // Once the window shows: a password may have to be asked for.
+    CallAfter([this] { PrepareNext(); });
+}
+
+void FrameWorkspace::PrepareNext()
+{
+    if (preparing)
+        return;
+    Waiting* next = nullptr;
+    for (const auto& item : waiting)
+        if (!item->asked && PageOf(*item) >= 0) {
+            next = item.get();
+            break;
+        }
+    if (!next)
+        return;
+    const long long group = next->saved.link.group;
+    const TabLink link = next->saved.link;
+    ConnectParams params;
+    bool fromProfile = false;
+    std::string profilePassword;
+    if (!link.profile.empty()) {
+        const ProfileList profiles = ReadProfiles(frame);
+        const ConnProfile* profile = FindProfile(profiles, link.profile);
+        if (!profile) {
+            for (const auto& item : waiting)
+                if (item->saved.link.group == group)
+                    item->asked = true;
+            GiveUp(group, "The saved profile \"" + FromBytes(link.profile) + "\" is not there any more.");
+            CallAfter([this] { PrepareNext(); });
+            return;
+        }
+        params = ParamsOfProfile(*profile);
+        profilePassword = params.password;
+        fromProfile = true;
+    } else {
+        params = ParamsOfLink(link);
+    }
+    params.settings = link.settings;
+    for (const auto& item : waiting)
+        if (item->saved.link.group == group) {
+            item->asked = true;
+            item->params = params;
+        }
+    if (fromProfile && !profilePassword.empty()) {
+        PasswordKnown(group, profilePassword);
+        return;
+    }
+    if (fromProfile) {
+        preparing = true;
+        lookup.Start(FromBytes(link.profile), [this, group](LookupResult result, const wxString& password) {
+            preparing = false;
+            if (result == LookupResult::Found)
+                PasswordKnown(group, std::string(password.mb_str(wxConvLibc)));
+            else
+                AskPassword(group);
+        });
+        return;
+    }
+    AskPassword(group);
+}
+
+void FrameWorkspace::AskPassword(long long group)
+{
+    const Waiting* first = nullptr;
+    for (const auto& item : waiting)
+        if (item->saved.link.group == group && PageOf(*item) >= 0) {
+            first = item.get();
+            break;
+        }
+    if (!first) {
+        CallAfter([this] { PrepareNext(); });
+        return;
+    }
+    const TabLink& link = first->saved.link;
+    const wxString who = link.profile.empty() ? LinkName(link)
+                                              : "the saved profile \"" + FromBytes(link.profile) + "\" (" +
+                                                    LinkName(link) + ")";
+    wxPasswordEntryDialog dialog(frame, "The password of " + who + ", for the tab \"" +
+                                            FromBytes(first->saved.caption) + "\" being reopened:",
+                                 "Reopen workspace");
+    if (dialog.ShowModal() == wxID_OK)
+        PasswordKnown(group, std::string(dialog.GetValue().mb_str(wxConvLibc)));
+    else {
+        GiveUp(group, "No password was given.");
+        CallAfter([this] { PrepareNext(); });
+    }
+}
+
+void FrameWorkspace::PasswordKnown(long long group, const std::string& password)
+{
+    std::vector<Waiting*> group_;
+    for (const auto& item : waiting)
+        if (item->saved.link.group == group)
+            group_.push_back(item.get());
+    for (Waiting* item : group_) {
+        item->params.password = password;
+        item->ready = true;
+        Connect(*item);
+    }
+    CallAfter([this] { PrepareNext(); });
+}
+
+void FrameWorkspace::GiveUp(long long group, const wxString& why)
+{
+    for (const auto& item : waiting)
+        if (item->saved.link.group == group) {
+            item->why = why;
+            item->retry = false;
+            ShowWaiting(*item);
+        }
+}
+
+void FrameWorkspace::Connect(Waiting& item)
+{
+    if (item.attempt || PageOf(item) < 0)
+        return;
+    ConnectParams params = item.params;
+    // The session's database as the tab had it.
+    if (!item.saved.currentDatabase.empty())
+        params.database = item.saved.currentDatabase;
+    Waiting* target = &item;
+    item.attempt = std::make_unique<ConnectAttempt>(*this, std::move(params), [this, target](ConnectOutcome& outcome) {
+        Connected(*target, outcome);
+    });
+}
+
+void FrameWorkspace::Connected(Waiting& item, ConnectOutcome& outcome)
+{
+    item.attempt.reset();
+    EditNotebook* notebook = frame->editNotebook;
+    const int page = PageOf(item);
+    if (!outcome.handle) {
+        const wxString error = outcome.error;
+        // A database dropped since: the connection's own default instead.
+        if (error.Contains("Unknown database") && item.saved.currentDatabase != item.params.database) {
+            item.saved.currentDatabase = item.params.database;
+            Connect(item);
+            return;
+        }
+        item.why = error;
+        // A refused login stays refused; a server that did not answer may
+        // answer later.
+        item.retry = !error.Contains("Access denied");
+        ShowWaiting(item);
+        if (item.retry && !retryTimer.IsRunning())
+            retryTimer.Start(retryMilliseconds);
+        return;
+    }
+    MYSQL* handle = outcome.handle;
+    outcome.handle = nullptr;
+    if (!notebook->AttachConnection(page, handle, std::move(outcome.facts)))
+        return;
+    Connection* connection = notebook->PageConnection(page);
+    const wxString caption = notebook->GetPageText(static_cast<std::size_t>(page));
+    notebook->SetPageToolTip(static_cast<std::size_t>(page), wxString());
+    const wxTreeItemId node = NthServerItem(frame->schemaTree, page);
+    if (node.IsOk())
+        frame->schemaTree->SetItemText(node, connection->Tunnel()
+                                                 ? caption + " via " + FromBytes(connection->Tunnel()->Target().destination)
+                                                 : caption);
+    AppendToLog(frame->queryLog, "# " + caption + ": connected to " + FromBytes(connection->HostShown()));
+    NoteUnencryptedLink(connection, frame->queryLog);
+    FillServerNode(connection, frame->schemaTree, notebook, caption, frame->dbChoice, false, page);
+    if (page == notebook->GetSelection())
+        ShowConnectionStatus(connection, frame->statusBar);
+    // Done with: its link is the connection's now.
+    waiting.erase(std::remove_if(waiting.begin(), waiting.end(), [&item](const auto& entry) { return entry.get() == &item; }),
+                  waiting.end());
+}
+
+void FrameWorkspace::ShowWaiting(Waiting& item)
+{
+    const int page = PageOf(item);
+    const wxString caption = FromBytes(item.saved.caption);
+    const wxString state = item.why == "connecting..." ? wxString("connecting...")
+                                                      : "not connected: " + item.why.BeforeFirst('\n');
+    if (page >= 0) {
+        frame->editNotebook->SetPageToolTip(static_cast<std::size_t>(page), caption + ": " + state);
+        const wxTreeItemId node = NthServerItem(frame->schemaTree, page);
+        if (node.IsOk())
+            frame->schemaTree->SetItemText(node, caption + " (" + state + ")");
+    }
+    if (item.why != "connecting...")
+        AppendToLog(frame->queryLog, "# " + caption + ": " + state +
+                                         (item.retry ? " (tried again every 10 seconds)" : ""));
+}
+
+void FrameWorkspace::RetryWaiting()
+{
+    bool any = false;
+    for (const auto& item : waiting)
+        if (item->retry && item->ready && PageOf(*item) >= 0) {
+            any = true;
+            if (!item->attempt)
+                Connect(*item);
+        }
+    if (!any)
+        retryTimer.Stop();
+}
+
+std::vector<TabState> OfferWorkspaces(wxWindow* parent, const std::string& folder,
+                                      std::vector<HeldWorkspace>& retire)
+{
+    std::vector<TabState> tabs;
+    FreeWorkspaces found = TakeFreeWorkspaces(folder);
+    for (const std::string& note : found.damaged)
+        wxMessageBox("A workspace file could not be read, so Orrery starts without it.\n\n" +
+                         wxString::FromUTF8(note),
+                     "Workspace", wxOK | wxICON_WARNING | wxCENTRE, parent);
+    if (found.files.empty())
+        return tabs;
+    wxMessageDialog question(parent,
+                             wxString::Format(found.tabCount == 1 ? "Orrery was last closed with %d tab open. Reopen it?"
+                                                                  : "Orrery was last closed with %d tabs open. Reopen them?",
+                                              found.tabCount),
+                             "Workspace", wxYES_NO | wxCANCEL | wxYES_DEFAULT | wxICON_QUESTION | wxCENTRE);
+    question.SetYesNoCancelLabels("Reopen", "Discard", "Not Now");
+    const int answer = question.ShowModal();
+    if (answer == wxID_NO) {
+        for (HeldWorkspace& file : found.files)
+            file.Remove();
+        return tabs;
+    }
+    if (answer != wxID_YES)
+        return tabs;
+    long long fileIndex = 0;
+    for (HeldWorkspace& file : found.files) {
+        ++fileIndex;
+        std::vector<TabState> ofFile;
+        std::string why;
+        if (!ReadWorkspaceTabs(file.Path(), ofFile, &why)) {
+            // Held on: it is neither reopened nor deleted.
+            wxMessageBox("A workspace file could not be read, so its tabs are not reopened.\n\n" +
+                             wxString::FromUTF8(why),
+                         "Workspace", wxOK | wxICON_WARNING | wxCENTRE, parent);
+            continue;
+        }
+        // Groups are a file's own: those of two files never meet.
+        for (TabState& tab : ofFile) {
+            tab.link.group = -(fileIndex << 40) - (tab.link.group & ((1LL << 40) - 1));
+            tabs.push_back(std::move(tab));
+        }
+        retire.push_back(std::move(file));
+    }
+    return tabs;
+}
+
+void StartFrameWorkspace(Orrery* frame, const std::string& folder, std::vector<HeldWorkspace> retire)
+{
+    std::string why;
+    HeldWorkspace own = MakeOwnWorkspace(folder, &why);
+    if (!own.Held())
+        AppendToLog(frame->queryLog, "# The tabs are not kept for the next start: " + wxString::FromUTF8(why));
+    frame->workspace = std::make_unique<FrameWorkspace>(frame, std::move(own), std::move(retire));
+}
