@@ -119,6 +119,13 @@ wxString LinkName(const TabLink& link)
     return name;
 }
 
+// Tabs asked one password for: the same saved profile, or the same typed
+// server and user.
+bool SameLogin(const TabLink& a, const TabLink& b)
+{
+    return a.profile == b.profile && (!a.profile.empty() || a.SameServer(b));
+}
+
 }  // namespace
 
 FrameWorkspace::FrameWorkspace(Orrery* frame, HeldWorkspace own, std::vector<HeldWorkspace> retire)
@@ -193,6 +200,16 @@ int FrameWorkspace::WaitingPages() const
                                           [this](const auto& item) { return PageOf(*item) >= 0; }));
 }
 
+bool FrameWorkspace::Settled() const
+{
+    if (preparing)
+        return false;
+    for (const auto& item : waiting)
+        if (PageOf(*item) >= 0 && (item->attempt || !item->asked))
+            return false;
+    return true;
+}
+
 wxString FrameWorkspace::WhyWaiting(int page) const
 {
     for (const auto& item : waiting)
@@ -255,8 +272,8 @@ void FrameWorkspace::PrepareNext()
         }
     if (!next)
         return;
-    const long long group = next->saved.link.group;
     const TabLink link = next->saved.link;
+    const TabLink& login = link;
     ConnectParams params;
     bool fromProfile = false;
     std::string profilePassword;
@@ -265,9 +282,9 @@ void FrameWorkspace::PrepareNext()
         const ConnProfile* profile = FindProfile(profiles, link.profile);
         if (!profile) {
             for (const auto& item : waiting)
-                if (item->saved.link.group == group)
+                if (SameLogin(item->saved.link, login))
                     item->asked = true;
-            GiveUp(group, "The saved profile \"" + FromBytes(link.profile) + "\" is not there any more.");
+            GiveUp(login, "The saved profile \"" + FromBytes(link.profile) + "\" is not there any more.");
             CallAfter([this] { PrepareNext(); });
             return;
         }
@@ -279,33 +296,33 @@ void FrameWorkspace::PrepareNext()
     }
     params.settings = link.settings;
     for (const auto& item : waiting)
-        if (item->saved.link.group == group) {
+        if (SameLogin(item->saved.link, login)) {
             item->asked = true;
             item->params = params;
         }
     if (fromProfile && !profilePassword.empty()) {
-        PasswordKnown(group, profilePassword);
+        PasswordKnown(login, profilePassword);
         return;
     }
     if (fromProfile) {
         preparing = true;
-        lookup.Start(FromBytes(link.profile), [this, group](LookupResult result, const wxString& password) {
+        lookup.Start(FromBytes(link.profile), [this, link](LookupResult result, const wxString& password) {
             preparing = false;
             if (result == LookupResult::Found)
-                PasswordKnown(group, std::string(password.mb_str(wxConvLibc)));
+                PasswordKnown(link, std::string(password.mb_str(wxConvLibc)));
             else
-                AskPassword(group);
+                AskPassword(link);
         });
         return;
     }
-    AskPassword(group);
+    AskPassword(link);
 }
 
-void FrameWorkspace::AskPassword(long long group)
+void FrameWorkspace::AskPassword(const TabLink& login)
 {
     const Waiting* first = nullptr;
     for (const auto& item : waiting)
-        if (item->saved.link.group == group && PageOf(*item) >= 0) {
+        if (SameLogin(item->saved.link, login) && PageOf(*item) >= 0) {
             first = item.get();
             break;
         }
@@ -321,20 +338,20 @@ void FrameWorkspace::AskPassword(long long group)
                                             FromBytes(first->saved.caption) + "\" being reopened:",
                                  "Reopen workspace");
     if (dialog.ShowModal() == wxID_OK)
-        PasswordKnown(group, std::string(dialog.GetValue().mb_str(wxConvLibc)));
+        PasswordKnown(login, std::string(dialog.GetValue().mb_str(wxConvLibc)));
     else {
-        GiveUp(group, "No password was given.");
+        GiveUp(login, "No password was given.");
         CallAfter([this] { PrepareNext(); });
     }
 }
 
-void FrameWorkspace::PasswordKnown(long long group, const std::string& password)
+void FrameWorkspace::PasswordKnown(const TabLink& login, const std::string& password)
 {
-    std::vector<Waiting*> group_;
+    std::vector<Waiting*> sharing;
     for (const auto& item : waiting)
-        if (item->saved.link.group == group)
-            group_.push_back(item.get());
-    for (Waiting* item : group_) {
+        if (SameLogin(item->saved.link, login) && !item->ready)
+            sharing.push_back(item.get());
+    for (Waiting* item : sharing) {
         item->params.password = password;
         item->ready = true;
         Connect(*item);
@@ -342,10 +359,10 @@ void FrameWorkspace::PasswordKnown(long long group, const std::string& password)
     CallAfter([this] { PrepareNext(); });
 }
 
-void FrameWorkspace::GiveUp(long long group, const wxString& why)
+void FrameWorkspace::GiveUp(const TabLink& login, const wxString& why)
 {
     for (const auto& item : waiting)
-        if (item->saved.link.group == group) {
+        if (SameLogin(item->saved.link, login)) {
             item->why = why;
             item->retry = false;
             ShowWaiting(*item);
@@ -427,7 +444,7 @@ void FrameWorkspace::ShowWaiting(Waiting& item)
                                          (item.retry ? " (tried again every 10 seconds)" : ""));
 }
 
-void FrameWorkspace::RetryWaiting()
+void FrameWorkspace::ReconnectWaiting()
 {
     bool any = false;
     for (const auto& item : waiting)

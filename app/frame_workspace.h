@@ -38,6 +38,13 @@ public:
     // every few seconds.
     void Reopen(std::vector<TabState> tabs);
 
+    // Tries again to connect the pages whose server did not answer (the
+    // timer does it every few seconds).
+    void ReconnectWaiting();
+
+    // No password is being looked for or asked for and no connect is in
+    // flight: every reopened page is connected or says why not.
+    bool Settled() const;
     // Pages still waiting for their connection, and why (tests).
     int WaitingPages() const;
     wxString WhyWaiting(int page) const;
@@ -59,7 +66,7 @@ private:
     class RetryTimer : public wxTimer {
     public:
         explicit RetryTimer(FrameWorkspace* owner) : owner(owner) {}
-        void Notify() override { owner->RetryWaiting(); }
+        void Notify() override { owner->ReconnectWaiting(); }
 
     private:
         FrameWorkspace* owner;
@@ -69,13 +76,13 @@ private:
     TabLink LinkOfConnection(ConnectionId id, const wxString& caption);
     int PageOf(const Waiting& waiting) const;
     void PrepareNext();
-    void PasswordKnown(long long group, const std::string& password);
-    void AskPassword(long long group);
-    void GiveUp(long long group, const wxString& why);
+    // For every waiting tab of the same login (profile, or server and user).
+    void PasswordKnown(const TabLink& login, const std::string& password);
+    void AskPassword(const TabLink& login);
+    void GiveUp(const TabLink& login, const wxString& why);
     void Connect(Waiting& waiting);
     void Connected(Waiting& waiting, ConnectOutcome& outcome);
     void ShowWaiting(Waiting& waiting);
-    void RetryWaiting();
 
     Orrery* frame;
     std::unique_ptr<WorkspaceKeeper> keeper;

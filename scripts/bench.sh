@@ -19,6 +19,9 @@
 #        scripts/bench.sh data [--pairs N] [apply-10k open-1m]
 #                                 the data page: Apply of 10,000 rows against mariadb,
 #                                 the first rows of a 1,000,000-row table
+#        scripts/bench.sh workspace [--pairs N] [--chars N] [typing startup]
+#                                 typing while the workspace is written, start-up
+#                                 with a workspace of 20 tabs of 1 MB
 # ORRERY_BENCH_PROGRAM=PATH runs the start-up cases with another build of the
 # program (an older one, to compare).
 set -euo pipefail
@@ -43,6 +46,9 @@ elif [ "${1:-}" = ssh ]; then
     shift
 elif [ "${1:-}" = data ]; then
     target=data_bench
+    shift
+elif [ "${1:-}" = workspace ]; then
+    target=workspace_bench
     shift
 fi
 
