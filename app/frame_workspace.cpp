@@ -444,16 +444,29 @@ void FrameWorkspace::ShowWaiting(Waiting& item)
                                          (item.retry ? " (tried again every 10 seconds)" : ""));
 }
 
-void FrameWorkspace::ReconnectWaiting()
+void FrameWorkspace::ReconnectWaiting(bool askAgain)
 {
     bool any = false;
-    for (const auto& item : waiting)
-        if (item->retry && item->ready && PageOf(*item) >= 0) {
-            any = true;
-            if (!item->attempt)
+    for (const auto& item : waiting) {
+        if (PageOf(*item) < 0 || item->attempt)
+            continue;
+        if (item->ready && (item->retry || !askAgain)) {
+            if (item->retry) {
+                any = true;
                 Connect(*item);
+            }
+        } else if (askAgain) {
+            // A refused or missing password, or a profile that was gone: the
+            // user's Reconnect looks and asks again.
+            item->asked = false;
+            item->ready = false;
+            item->why = "connecting...";
+            ShowWaiting(*item);
         }
-    if (!any)
+    }
+    if (askAgain)
+        CallAfter([this] { PrepareNext(); });
+    if (!any && !askAgain)
         retryTimer.Stop();
 }
 

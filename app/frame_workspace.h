@@ -39,8 +39,10 @@ public:
     void Reopen(std::vector<TabState> tabs);
 
     // Tries again to connect the pages whose server did not answer (the
-    // timer does it every few seconds).
-    void ReconnectWaiting();
+    // timer does it every few seconds); askAgain (the user's Reconnect) also
+    // looks for and asks for passwords again where they were missing or
+    // refused.
+    void ReconnectWaiting(bool askAgain = false);
 
     // No password is being looked for or asked for and no connect is in
     // flight: every reopened page is connected or says why not.

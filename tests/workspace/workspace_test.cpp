@@ -49,6 +49,7 @@
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_server.h"
 #include "tests/support/wx_print.h"
+#include "ui/window_ids.h"
 #include "workspace/workspace_file.h"
 #include "workspace/workspace_folder.h"
 #include "workspace/workspace_keeper.h"
@@ -646,8 +647,10 @@ TEST_F(WorkspaceTest, UnreachableServerTabComesBackUnconnectedAndConnectsLater)
     EXPECT_EQ(kept[0].link.port, port);
     EXPECT_EQ(kept[0].text, text);
 
+    // The server answers; the user's Reconnect on the tab's server node.
     PortForward forward(port, TestServerParams().port);
-    frame->workspace->ReconnectWaiting();
+    frame->schemaTree->SelectItem(node);
+    frame->ProcessCommand(ID_SCHEMA_SERVER_RECONNECT);
     ASSERT_TRUE(WaitUntil([notebook] { return notebook->PageConnection(0) != nullptr; }, 20000))
         << frame->workspace->WhyWaiting(0);
     EXPECT_EQ(frame->workspace->WaitingPages(), 0);
