@@ -331,11 +331,17 @@ void FrameWorkspace::AskPassword(const TabLink& login)
         return;
     }
     const TabLink& link = first->saved.link;
+    int sharing = 0;
+    for (const auto& item : waiting)
+        if (SameLogin(item->saved.link, login) && !item->ready && PageOf(*item) >= 0)
+            ++sharing;
+    const wxString tabs = sharing > 1 ? wxString::Format("the tab \"%s\" and %d more", FromBytes(first->saved.caption),
+                                                          sharing - 1)
+                                      : "the tab \"" + FromBytes(first->saved.caption) + "\"";
     const wxString who = link.profile.empty() ? LinkName(link)
                                               : "the saved profile \"" + FromBytes(link.profile) + "\" (" +
                                                     LinkName(link) + ")";
-    wxPasswordEntryDialog dialog(frame, "The password of " + who + ", for the tab \"" +
-                                            FromBytes(first->saved.caption) + "\" being reopened:",
+    wxPasswordEntryDialog dialog(frame, "The password of " + who + ", for " + tabs + " being reopened:",
                                  "Reopen workspace");
     if (dialog.ShowModal() == wxID_OK)
         PasswordKnown(login, std::string(dialog.GetValue().mb_str(wxConvLibc)));
@@ -439,9 +445,12 @@ void FrameWorkspace::ShowWaiting(Waiting& item)
         if (node.IsOk())
             frame->schemaTree->SetItemText(node, caption + " (" + state + ")");
     }
-    if (item.why != "connecting...")
+    // Once per reason, not at every try.
+    if (item.why != "connecting..." && item.why != item.logged) {
+        item.logged = item.why;
         AppendToLog(frame->queryLog, "# " + caption + ": " + state +
                                          (item.retry ? " (tried again every 10 seconds)" : ""));
+    }
 }
 
 void FrameWorkspace::ReconnectWaiting(bool askAgain)

@@ -63,6 +63,7 @@ private:
         bool retry = false;     // tried again on the timer
         bool asked = false;     // the password was looked for
         wxString why;
+        wxString logged;  // the reason the query log last gave
         std::unique_ptr<ConnectAttempt> attempt;
     };
     class RetryTimer : public wxTimer {

@@ -483,6 +483,12 @@ TEST_P(WorkspaceEndTest, TabsComeBackByteForByteWithCaretAndSelection)
     frame->workspace->Keeper()->TakeChanges();
     ASSERT_TRUE(frame->workspace->Keeper()->Writer().WaitWritten(5000));
     EXPECT_TRUE(FilesIn(Folder(state)).empty());
+    // The folder and the file are the user's alone.
+    struct stat info;
+    ASSERT_EQ(::stat(Folder(again).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    ASSERT_EQ(::stat(frame->workspace->Keeper()->Writer().Path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
     SaveScreenshot("workspace-reopened-" + std::string(end.name));
 }
 
