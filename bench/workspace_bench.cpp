@@ -58,19 +58,6 @@ std::string SqlText(std::size_t size, int seed)
     return text;
 }
 
-class GapTimer : public wxTimer {
-public:
-    void Notify() override
-    {
-        const double now = Now();
-        if (last > 0)
-            maxGap = std::max(maxGap, now - last);
-        last = now;
-    }
-    double last = 0;
-    double maxGap = 0;
-};
-
 class TypingTimer : public wxTimer {
 public:
     TypingTimer(int chars, wxEventLoopBase* loop) : chars(chars), loop(loop) {}

@@ -4,6 +4,8 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include "history/sqlite_statement.h"
+
 namespace {
 
 // PRAGMA user_version of the files this program writes; a file of a later
@@ -32,13 +34,7 @@ const char* const stateColumns =
     " one_session, link_group";
 constexpr int stateColumnCount = 27;
 
-struct Statement {
-    sqlite3_stmt* stmt = nullptr;
-    Statement(sqlite3* db, const std::string& sql) { sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr); }
-    ~Statement() { sqlite3_finalize(stmt); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-};
+using Statement = SqliteStatement;
 
 std::string Text(sqlite3_stmt* stmt, int column)
 {
