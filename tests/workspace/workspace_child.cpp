@@ -7,6 +7,7 @@
 // Plan lines:
 //   tab <caption> <text file> <caret> <anchor>   a page on its own connection
 //   close <index>                                 the page closed, as Close Connection does
+//   use <index> <database>                        the page's connection made to use it
 //   type <text>                                   typed at the end of the last page
 //   end exit|wait
 #include <cstdio>
@@ -27,6 +28,7 @@
 #include "app/main_frame.h"
 #include "app/orrery_frame.h"
 #include "db/connect_server.h"
+#include "db/connection.h"
 #include "db/db_session.h"
 #include "db/link_facts.h"
 #include "editor/edit.h"
@@ -102,6 +104,7 @@ public:
         std::string line;
         std::vector<PlannedTab> tabs;
         std::vector<int> closes;
+        std::vector<std::pair<int, std::string>> uses;
         std::string typed, end = "wait";
         while (std::getline(plan, line)) {
             std::istringstream words(line);
@@ -118,6 +121,11 @@ public:
                 int index = 0;
                 words >> index;
                 closes.push_back(index);
+            } else if (word == "use") {
+                int index = 0;
+                std::string database;
+                words >> index >> database;
+                uses.emplace_back(index, database);
             } else if (word == "type") {
                 std::getline(words >> std::ws, typed);
             } else if (word == "end") {
@@ -147,6 +155,13 @@ public:
         for (std::size_t i = 0; i < tabs.size(); ++i)
             notebook->GetPageEditors()[i]->AddTextRaw(tabs[i].text.data(), static_cast<int>(tabs[i].text.size()));
         Pump(300);
+        for (const auto& [index, database] : uses) {
+            Connection* connection = notebook->PageConnection(index);
+            UseDatabaseNode(connection, wxString::FromUTF8(database), frame->statusBar, frame->dbChoice);
+            wxStopWatch watch;
+            while (connection->CurrentDatabase() != database && watch.Time() < 10000)
+                Pump(20);
+        }
         for (int index : closes) {
             const wxTreeItemId root = frame->schemaTree->GetRootItem();
             wxTreeItemIdValue cookie;

@@ -206,7 +206,7 @@ struct PlanTab {
 
 // Writes the child's plan (and its texts) into folder.
 std::string WritePlan(const std::string& folder, const std::vector<PlanTab>& tabs, const std::vector<int>& closes,
-                      const std::string& typed, const std::string& end)
+                      const std::string& typed, const std::string& end, const std::string& uses = std::string())
 {
     std::string plan;
     for (std::size_t i = 0; i < tabs.size(); ++i) {
@@ -215,6 +215,7 @@ std::string WritePlan(const std::string& folder, const std::vector<PlanTab>& tab
         plan += "tab " + tabs[i].caption + " " + file + " " + std::to_string(tabs[i].caret) + " " +
                 std::to_string(tabs[i].anchor) + "\n";
     }
+    plan += uses;
     for (int index : closes)
         plan += "close " + std::to_string(index) + "\n";
     plan += "type " + typed + "\nend " + end + "\n";
@@ -444,7 +445,9 @@ TEST_P(WorkspaceEndTest, TabsComeBackByteForByteWithCaretAndSelection)
         {"third", AwkwardText(3, 5000), 40, 40},
     };
     const std::string typed = "SELECT 42;";
-    Child child(WritePlan(work.path, planned, {1}, typed, end.end), state.path);
+    // The first tab's session uses another database than it was opened with.
+    Child child(WritePlan(work.path, planned, {1}, typed, end.end, "use 0 " + TestServerParams().oddDb + "\n"),
+                state.path);
     ASSERT_EQ(child.FirstLine(), "typed ok");
     if (end.waitMs)
         std::this_thread::sleep_for(std::chrono::milliseconds(end.waitMs));
@@ -469,7 +472,7 @@ TEST_P(WorkspaceEndTest, TabsComeBackByteForByteWithCaretAndSelection)
         Connection* connection = notebook->PageConnection(page);
         ASSERT_NE(connection, nullptr) << frame->workspace->WhyWaiting(page);
         EXPECT_EQ(connection->Params().port, TestServerParams().port);
-        EXPECT_EQ(connection->CurrentDatabase(), TestServerParams().db);
+        EXPECT_EQ(connection->CurrentDatabase(), page == 0 ? TestServerParams().oddDb : TestServerParams().db);
     }
     // The tree's n-th server node is the n-th page's, named after it.
     const wxTreeItemId root = frame->schemaTree->GetRootItem();
