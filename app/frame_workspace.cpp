@@ -256,6 +256,8 @@ void FrameWorkspace::Reopen(std::vector<TabState> tabs)
     }
     if (notebook->GetPageCount() > 0 && notebook->GetSelection() < 0)
         notebook->SetSelection(0);
+    if (Edit* editor = notebook->CurrentEditor())
+        editor->SetFocus();
     // Once the window shows: a password may have to be asked for.
     CallAfter([this] { PrepareNext(); });
 }
@@ -282,7 +284,7 @@ void FrameWorkspace::PrepareNext()
         const ConnProfile* profile = FindProfile(profiles, link.profile);
         if (!profile) {
             for (const auto& item : waiting)
-                if (SameLogin(item->saved.link, login))
+                if (SameLogin(item->saved.link, login) && !item->ready)
                     item->asked = true;
             GiveUp(login, "The saved profile \"" + FromBytes(link.profile) + "\" is not there any more.");
             CallAfter([this] { PrepareNext(); });
@@ -295,8 +297,9 @@ void FrameWorkspace::PrepareNext()
         params = ParamsOfLink(link);
     }
     params.settings = link.settings;
+    // Tabs of the login that are connecting already keep their password.
     for (const auto& item : waiting)
-        if (SameLogin(item->saved.link, login)) {
+        if (SameLogin(item->saved.link, login) && !item->ready) {
             item->asked = true;
             item->params = params;
         }
@@ -368,7 +371,7 @@ void FrameWorkspace::PasswordKnown(const TabLink& login, const std::string& pass
 void FrameWorkspace::GiveUp(const TabLink& login, const wxString& why)
 {
     for (const auto& item : waiting)
-        if (SameLogin(item->saved.link, login)) {
+        if (SameLogin(item->saved.link, login) && !item->ready) {
             item->why = why;
             item->retry = false;
             ShowWaiting(*item);
