@@ -17,6 +17,8 @@
 #include "db/connection.h"
 #include "editor/edit.h"
 #include "editor/edit_notebook.h"
+#include "schema/schema_seams.h"
+#include "schema/schema_statements.h"
 #include "schema/schema_tree.h"
 #include "workspace/workspace_file.h"
 #include "workspace/workspace_keeper.h"
@@ -422,10 +424,14 @@ void FrameWorkspace::Connected(Waiting& item, ConnectOutcome& outcome)
     const wxString caption = notebook->GetPageText(static_cast<std::size_t>(page));
     notebook->SetPageToolTip(static_cast<std::size_t>(page), wxString());
     const wxTreeItemId node = NthServerItem(frame->schemaTree, page);
-    if (node.IsOk())
-        frame->schemaTree->SetItemText(node, connection->Tunnel()
-                                                 ? caption + " via " + FromBytes(connection->Tunnel()->Target().destination)
-                                                 : caption);
+    // Labelled as a node of a connection opened now.
+    if (node.IsOk()) {
+        const wxString name = connection->Tunnel()
+                                  ? caption + " via " + FromBytes(connection->Tunnel()->Target().destination)
+                                  : caption;
+        frame->schemaTree->SetItemText(node, ServerNodeLabel(name, SchemaServerVersionText(connection),
+                                                             FromBytes(connection->TlsCipherName())));
+    }
     AppendToLog(frame->queryLog, "# " + caption + ": connected to " + FromBytes(connection->HostShown()));
     NoteUnencryptedLink(connection, frame->queryLog);
     FillServerNode(connection, frame->schemaTree, notebook, caption, frame->dbChoice, false, page);

@@ -478,7 +478,7 @@ TEST_P(WorkspaceEndTest, TabsComeBackByteForByteWithCaretAndSelection)
     const wxTreeItemId root = frame->schemaTree->GetRootItem();
     ASSERT_EQ(frame->schemaTree->GetChildrenCount(root, false), 2u);
     wxTreeItemIdValue cookie;
-    EXPECT_EQ(frame->schemaTree->GetItemText(frame->schemaTree->GetFirstChild(root, cookie)), "first");
+    EXPECT_TRUE(frame->schemaTree->GetItemText(frame->schemaTree->GetFirstChild(root, cookie)).StartsWith("first (MySQL "));
 
     // Once the new program's file holds the tabs, the old file is gone: a
     // later start reopens them once, not twice.
@@ -663,7 +663,7 @@ TEST_F(WorkspaceTest, UnreachableServerTabComesBackUnconnectedAndConnectsLater)
     ASSERT_TRUE(WaitUntil([notebook] { return notebook->PageConnection(0) != nullptr; }, 20000))
         << frame->workspace->WhyWaiting(0);
     EXPECT_EQ(frame->workspace->WaitingPages(), 0);
-    EXPECT_EQ(frame->schemaTree->GetItemText(node), "far");
+    EXPECT_TRUE(frame->schemaTree->GetItemText(node).StartsWith("far (MySQL ")) << frame->schemaTree->GetItemText(node);
     EXPECT_EQ(RawText(PageEditor(frame, 0)), text);
     frame->Destroy();
     frames.clear();
