@@ -228,14 +228,29 @@ void FrameWorkspace::Reopen(std::vector<TabState> tabs)
         const wxString caption = FromBytes(tab.caption);
         notebook->AddEditPage(static_cast<MYSQL*>(nullptr), caption);
         Edit* editor = notebook->GetPageEditors().back();
+        // Emptying the undo history also makes the text the saved one; text
+        // that differed from its file (or was never saved) goes in as one
+        // undoable insertion instead, so the page still says it is modified.
         editor->ClearAll();
-        editor->AddTextRaw(tab.text.data(), static_cast<int>(tab.text.size()));
         editor->EmptyUndoBuffer();
+        editor->AddTextRaw(tab.text.data(), static_cast<int>(tab.text.size()));
         if (!tab.modified)
-            editor->SetSavePoint();
+            editor->EmptyUndoBuffer();
         editor->fileName = FromBytes(tab.filePath);
         if (!tab.filePath.empty())
             editor->ApplyLanguage(Edit::LanguageForFile(wxFileName(editor->fileName).GetFullName()));
+        editor->fileEncoding = static_cast<wxFontEncoding>(tab.fileEncoding);
+        // The file as the tab knew it: a change on disk since is asked about
+        // when the tab is shown, and Save asks before writing over it.
+        if (tab.fileStamped) {
+            editor->fileStamp.known = true;
+            editor->fileStamp.size = static_cast<off_t>(tab.fileSize);
+            editor->fileStamp.modified.tv_sec = static_cast<time_t>(tab.fileModifiedSeconds);
+            editor->fileStamp.modified.tv_nsec = static_cast<long>(tab.fileModifiedNanoseconds);
+            editor->fileStamp.device = static_cast<dev_t>(tab.fileDevice);
+            editor->fileStamp.inode = static_cast<ino_t>(tab.fileInode);
+            editor->fileStampName = editor->fileName;
+        }
         const int length = editor->GetLength();
         editor->SetSelection(std::clamp(tab.anchor, 0, length), std::clamp(tab.caret, 0, length));
         editor->SetFirstVisibleLine(std::max(0, tab.firstLine));

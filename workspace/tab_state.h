@@ -45,6 +45,15 @@ struct TabState {
     int xOffset = 0;
     std::string filePath;   // "" for a tab without a file
     bool modified = false;  // the text differs from the file (or, without one, is unsaved)
+    // The file as the tab last read or wrote it (so that a change by another
+    // program since is noticed), and the encoding it is written back in.
+    bool fileStamped = false;
+    long long fileSize = 0;
+    long long fileModifiedSeconds = 0;
+    long long fileModifiedNanoseconds = 0;
+    long long fileDevice = 0;
+    long long fileInode = 0;
+    int fileEncoding = 0;
     std::string currentDatabase;
     TabLink link;
 };

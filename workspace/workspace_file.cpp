@@ -23,7 +23,9 @@ const char* const schemaSql =
     " ssh_destination TEXT NOT NULL, ssh_jump TEXT NOT NULL, ssh_identity TEXT NOT NULL,"
     " environment INTEGER NOT NULL, environment_colour TEXT NOT NULL, read_only INTEGER NOT NULL,"
     " guard_updates INTEGER NOT NULL, safe_updates INTEGER NOT NULL, manual_commit INTEGER NOT NULL,"
-    " one_session INTEGER NOT NULL, link_group INTEGER NOT NULL);"
+    " one_session INTEGER NOT NULL, link_group INTEGER NOT NULL, file_stamped INTEGER NOT NULL,"
+    " file_size INTEGER NOT NULL, file_mtime_s INTEGER NOT NULL, file_mtime_ns INTEGER NOT NULL,"
+    " file_device INTEGER NOT NULL, file_inode INTEGER NOT NULL, file_encoding INTEGER NOT NULL);"
     "PRAGMA user_version = 1;";
 
 // Every column but id and text, in the order of the statements below.
@@ -31,8 +33,9 @@ const char* const stateColumns =
     "position, caption, caret, anchor, first_line, x_offset, file_path, modified, current_db,"
     " profile, host, port, user, db, tls_mode, tls_ca, ssh_destination, ssh_jump, ssh_identity,"
     " environment, environment_colour, read_only, guard_updates, safe_updates, manual_commit,"
-    " one_session, link_group";
-constexpr int stateColumnCount = 27;
+    " one_session, link_group, file_stamped, file_size, file_mtime_s, file_mtime_ns, file_device,"
+    " file_inode, file_encoding";
+constexpr int stateColumnCount = 34;
 
 using Statement = SqliteStatement;
 
@@ -81,6 +84,13 @@ int BindState(sqlite3_stmt* stmt, int first, const TabState& tab, int position)
     sqlite3_bind_int(stmt, i++, settings.manualCommit ? 1 : 0);
     sqlite3_bind_int(stmt, i++, settings.oneSession ? 1 : 0);
     sqlite3_bind_int64(stmt, i++, link.group);
+    sqlite3_bind_int(stmt, i++, tab.fileStamped ? 1 : 0);
+    sqlite3_bind_int64(stmt, i++, tab.fileSize);
+    sqlite3_bind_int64(stmt, i++, tab.fileModifiedSeconds);
+    sqlite3_bind_int64(stmt, i++, tab.fileModifiedNanoseconds);
+    sqlite3_bind_int64(stmt, i++, tab.fileDevice);
+    sqlite3_bind_int64(stmt, i++, tab.fileInode);
+    sqlite3_bind_int(stmt, i++, tab.fileEncoding);
     return i;
 }
 
@@ -123,6 +133,13 @@ void ReadState(sqlite3_stmt* stmt, int first, TabState& tab)
     settings.manualCommit = sqlite3_column_int(stmt, i++) != 0;
     settings.oneSession = sqlite3_column_int(stmt, i++) != 0;
     link.group = sqlite3_column_int64(stmt, i++);
+    tab.fileStamped = sqlite3_column_int(stmt, i++) != 0;
+    tab.fileSize = sqlite3_column_int64(stmt, i++);
+    tab.fileModifiedSeconds = sqlite3_column_int64(stmt, i++);
+    tab.fileModifiedNanoseconds = sqlite3_column_int64(stmt, i++);
+    tab.fileDevice = sqlite3_column_int64(stmt, i++);
+    tab.fileInode = sqlite3_column_int64(stmt, i++);
+    tab.fileEncoding = sqlite3_column_int(stmt, i++);
 }
 
 std::string Error(sqlite3* db, const std::string& path)

@@ -23,7 +23,10 @@ bool SameState(const TabState& a, const TabState& b)
 {
     return a.caption == b.caption && a.caret == b.caret && a.anchor == b.anchor && a.firstLine == b.firstLine &&
            a.xOffset == b.xOffset && a.filePath == b.filePath && a.modified == b.modified &&
-           a.currentDatabase == b.currentDatabase && SameLink(a.link, b.link);
+           a.currentDatabase == b.currentDatabase && a.fileStamped == b.fileStamped && a.fileSize == b.fileSize &&
+           a.fileModifiedSeconds == b.fileModifiedSeconds && a.fileModifiedNanoseconds == b.fileModifiedNanoseconds &&
+           a.fileDevice == b.fileDevice && a.fileInode == b.fileInode && a.fileEncoding == b.fileEncoding &&
+           SameLink(a.link, b.link);
 }
 
 }  // namespace
@@ -91,6 +94,16 @@ void WorkspaceKeeper::TakeChanges()
         state.xOffset = editor->GetXOffset();
         state.filePath = editor->fileName.utf8_string();
         state.modified = editor->GetModify();
+        const FileStamp& stamp = editor->fileStamp;
+        state.fileStamped = stamp.known && !editor->fileName.empty() && editor->fileStampName == editor->fileName;
+        if (state.fileStamped) {
+            state.fileSize = static_cast<long long>(stamp.size);
+            state.fileModifiedSeconds = static_cast<long long>(stamp.modified.tv_sec);
+            state.fileModifiedNanoseconds = static_cast<long long>(stamp.modified.tv_nsec);
+            state.fileDevice = static_cast<long long>(stamp.device);
+            state.fileInode = static_cast<long long>(stamp.inode);
+        }
+        state.fileEncoding = static_cast<int>(editor->fileEncoding);
         linkOf(index, state);
         if (!tab.textChanged && SameState(state, tab.last))
             continue;

@@ -622,6 +622,55 @@ TEST_F(WorkspaceTest, ProfileTabsNeverComeBackUnderAnotherProfile)
         ::unsetenv("XDG_CONFIG_HOME");
 }
 
+// A tab opened from a file comes back with its file, as differing from it,
+// and knowing the file as it read it: a change made on disk by another
+// program meanwhile is asked about, not written over unseen.
+TEST_F(WorkspaceTest, FileTabComesBackKnowingItsFile)
+{
+    TempDir state, again, files;
+    const std::string path = files.path + "/query.sql";
+    WriteFile(path, "SELECT 1;\n");
+    {
+        const TestServer& server = TestServerParams();
+        DbSession session;
+        session.name = "file-tab";
+        session.handle = NewHandle();
+        ASSERT_NE(ConnectServer(session.handle, server.host, server.user, server.password, server.db,
+                                wxString::Format("%u", server.port)),
+                  nullptr);
+        session.facts = FactsOfHandle(session.handle);
+        auto* frame = static_cast<Orrery*>(CreateMainFrame(&session));
+        StartFrameWorkspace(frame, Folder(state), {});
+        Edit* editor = PageEditor(frame, 0);
+        ASSERT_TRUE(editor->LoadFile(wxString::FromUTF8(path)));
+        editor->DocumentEnd();
+        editor->AddText("-- more");
+        frame->Destroy();
+        RunPendingEvents(200);
+    }
+    WriteFile(path, "SELECT 2; -- changed by another program\n");
+
+    // Its connection's password is asked for, and the shown tab asks about its file.
+    std::vector<HeldWorkspace> retire;
+    std::vector<TabState> tabs;
+    wxTEST_DIALOG(tabs = OfferWorkspaces(nullptr, Folder(state), retire),
+                  ExpectBox("Orrery was last closed with 1 tab open. Reopen it?", "Workspace", wxID_YES));
+    Orrery* frame = EmptyFrame(Folder(again), std::move(retire));
+    wxTEST_DIALOG(
+        {
+            frame->workspace->Reopen(std::move(tabs));
+            EXPECT_TRUE(WaitUntil([frame] { return frame->workspace->Settled(); }, 30000));
+        },
+        EnterPassword(TestServerParams().password, wxString::FromUTF8(TestServerParams().user)),
+        ExpectBoxHolding({"was changed on disk by another program", "unsaved changes"}, wxID_NO));
+    ASSERT_EQ(frame->editNotebook->GetPageCount(), 1u);
+    Edit* editor = PageEditor(frame, 0);
+    EXPECT_EQ(editor->fileName, wxString::FromUTF8(path));
+    EXPECT_EQ(RawText(editor), "SELECT 1;\n-- more");
+    EXPECT_TRUE(editor->Modified());
+    EXPECT_NE(frame->editNotebook->PageConnection(0), nullptr);
+}
+
 // A server that does not answer: the tab comes back with its text,
 // unconnected, says so in the tree and the query log, stays in the
 // workspace as it was, and connects once the server answers.
