@@ -1,6 +1,7 @@
 // The workspace's cost to the user, pair by pair:
 //
-//   typing    characters typed through the X server at 50 a second into a
+//   typing    characters typed through the X server (XTest, from a thread of
+//             its own) at 50 a second into a
 //             tab of 1 MB text of the real main frame, with the workspace
 //             kept (written within a second of each change, 1 MB a write)
 //             and without it: the longest gap of a 10 ms timer on the
@@ -20,9 +21,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <wx/evtloop.h>
 #include <wx/timer.h>
-#include <wx/uiaction.h>
 
 #include "app/frame_workspace.h"
 #include "app/main_frame.h"
@@ -37,6 +41,11 @@
 #include "workspace/workspace_file.h"
 #include "workspace/workspace_keeper.h"
 #include "workspace/workspace_writer.h"
+
+// Last: Xlib's macros clash with names above.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 using namespace bench;
 
@@ -58,26 +67,57 @@ std::string SqlText(std::size_t size, int seed)
     return text;
 }
 
-class TypingTimer : public wxTimer {
+// Types from a thread of its own, on an X connection of its own (XTest), at
+// exactly `perSecond` keys a second on average: the window's thread does
+// nothing for the typing but handle the keys, as with a person at the
+// keyboard.
+class Typist {
 public:
-    TypingTimer(int chars, wxEventLoopBase* loop) : chars(chars), loop(loop) {}
-    void Notify() override
+    Typist(int chars, int perSecond) : chars(chars), perSecond(perSecond) {}
+    ~Typist()
     {
-        if (typed == chars) {
-            // The last write's second, then the end.
-            if (++after == 75)
-                loop->ScheduleExit();
-            return;
-        }
-        const int key = typed % 61 == 60 ? WXK_RETURN : typed % 7 == 6 ? ' ' : 'a' + typed % 26;
-        simulator.Char(key);
-        ++typed;
+        if (thread.joinable())
+            thread.join();
     }
+    bool Start()
+    {
+        display = XOpenDisplay(nullptr);
+        int event = 0, error = 0, major = 0, minor = 0;
+        if (!display || !XTestQueryExtension(display, &event, &error, &major, &minor))
+            return false;
+        thread = std::thread([this] { Run(); });
+        return true;
+    }
+    bool Done() const { return done; }
+    int Typed() const { return typed; }
+
+private:
+    void Run()
+    {
+        const double start = Now();
+        for (int i = 0; i < chars; ++i) {
+            // The i-th key at its time, however long the one before took.
+            const double due = start + static_cast<double>(i) / perSecond;
+            const double wait = due - Now();
+            if (wait > 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long>(wait * 1e6)));
+            const KeySym key = i % 61 == 60 ? XK_Return : i % 7 == 6 ? XK_space : XK_a + i % 26;
+            const KeyCode code = XKeysymToKeycode(display, key);
+            XTestFakeKeyEvent(display, code, True, CurrentTime);
+            XTestFakeKeyEvent(display, code, False, CurrentTime);
+            XFlush(display);
+            typed = i + 1;
+        }
+        XCloseDisplay(display);
+        done = true;
+    }
+
     int chars;
-    int typed = 0;
-    int after = 0;
-    wxEventLoopBase* loop;
-    wxUIActionSimulator simulator;
+    int perSecond;
+    Display* display = nullptr;
+    std::atomic<int> typed{0};
+    std::atomic<bool> done{false};
+    std::thread thread;
 };
 
 // One measured run, in a process of its own: prints max_gap_ms, arrived
@@ -100,10 +140,6 @@ int TypingChild(bool withWorkspace, int chars, const std::string& stateDir)
     editor->AddTextRaw(text.data(), static_cast<int>(text.size()));
     editor->SetFocus();
 
-    wxGUIEventLoop loop;
-    wxEventLoopActivator active(&loop);
-    GapTimer gaps;
-    TypingTimer typing(chars, &loop);
     // A moment for the window to settle and the first write to pass.
     const double start = Now();
     while (Now() - start < 1.0) {
@@ -111,11 +147,34 @@ int TypingChild(bool withWorkspace, int chars, const std::string& stateDir)
         wxYield();
         wxMilliSleep(5);
     }
+    GapTimer gaps;
+    Typist typist(chars, 50);
     gaps.Start(10);
-    typing.Start(20);
+    if (!typist.Start())
+        return 1;
+    // The keys' handling and the last write's second, then the end.
+    wxGUIEventLoop loop;
+    wxEventLoopActivator active(&loop);
+    class EndCheck : public wxTimer {
+    public:
+        EndCheck(Typist& typist, wxEventLoopBase& loop) : typist(typist), loop(loop) {}
+        void Notify() override
+        {
+            if (!typist.Done())
+                return;
+            if (!doneAt)
+                doneAt = Now();
+            else if (Now() - doneAt > 1.5)
+                loop.ScheduleExit();
+        }
+        Typist& typist;
+        wxEventLoopBase& loop;
+        double doneAt = 0;
+    } endCheck(typist, loop);
+    endCheck.Start(100);
     loop.Run();
     gaps.Stop();
-    typing.Stop();
+    endCheck.Stop();
 
     const int arrived = editor->GetLength() - static_cast<int>(text.size());
     std::printf("max_gap_ms %.1f\narrived %d\n", gaps.maxGap * 1000, arrived);

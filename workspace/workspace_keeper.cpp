@@ -108,13 +108,14 @@ void WorkspaceKeeper::TakeChanges()
         if (!tab.textChanged && SameState(state, tab.last))
             continue;
         state.withText = tab.textChanged;
+        tab.last = state;
         if (tab.textChanged) {
-            const wxCharBuffer bytes = editor->GetTextRaw();
-            state.text.assign(bytes.data(), bytes.length());
+            // One copy of the text, straight from the control's own buffer.
+            const int length = editor->GetLength();
+            const char* bytes = editor->GetCharacterPointer();
+            state.text.assign(bytes ? bytes : "", bytes ? static_cast<std::size_t>(length) : 0);
         }
         tab.textChanged = false;
-        tab.last = state;
-        tab.last.text.clear();
         change.changed.push_back(std::move(state));
     }
     if (change.changed.empty() && change.order == lastOrder)
