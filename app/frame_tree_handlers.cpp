@@ -2,12 +2,14 @@
 #include "app/orrery_frame.h"
 
 #include "app/frame_read_only.h"
+#include "app/frame_workspace.h"
 #include "editor/completion_names.h"
 #include "editor/edit.h"
 #include "editor/edit_notebook.h"
 #include "schema/db_context_menu.h"
 #include "schema/schema_commands.h"
 #include "schema/schema_tree.h"
+#include "ui/window_ids.h"
 
 void Orrery::OnTreeItemActivated(wxTreeEvent& event)
 {
@@ -49,6 +51,10 @@ void Orrery::OnTreeItemMenu(wxTreeEvent& event)
 void Orrery::OnSchemaCommand(wxCommandEvent& event)
 {
     ShowTabOfTreeItem(schemaTree->GetSelection());
+    // A reopened tab still waiting for its server connects on Reconnect.
+    if (event.GetId() == ID_SCHEMA_SERVER_RECONNECT && workspace &&
+        !PageConnectionOf(schemaTree->GetSelection(), schemaTree, editNotebook))
+        workspace->ReconnectWaiting(true);
     RunSchemaCommand(event.GetId(), editNotebook, schemaTree->GetSelection(), schemaTree, statusBar,
                      dbChoice, queryLog, CurrentResults());
     FocusCurrentEditor();

@@ -8,13 +8,16 @@
 
 #include "app/appearance.h"
 #include "app/end_on_signal.h"
+#include "app/frame_workspace.h"
 #include "app/main_frame.h"
+#include "app/orrery_frame.h"
 #include "connect/conn_dlg.h"
 #include "connect/credential_store.h"
 #include "db/connect_attempt.h"
 #include "db/db_session.h"
 #include "db/ssh_tunnel.h"
 #include "db/window_thread.h"
+#include "workspace/workspace_folder.h"
 
 wxIMPLEMENT_CLASS(OrreryApp, wxApp);
 
@@ -51,9 +54,30 @@ bool OrreryApp::OnInit()
     SetCurrentAppearance(LoadAppearance());
     ConnDlg dialog(session, wxID_ANY, "Orrery", wxDefaultPosition, wxSize(400, 300),
                    wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxTAB_TRAVERSAL);
-    if (dialog.ShowModal() != wxID_OK || !session->handle)
+    // The workspace of an earlier run is offered once the dialog shows, so
+    // finding and reading it never delays the dialog.
+    const std::string workspaceFolder = WorkspaceFolder();
+    std::vector<TabState> reopened;
+    std::vector<HeldWorkspace> retire;
+    bool offered = false;
+    dialog.Bind(wxEVT_SHOW, [&](wxShowEvent& event) {
+        event.Skip();
+        if (!event.IsShown() || offered)
+            return;
+        offered = true;
+        dialog.CallAfter([&] {
+            reopened = OfferWorkspaces(&dialog, workspaceFolder, retire);
+            if (!reopened.empty())
+                dialog.EndModal(wxID_CANCEL);
+        });
+    });
+    const int answer = dialog.ShowModal();
+    if (reopened.empty() && (answer != wxID_OK || !session->handle))
         return OnExit() != 0;
-    CreateMainFrame(session);
+    auto* frame = static_cast<Orrery*>(CreateMainFrame(session));
+    StartFrameWorkspace(frame, workspaceFolder, std::move(retire));
+    if (!reopened.empty())
+        frame->workspace->Reopen(std::move(reopened));
     return true;
 }
 

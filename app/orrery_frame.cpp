@@ -17,6 +17,7 @@
 #include "app/tab_run_queue.h"
 #include "app/end_on_signal.h"
 #include "app/frame_transactions.h"
+#include "app/frame_workspace.h"
 #include "app/task_bar_icon.h"
 #include "connect/link_notice.h"
 #include "db/db_session.h"
@@ -56,7 +57,9 @@ Orrery::Orrery(wxWindow* parent, DbSession* dbSession, wxWindowID id, const wxSt
     resultBook = new wxSimplebook(this, wxID_ANY);
     editNotebook->SetResultBook(resultBook);
     // The facts go with the handle (an SSH tunnel among them ends with the page).
-    editNotebook->AddEditPage(dbSession->handle, std::move(dbSession->facts), dbSession->name);
+    // Without a handle (the workspace is reopened instead) there is no first page.
+    if (dbSession->handle)
+        editNotebook->AddEditPage(dbSession->handle, std::move(dbSession->facts), dbSession->name);
     FillServerNode(editNotebook->PageConnection(0), schemaTree, editNotebook, dbSession->name, dbChoice,
                    true, 0);
 
@@ -128,6 +131,7 @@ ResultNotebook* Orrery::CurrentResults() const
 
 Orrery::~Orrery()
 {
+    workspace.reset();
     SetBeforeSignalEnd(nullptr);
     auiManager.UnInit();
     delete trayIcon;

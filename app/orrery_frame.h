@@ -14,6 +14,7 @@
 struct DbSession;
 class Edit;
 class EditNotebook;
+class FrameWorkspace;
 class HistoryPane;
 class HistoryRecorder;
 class TabRunQueue;
@@ -93,6 +94,9 @@ public:
     std::unique_ptr<HistoryRecorder> historyRecorder;
     // Following foreign keys from the grids' cells (AddNavigation).
     std::unique_ptr<KeyNavigator> keyNavigator;
+    // The tabs kept for the next start; ended first when the frame goes,
+    // while the pages are all there.
+    std::unique_ptr<FrameWorkspace> workspace;
 
 private:
     // An editor's request for a run (RunRequestEvent).

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <wx/timer.h>
+
 #include "db/mysql_fwd.h"
 
 namespace bench {
@@ -27,6 +29,21 @@ bool Exec(MYSQL* handle, const std::string& sql);
 
 // Seconds of a monotonic clock.
 double Now();
+
+// Fires on the window's thread (every 10 ms, as the cases start it) and keeps
+// the longest gap between two firings, in seconds.
+class GapTimer : public wxTimer {
+public:
+    void Notify() override
+    {
+        const double now = Now();
+        if (last > 0 && now - last > maxGap)
+            maxGap = now - last;
+        last = now;
+    }
+    double last = -1;
+    double maxGap = 0;
+};
 
 // A field of /proc/<pid>/status in kilobytes ("VmRSS", "VmHWM"); 0 when
 // unknown. pid 0 is this process.

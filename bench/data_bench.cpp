@@ -99,20 +99,6 @@ std::vector<std::string> ApplyStatements()
 
 // ---- the measured side: the real frame in this process ----
 
-// Fires every 10 ms and keeps the longest gap between two firings.
-class GapTimer : public wxTimer {
-public:
-    void Notify() override
-    {
-        const double now = Now();
-        if (last > 0)
-            maxGap = std::max(maxGap, now - last);
-        last = now;
-    }
-    double last = -1;
-    double maxGap = 0;
-};
-
 [[noreturn]] void Fail(const char* what)
 {
     std::fprintf(stderr, "bench case failed: %s\n", what);

@@ -233,6 +233,68 @@ int EditNotebook::InsertTab(int at, unsigned long serverKey, std::shared_ptr<Con
     return at;
 }
 
+void EditNotebook::ConnectTab(Tab& tab, const Connection& model)
+{
+    Edit* editor = tab.editor;
+    tab.attempt = ConnectSessionLike(model, *this, [this, editor](ConnectOutcome& outcome) {
+        const int at = PageByEditor(editor);
+        if (at < 0)
+            return;
+        Tab& tab = *tabs[at];
+        if (outcome.handle) {
+            const std::string database = outcome.facts.params.database;
+            tab.session = std::make_shared<Connection>(outcome.handle, std::move(outcome.facts));
+            outcome.handle = nullptr;
+            tab.session->NoteCurrentDatabase(database);
+            // Questions about it name the connection, as they do its first tab's.
+            if (const Server* server = ServerByKey(tab.serverKey))
+                tab.session->SetName(server->name.utf8_string());
+        } else {
+            tab.failure = outcome.error;
+            if (tab.results)
+                tab.results->AppendError("The tab's session could not be connected: " + outcome.error + "\n");
+        }
+        // Last: this destroys the attempt, and with it this function.
+        std::unique_ptr<ConnectAttempt> done = std::move(tab.attempt);
+        RefreshTabLabels();
+        if (tab.session && tabConnected)
+            tabConnected(at);
+    });
+}
+
+bool EditNotebook::AttachConnection(int page, MYSQL* handle, LinkFacts facts)
+{
+    if (!handle)
+        return false;
+    auto connection = std::make_shared<Connection>(handle, std::move(facts));
+    if (page < 0 || page >= static_cast<int>(tabs.size()) || tabs[page]->session || tabs[page]->attempt)
+        return false;
+    Tab& tab = *tabs[page];
+    Server* server = ServerByKey(tab.serverKey);
+    if (!server)
+        return false;
+    tab.session = connection;
+    tab.failure.clear();
+    server->params = connection->Params();
+    connection->SetName(server->name.utf8_string());
+    // The connection's other tabs that waited with it get sessions like it
+    // (or share it).
+    for (int other : PagesOfServer(ServerIndexByKey(tab.serverKey))) {
+        Tab& waiting = *tabs[other];
+        if (other == page || waiting.session || waiting.attempt)
+            continue;
+        waiting.failure.clear();
+        if (server->params.settings.oneSession)
+            waiting.session = connection;
+        else
+            ConnectTab(waiting, *connection);
+    }
+    if (!server->catalogue && !server->catalogueAttempt)
+        StartCatalogueSession(*server, *connection);
+    RefreshTabLabels();
+    return true;
+}
+
 int EditNotebook::AddQueryTab(int page, const wxString& text)
 {
     if (page < 0 || page >= static_cast<int>(tabs.size()))
@@ -261,28 +323,7 @@ int EditNotebook::AddQueryTab(int page, const wxString& text)
     if (!text.empty())
         tab.editor->SetText(text);
     if (!shared && model) {
-        Edit* editor = tab.editor;
-        tab.attempt = ConnectSessionLike(*model, *this, [this, editor](ConnectOutcome& outcome) {
-            const int at = PageByEditor(editor);
-            if (at < 0)
-                return;
-            Tab& tab = *tabs[at];
-            if (outcome.handle) {
-                const std::string database = outcome.facts.params.database;
-                tab.session = std::make_shared<Connection>(outcome.handle, std::move(outcome.facts));
-                outcome.handle = nullptr;
-                tab.session->NoteCurrentDatabase(database);
-            } else {
-                tab.failure = outcome.error;
-                if (tab.results)
-                    tab.results->AppendError("The tab's session could not be connected: " + outcome.error + "\n");
-            }
-            // Last: this destroys the attempt, and with it this function.
-            std::unique_ptr<ConnectAttempt> done = std::move(tab.attempt);
-            RefreshTabLabels();
-            if (tab.session && tabConnected)
-                tabConnected(at);
-        });
+        ConnectTab(tab, *model);
     } else if (!shared) {
         tab.failure = "the connection has no session open";
     }

@@ -52,6 +52,11 @@ public:
     // thread like page's (or is the shared one); the tab says "connecting"
     // until then. Returns the new tab's page, -1 when page names no tab.
     int AddQueryTab(int page, const wxString& text = wxString());
+    // Gives a tab that has no session (one reopened from the workspace while
+    // its server was being reached) the connected handle, and its
+    // connection's other tabs waiting like it sessions like it; false, with
+    // the handle closed, when the tab has a session already or is not there.
+    bool AttachConnection(int page, MYSQL* handle, LinkFacts facts);
     // Deletes one tab with its editor, result pages and (unless shared) its
     // session. When it was its connection's last tab, the connection goes
     // too: the caller removes its tree node.
@@ -147,6 +152,9 @@ private:
     // Adds a tab at `at` for the server with this key.
     int InsertTab(int at, unsigned long serverKey, std::shared_ptr<Connection> session, const wxString& caption);
     void StartCatalogueSession(Server& server, const Connection& model);
+    // Connects the tab's own session like the model, off the window's thread;
+    // the tab says "connecting" until then.
+    void ConnectTab(Tab& tab, const Connection& model);
     void ShowResultsOf(int page);
     Server* ServerByKey(unsigned long key);
     const Server* ServerByKey(unsigned long key) const;

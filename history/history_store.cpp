@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "history/password_redaction.h"
+#include "history/sqlite_statement.h"
 
 namespace {
 
@@ -46,13 +47,7 @@ const char* const wordsSql =
     " INSERT INTO history_words(history_words, rowid, sql, link)"
     " VALUES ('delete', old.id, old.sql, 'c' || hex(old.host || ':' || old.port || '@' || old.user)); END;";
 
-struct Statement {
-    sqlite3_stmt* stmt = nullptr;
-    Statement(sqlite3* db, const std::string& sql) { sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr); }
-    ~Statement() { sqlite3_finalize(stmt); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-};
+using Statement = SqliteStatement;
 
 std::string Column(sqlite3_stmt* stmt, int column)
 {

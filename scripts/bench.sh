@@ -31,6 +31,9 @@
 #        scripts/bench.sh navigate [--pairs N] [go-10m find-100 viewer-16m]
 #                                 a referenced row in a 10,000,000-row table, Find in
 #                                 Database against mariadb, the cell viewer on 16 MB of JSON
+#        scripts/bench.sh workspace [--pairs N] [--chars N] [typing startup]
+#                                 typing while the workspace is written, start-up
+#                                 with a workspace of 20 tabs of 1 MB
 # ORRERY_BENCH_PROGRAM=PATH runs the start-up cases with another build of the
 # program (an older one, to compare).
 set -euo pipefail
@@ -67,6 +70,9 @@ elif [ "${1:-}" = admin ]; then
     shift
 elif [ "${1:-}" = navigate ]; then
     target=navigate_bench
+    shift
+elif [ "${1:-}" = workspace ]; then
+    target=workspace_bench
     shift
 fi
 

@@ -86,9 +86,11 @@ start_display() {
 # start_keyring DIR: a private session bus with gnome-keyring as the secret service.
 start_keyring() {
     local dir="$1"
-    mkdir -p "$dir/runtime" "$dir/data" "$dir/config"
+    mkdir -p "$dir/runtime" "$dir/data" "$dir/config" "$dir/state"
     chmod 700 "$dir/runtime"
-    export XDG_RUNTIME_DIR="$dir/runtime" XDG_DATA_HOME="$dir/data" XDG_CONFIG_HOME="$dir/config"
+    # The programs' workspaces too stay out of the user's own folders.
+    export XDG_RUNTIME_DIR="$dir/runtime" XDG_DATA_HOME="$dir/data" XDG_CONFIG_HOME="$dir/config" \
+        XDG_STATE_HOME="$dir/state"
     local fifo
     fifo=$(mktemp -u)
     mkfifo "$fifo"

@@ -140,6 +140,8 @@ public:
             // A configuration folder of its own: no profile saved elsewhere
             // comes in, none goes out to the next test.
             ::setenv("XDG_CONFIG_HOME", (workDir + "/config").c_str(), 1);
+            // A workspace of its own: none left by an earlier test is offered.
+            ::setenv("XDG_STATE_HOME", (workDir + "/state").c_str(), 1);
             if (::chdir(workDir.c_str()) == 0)
                 ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
