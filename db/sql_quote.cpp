@@ -239,6 +239,49 @@ void AppendStringLiteral(const char* bytes, std::size_t size, const LiteralStyle
     out += '\'';
 }
 
+std::string StringLiteralValue(std::string_view literal, const LiteralStyle& style)
+{
+    std::string value;
+    if (literal.size() < 2)
+        return value;
+    const char quote = literal.front();
+    const std::string_view body = literal.substr(1, literal.size() - 2);
+    const auto* p = reinterpret_cast<const unsigned char*>(body.data());
+    const auto* end = p + body.size();
+    while (p < end) {
+        const std::size_t length = CharacterLength(style.charset, p, end);
+        if (length > 1) {
+            value.append(reinterpret_cast<const char*>(p), length);
+            p += length;
+            continue;
+        }
+        const char c = static_cast<char>(*p++);
+        if (c == quote && p < end && static_cast<char>(*p) == quote) {
+            value += quote;
+            ++p;
+        } else if (c == '\\' && !style.noBackslashEscapes && p < end) {
+            const char e = static_cast<char>(*p++);
+            switch (e) {
+            case 'n': value += '\n'; break;
+            case 't': value += '\t'; break;
+            case 'r': value += '\r'; break;
+            case '0': value += '\0'; break;
+            case 'Z': value += '\x1a'; break;
+            case 'b': value += '\b'; break;
+            case '%':
+            case '_':
+                value += '\\';
+                value += e;
+                break;
+            default: value += e;
+            }
+        } else {
+            value += c;
+        }
+    }
+    return value;
+}
+
 std::string StringLiteral(const std::string& bytes, const LiteralStyle& style)
 {
     std::string out;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include <wx/string.h>
 
@@ -49,6 +50,14 @@ void AppendIdentifier(const char* name, std::size_t size, const std::string& cha
 // A string literal the session reads back as exactly these bytes.
 std::string StringLiteral(const std::string& bytes, const LiteralStyle& style);
 void AppendStringLiteral(const char* bytes, std::size_t size, const LiteralStyle& style, std::string& out);
+
+// The bytes a string literal stands for, read as the session reads it: the
+// literal as written (its quotes, ' or ", included), a doubled quote as one,
+// and unless the session has NO_BACKSLASH_ESCAPES the backslash escapes
+// (\n \t \r \0 \Z \b; \% and \_ keep their backslash, any other escaped
+// byte stands for itself). A multi-byte character of the session's set is
+// kept whole, whatever its later bytes look like.
+std::string StringLiteralValue(std::string_view literal, const LiteralStyle& style);
 
 // Bytes as a hexadecimal literal, X'...' (X'' for none): it reads the same
 // in every character set and mode.

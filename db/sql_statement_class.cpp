@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "db/sql_quote.h"
+
 namespace {
 
 // How deep EXECUTE IMMEDIATE and PREPARE of literals are read into.
@@ -269,39 +271,6 @@ std::vector<Statement> Statements(std::string_view sql, const SqlLexOptions& opt
     return statements;
 }
 
-// The value of a string literal token.
-std::string LiteralValue(std::string_view token, bool backslashEscapes)
-{
-    std::string value;
-    if (token.size() < 2)
-        return value;
-    const char quote = token.front();
-    const std::string_view body = token.substr(1, token.size() - 2);
-    for (std::size_t i = 0; i < body.size(); ++i) {
-        const char c = body[i];
-        if (c == quote && i + 1 < body.size() && body[i + 1] == quote) {
-            value += quote;
-            ++i;
-        } else if (c == '\\' && backslashEscapes && i + 1 < body.size()) {
-            const char e = body[++i];
-            switch (e) {
-            case 'n': value += '\n'; break;
-            case 't': value += '\t'; break;
-            case 'r': value += '\r'; break;
-            case '0': value += '\0'; break;
-            case 'Z': value += '\x1a'; break;
-            case 'b': value += '\b'; break;
-            case '%':
-            case '_': value += '\\'; value += e; break;
-            default: value += e;
-            }
-        } else {
-            value += c;
-        }
-    }
-    return value;
-}
-
 std::vector<SqlStatementClass> ClassifyAll(std::string_view sql, const SqlLexOptions& options, int depth);
 
 SqlStatementClass Classify(const Statement& s, std::size_t k, const SqlLexOptions& options, int depth);
@@ -328,8 +297,10 @@ SqlStatementClass ClassifyLiteralRun(const Statement& s, std::size_t literal, co
         return c;
     }
     const SqlToken& token = s.code[literal];
-    const std::string inner =
-        LiteralValue(s.text.substr(token.begin, token.Length()), options.backslashEscapes);
+    LiteralStyle style;
+    style.charset = options.charset;
+    style.noBackslashEscapes = !options.backslashEscapes;
+    const std::string inner = StringLiteralValue(s.text.substr(token.begin, token.Length()), style);
     const std::vector<SqlStatementClass> classes = ClassifyAll(inner, options, depth + 1);
     if (runsNow && classes.size() == 1 && !classes.front().inBlock)
         return classes.front();

@@ -458,31 +458,7 @@ std::string UnquoteIdentifier(const std::string& quoted)
 
 std::string UnquoteStringLiteral(const std::string& literal, const LiteralStyle& style)
 {
-    if (literal.size() < 2)
-        return literal;
-    const char quote = literal.front();
-    std::string value;
-    for (std::size_t i = 1; i + 1 < literal.size(); ++i) {
-        const char c = literal[i];
-        if (c == quote && literal[i + 1] == quote) {
-            value += c;
-            ++i;
-        } else if (c == '\\' && !style.noBackslashEscapes && i + 2 < literal.size()) {
-            const char e = literal[++i];
-            switch (e) {
-            case 'n': value += '\n'; break;
-            case 't': value += '\t'; break;
-            case 'r': value += '\r'; break;
-            case '0': value += '\0'; break;
-            case 'Z': value += '\x1a'; break;
-            case 'b': value += '\b'; break;
-            default: value += e; break;
-            }
-        } else {
-            value += c;
-        }
-    }
-    return value;
+    return literal.size() < 2 ? literal : StringLiteralValue(literal, style);
 }
 
 bool ParseCreateTable(const std::string& createText, const std::string& database, const LiteralStyle& style,

@@ -283,6 +283,12 @@ TEST(StringLiteral, EveryMultiByteSetReadsBackTheBytesInBothModes)
                 << style.charset;
             EXPECT_EQ(style.noBackslashEscapes, *mode != '\0');
             ExpectReadBack(handle, values, style);
+            // The module reads its literals back as the server does.
+            int misread = 0;
+            for (const std::string& value : values)
+                if (StringLiteralValue(StringLiteral(value, style), style) != value)
+                    ++misread;
+            EXPECT_EQ(misread, 0);
         }
     }
     EXPECT_GE(tried, 10);

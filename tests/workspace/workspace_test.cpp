@@ -622,6 +622,62 @@ TEST_F(WorkspaceTest, ProfileTabsNeverComeBackUnderAnotherProfile)
         ::unsetenv("XDG_CONFIG_HOME");
 }
 
+// The tabs of one connection come back together: one connection with its
+// tabs in their order, each on a session of its own once it is connected.
+TEST_F(WorkspaceTest, AConnectionsTabsComeBackTogether)
+{
+    TempDir state, config, again;
+    const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
+    const std::string keptConfig = oldConfig ? oldConfig : "";
+    ::setenv("XDG_CONFIG_HOME", config.path.c_str(), 1);
+    const TestServer& server = TestServerParams();
+    const wxString port = wxString::Format("%u", server.port);
+    SaveProfile("ws-group", server.host, server.user, server.password, port, server.db);
+    WaitUntil([] { return PendingPasswordStores() == 0; });
+    {
+        DbSession session;
+        session.name = "ws-group";
+        session.handle = NewHandle();
+        ASSERT_NE(ConnectServer(session.handle, server.host, server.user, server.password, server.db, port), nullptr);
+        session.facts = FactsOfHandle(session.handle);
+        auto* frame = static_cast<Orrery*>(CreateMainFrame(&session));
+        frames.push_back(frame);
+        StartFrameWorkspace(frame, Folder(state), {});
+        PageEditor(frame, 0)->AddText("first");
+        const int tab = frame->editNotebook->AddQueryTab(0, "second");
+        ASSERT_EQ(tab, 1);
+        ASSERT_TRUE(WaitUntil([frame] { return frame->editNotebook->PageConnection(1) != nullptr; }));
+        frame->Destroy();
+        frames.clear();
+        RunPendingEvents(200);
+    }
+    std::vector<TabState> saved;
+    const std::vector<std::string> files = FilesIn(Folder(state));
+    ASSERT_EQ(files.size(), 1u);
+    ASSERT_TRUE(ReadWorkspaceTabs(Folder(state) + "/" + files[0], saved, nullptr));
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[0].link.profile, "ws-group");
+    EXPECT_EQ(saved[1].link.profile, "ws-group");
+    EXPECT_NE(saved[0].link.group, 0);
+    EXPECT_EQ(saved[0].link.group, saved[1].link.group);
+
+    Orrery* frame = Reopen(Folder(state), Folder(again), 2, nullptr);
+    EditNotebook* notebook = frame->editNotebook;
+    ASSERT_EQ(notebook->GetPageCount(), 2u);
+    EXPECT_EQ(notebook->ServerCount(), 1);
+    EXPECT_EQ(frame->schemaTree->GetChildrenCount(frame->schemaTree->GetRootItem(), false), 1u);
+    EXPECT_EQ(RawText(PageEditor(frame, 0)), "first");
+    EXPECT_EQ(RawText(PageEditor(frame, 1)), "second");
+    ASSERT_TRUE(WaitUntil([notebook] { return notebook->PageConnection(0) && notebook->PageConnection(1); }, 20000));
+    EXPECT_NE(notebook->PageConnection(0)->ServerThreadId(), notebook->PageConnection(1)->ServerThreadId());
+    ClearPassword("ws-group");
+    RunPendingEvents(200);
+    if (oldConfig)
+        ::setenv("XDG_CONFIG_HOME", keptConfig.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
+}
+
 // A tab opened from a file comes back with its file, as differing from it,
 // and knowing the file as it read it: a change made on disk by another
 // program meanwhile is asked about, not written over unseen.
