@@ -326,6 +326,27 @@ void Orrery::OnEditorEscape(wxKeyEvent& event)
         MoveToTab(event.ShiftDown() ? -1 : 1);
         return;
     }
+    // The other tab keys too: the editors would take Ctrl+T (transpose) and
+    // Ctrl+Shift+T (copy a line) before the menu's accelerators see them.
+    if (openMenus == 0) {
+        const int modifiers = event.GetModifiers();
+        const int key = event.GetKeyCode();
+        int command = 0;
+        if (modifiers == wxMOD_CONTROL && key == 'T')
+            command = ID_MENU_NEW_TAB;
+        else if (modifiers == (wxMOD_CONTROL | wxMOD_SHIFT) && key == 'T')
+            command = ID_MENU_REOPEN_TAB;
+        else if (modifiers == wxMOD_CONTROL && key == 'W')
+            command = ID_MENU_CLOSE_TAB;
+        else if (modifiers == wxMOD_CONTROL && (key == WXK_PAGEDOWN || key == WXK_NUMPAD_PAGEDOWN))
+            command = ID_MENU_NEXT_TAB;
+        else if (modifiers == wxMOD_CONTROL && (key == WXK_PAGEUP || key == WXK_NUMPAD_PAGEUP))
+            command = ID_MENU_PREVIOUS_TAB;
+        if (command) {
+            ProcessCommand(command);
+            return;
+        }
+    }
     if (event.GetKeyCode() == WXK_ESCAPE && event.GetModifiers() == wxMOD_NONE && openMenus == 0) {
         auto* text = dynamic_cast<wxStyledTextCtrl*>(event.GetEventObject());
         if (!text || !text->AutoCompActive()) {

@@ -80,6 +80,13 @@ Edit::Edit(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSiz
     foldingWidth = 16;
 
     CmdKeyClear(wxSTC_KEY_TAB, 0);
+    // The window's keys for tabs reach the menus, not the editor's own
+    // commands (Ctrl+T transposes lines, Ctrl+Shift+T copies one).
+    CmdKeyClear('T', wxSTC_KEYMOD_CTRL);
+    CmdKeyClear('T', wxSTC_KEYMOD_CTRL | wxSTC_KEYMOD_SHIFT);
+    CmdKeyClear('W', wxSTC_KEYMOD_CTRL);
+    CmdKeyClear(wxSTC_KEY_PRIOR, wxSTC_KEYMOD_CTRL);
+    CmdKeyClear(wxSTC_KEY_NEXT, wxSTC_KEYMOD_CTRL);
 
     SetLayoutCache(wxSTC_CACHE_PAGE);
     SetTabWidth(4);

@@ -6,6 +6,7 @@
 #include <wx/filename.h>
 #include <wx/grid.h>
 #include <wx/treectrl.h>
+#include <wx/uiaction.h>
 
 #include "connect/conn_dlg.h"
 #include "db/connection.h"
@@ -274,6 +275,38 @@ TEST_F(FrameTabsTest, CloseAndReopenTabs)
     EXPECT_EQ(ConnectionWithId(last), nullptr);
     // The result pane shows blank pages, usable by the commands.
     EXPECT_NE(frame->CurrentResults(), nullptr);
+}
+
+// The tab keys typed into an editor reach the window's commands, not the
+// editor's own (Ctrl+T would transpose two lines there).
+TEST_F(FrameTabsTest, TheTabKeysWorkFromTheEditor)
+{
+    Editor()->SetText("first line\nsecond line");
+    Editor()->SetFocus();
+    RunPendingEvents(20);
+    wxUIActionSimulator keys;
+    keys.Char('t', wxMOD_CONTROL);
+    ASSERT_TRUE(WaitUntil([&] { return frame->editNotebook->GetPageCount() == 2u; }));
+    // One tab for one key, and the editor's text as it was.
+    RunPendingEvents(50);
+    EXPECT_EQ(frame->editNotebook->GetPageCount(), 2u);
+    EXPECT_EQ(frame->editNotebook->PageEditor(0)->GetText(), "first line\nsecond line");
+    ASSERT_TRUE(WaitUntil([&] { return Session(1) != nullptr; }));
+    RunPendingEvents(20);
+    Editor()->SetText("second tab");
+    Editor()->SetFocus();
+    RunPendingEvents(20);
+    keys.Char(WXK_PAGEUP, wxMOD_CONTROL);
+    EXPECT_TRUE(WaitUntil([&] { return frame->editNotebook->GetSelection() == 0; }));
+    keys.Char(WXK_PAGEDOWN, wxMOD_CONTROL);
+    EXPECT_TRUE(WaitUntil([&] { return frame->editNotebook->GetSelection() == 1; }));
+    keys.Char('w', wxMOD_CONTROL);
+    ASSERT_TRUE(WaitUntil([&] { return frame->editNotebook->GetPageCount() == 1u; }));
+    Editor()->SetFocus();
+    RunPendingEvents(20);
+    keys.Char('t', wxMOD_CONTROL | wxMOD_SHIFT);
+    ASSERT_TRUE(WaitUntil([&] { return frame->editNotebook->GetPageCount() == 2u; }));
+    EXPECT_EQ(frame->editNotebook->PageEditor(frame->editNotebook->GetSelection())->GetText(), "second tab");
 }
 
 TEST_F(FrameTabsTest, ClosingATabWithChangesNotAppliedAsksAndTheOtherTabKeepsItsOwn)
