@@ -43,7 +43,7 @@ void AskAndRun(Orrery* frame, Connection* connection, const wxString& path, cons
         return;
     if (guarded.count > 0 &&
         wxMessageBox(SqlFileGuardQuestion(connection->Params().settings.environment,
-                                          wxString::FromUTF8(connection->HostShown()), path, guarded),
+                                          wxString::FromUTF8(connection->NameInQuestions()), path, guarded),
                      "Run SQL File", wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, nullptr) != wxYES)
         return;
     SqlFileOptions options;

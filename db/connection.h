@@ -105,6 +105,8 @@ public:
     // The name the user knows the connection by (the profile's, or the host
     // typed; UTF-8), as questions about it name it (window's thread only).
     const std::string& Name() const { return name; }
+    // How questions name it: its name in quotes, or its host when it has none.
+    std::string NameInQuestions() const { return name.empty() ? HostShown() : "\"" + name + "\""; }
     void SetName(const std::string& shown) { name = shown; }
 
     // Whether the session has a transaction open, as the server said after

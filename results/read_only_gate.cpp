@@ -39,7 +39,7 @@ bool RefusedOnReadOnly(const Connection* connection, const wxString& command)
 wxString WritableQuestion(const Connection& connection)
 {
     const wxString word = EnvironmentWord(connection.Params().settings.environment);
-    const wxString name = wxString::FromUTF8(connection.HostShown());
+    const wxString name = wxString::FromUTF8(connection.NameInQuestions());
     return "Make the " + (word.empty() ? wxString() : word + " ") + "connection " + name +
            " writable?\n\nStatements sent through it will be able to change rows, tables, accounts and the "
            "server's settings.";
@@ -64,7 +64,7 @@ void ToggleReadOnly(const std::vector<Connection*>& sessions, ResultNotebook* re
     if (!readOnly && wxMessageBox(WritableQuestion(*connection), "Read-Only",
                                   wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, nullptr) != wxYES)
         return;
-    const wxString name = wxString::FromUTF8(connection->HostShown());
+    const wxString name = wxString::FromUTF8(connection->NameInQuestions());
     // One report once every session has answered: the first error, if any.
     struct Tally {
         int left = 0;

@@ -82,7 +82,7 @@ void AskBeforeEveryRow(Connection* connection, std::vector<GuardedStatement> sta
                                          ? "Update every row"
                                          : statements.size() == 1 ? "Delete every row" : "Change every row";
             const int answer = wxMessageBox(
-                GuardQuestionText(settings.environment, wxString::FromUTF8(connection->HostShown()), statements,
+                GuardQuestionText(settings.environment, wxString::FromUTF8(connection->NameInQuestions()), statements,
                                   estimates),
                 caption, wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, nullptr);
             if (answer == wxYES)

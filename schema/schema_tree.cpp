@@ -99,8 +99,8 @@ void FillServerNode(Connection* connection, wxTreeCtrl* tree, EditNotebook* note
         server = NthServerNode(tree, root, index);
     if (!server.IsOk())
         return;
-    if (append)
-        MarkServerNodes(tree, [tree, notebook](wxTreeItemId item) { return PageConnectionOf(item, tree, notebook); });
+    // (Also when a node made earlier gets its connection: a reopened tab's.)
+    MarkServerNodes(tree, [tree, notebook](wxTreeItemId item) { return PageConnectionOf(item, tree, notebook); });
     ShowLoading(tree, server);
 
     QueryOnConnection(

@@ -244,32 +244,10 @@ start_galera_test_server() {
     fi
 }
 
-# start_ssh_servers: OpenSSH servers for the tunnel tests, on loopback ports of
-# their own, with host and client keys made here, a private known_hosts and
-# ssh config, and an ssh-agent. The first server ("db-bastion") also listens
-# on a second port where forwarding is refused ("db-noforward"); the second
-# ("db-inner") is reached through the first (ProxyJump). An `ssh` first on
-# ORRERY_SSH_BIN runs the system's ssh with the config named by
-# ORRERY_SSH_CONFIG, so no test reads or writes the user's own files. Exports
-# ORRERY_SSH_DIR, ORRERY_SSH_CONFIG, ORRERY_SSH_BIN, ORRERY_SSH_PORT,
-# ORRERY_SSH_NOFORWARD_PORT, ORRERY_SSH_INNER_PORT, ORRERY_SSH_AUTH_SOCK,
-# ORRERY_SSH_PASSPHRASE; unsets SSH_AUTH_SOCK.
-start_ssh_servers() {
-    local dir="$ORRERY_ENV_DIR/ssh" user
-    user=$(id -un)
-    mkdir -p "$dir/bin" /run/sshd
-    chmod 700 "$dir"
-    ORRERY_SSH_PASSPHRASE="pass-$RANDOM-$RANDOM"
-    (
-        set -e
-        cd "$dir"
-        ssh-keygen -q -t ed25519 -N '' -C orrery-bastion -f bastion_host_key
-        ssh-keygen -q -t ed25519 -N '' -C orrery-inner -f inner_host_key
-        ssh-keygen -q -t ed25519 -N '' -C orrery-client -f client_key
-        ssh-keygen -q -t ed25519 -N "$ORRERY_SSH_PASSPHRASE" -C orrery-passphrase -f passphrase_key
-        ssh-keygen -q -t ed25519 -N '' -C orrery-agent -f agent_key
-        cat client_key.pub passphrase_key.pub agent_key.pub > authorized_keys
-    ) > "$dir/keygen.log" 2>&1 || { cat "$dir/keygen.log" >&2; return 1; }
+# launch_test_sshd DIR USER: the two test sshd processes (start_ssh_servers)
+# on ports chosen now, with their configs, known_hosts and ssh config.
+launch_test_sshd() {
+    local dir="$1" user="$2"
     ORRERY_SSH_PORT=$(free_port)
     ORRERY_SSH_NOFORWARD_PORT=$(free_port)
     ORRERY_SSH_INNER_PORT=$(free_port)
@@ -349,13 +327,58 @@ CONF
     ORRERY_PIDS+=("$!")
     /usr/sbin/sshd -D -f "$dir/inner_sshd_config" -E "$dir/inner_sshd.log" &
     ORRERY_PIDS+=("$!")
-    ssh-agent -D -a "$dir/agent.sock" > /dev/null &
-    ORRERY_PIDS+=("$!")
+}
+
+# Whether the test sshd processes listen on all their ports (within 10 s).
+ssh_ports_answer() {
     local port
     for port in "$ORRERY_SSH_PORT" "$ORRERY_SSH_NOFORWARD_PORT" "$ORRERY_SSH_INNER_PORT"; do
-        wait_for 10 bash -c "exec 3<>/dev/tcp/127.0.0.1/$port" \
-            || { echo "sshd did not start on port $port; its logs:" >&2; tail -5 "$dir"/*sshd.log >&2; return 1; }
+        wait_for 10 bash -c "exec 3<>/dev/tcp/127.0.0.1/$port" || return 1
     done
+}
+
+# start_ssh_servers: OpenSSH servers for the tunnel tests, on loopback ports of
+# their own, with host and client keys made here, a private known_hosts and
+# ssh config, and an ssh-agent. The first server ("db-bastion") also listens
+# on a second port where forwarding is refused ("db-noforward"); the second
+# ("db-inner") is reached through the first (ProxyJump). An `ssh` first on
+# ORRERY_SSH_BIN runs the system's ssh with the config named by
+# ORRERY_SSH_CONFIG, so no test reads or writes the user's own files. Exports
+# ORRERY_SSH_DIR, ORRERY_SSH_CONFIG, ORRERY_SSH_BIN, ORRERY_SSH_PORT,
+# ORRERY_SSH_NOFORWARD_PORT, ORRERY_SSH_INNER_PORT, ORRERY_SSH_AUTH_SOCK,
+# ORRERY_SSH_PASSPHRASE; unsets SSH_AUTH_SOCK.
+start_ssh_servers() {
+    local dir="$ORRERY_ENV_DIR/ssh" user
+    user=$(id -un)
+    mkdir -p "$dir/bin" /run/sshd
+    chmod 700 "$dir"
+    ORRERY_SSH_PASSPHRASE="pass-$RANDOM-$RANDOM"
+    (
+        set -e
+        cd "$dir"
+        ssh-keygen -q -t ed25519 -N '' -C orrery-bastion -f bastion_host_key
+        ssh-keygen -q -t ed25519 -N '' -C orrery-inner -f inner_host_key
+        ssh-keygen -q -t ed25519 -N '' -C orrery-client -f client_key
+        ssh-keygen -q -t ed25519 -N "$ORRERY_SSH_PASSPHRASE" -C orrery-passphrase -f passphrase_key
+        ssh-keygen -q -t ed25519 -N '' -C orrery-agent -f agent_key
+        cat client_key.pub passphrase_key.pub agent_key.pub > authorized_keys
+    ) > "$dir/keygen.log" 2>&1 || { cat "$dir/keygen.log" >&2; return 1; }
+    # Ports are free when chosen, but another program may take one before
+    # sshd binds it: then the servers are started again on others.
+    local attempt
+    for attempt in 1 2 3; do
+        launch_test_sshd "$dir" "$user"
+        ssh_ports_answer && break
+        if [ "$attempt" = 3 ]; then
+            echo "sshd did not start on its ports; its logs:" >&2
+            tail -n 5 "$dir"/*sshd.log >&2
+            return 1
+        fi
+        kill -TERM "${ORRERY_PIDS[-1]}" "${ORRERY_PIDS[-2]}" 2>/dev/null || true
+        sleep 0.2
+    done
+    ssh-agent -D -a "$dir/agent.sock" > /dev/null &
+    ORRERY_PIDS+=("$!")
     wait_for 10 test -S "$dir/agent.sock" || { echo "ssh-agent did not start" >&2; return 1; }
     SSH_AUTH_SOCK="$dir/agent.sock" ssh-add -q "$dir/agent_key" 2>/dev/null \
         || { echo "ssh-add failed" >&2; return 1; }
