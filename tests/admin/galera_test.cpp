@@ -16,6 +16,7 @@
 #include "db/connect_server.h"
 #include "db/connection.h"
 #include "tests/admin/private_server.h"
+#include "tests/admin/replication_page.h"
 #include "tests/support/attempt_connect.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/temp_folder.h"
@@ -129,27 +130,7 @@ protected:
         return handle ? std::make_unique<Connection>(handle) : nullptr;
     }
 
-    ReplicationView* Open(const Connection& model)
-    {
-        auto* view = new ReplicationView(frame, model, "node");
-        frame->SendSizeEvent();
-        view->SetInterval(3);
-        EXPECT_TRUE(WaitUntil([view] { return view->Refreshes() > 0; }));
-        return view;
-    }
-
-    // Reads again until the page's summary holds the text.
-    static bool Shows(ReplicationView* view, const wxString& text)
-    {
-        return WaitUntil(
-            [&] {
-                const unsigned before = view->Refreshes();
-                view->RefreshNow();
-                WaitUntil([&] { return view->Refreshes() > before; });
-                return view->Summary()->GetLabel().Contains(text);
-            },
-            30000);
-    }
+    ReplicationView* Open(const Connection& model) { return OpenReplicationView(frame, model, "node"); }
 
     static std::string GaleraValue(ReplicationView* view, const std::string& name)
     {
@@ -178,13 +159,8 @@ protected:
     {
         SCOPED_TRACE("node " + std::to_string(i + 1));
         const wxString summary = "Galera node: Synced in a Primary cluster of " + std::to_string(size) + " nodes.";
-        WaitUntil(
-            [&] {
-                const unsigned before = view->Refreshes();
-                view->RefreshNow();
-                WaitUntil([&] { return view->Refreshes() > before; });
-                return view->Summary()->GetLabel().Contains(summary) && OthersMissing(view, i).empty();
-            },
+        RefreshedUntil(
+            view, [&] { return view->Summary()->GetLabel().Contains(summary) && OthersMissing(view, i).empty(); },
             30000);
         EXPECT_TRUE(view->Summary()->GetLabel().Contains(summary)) << view->Summary()->GetLabel();
         EXPECT_EQ(GaleraValue(view, "wsrep_ready"), "ON");

@@ -27,6 +27,7 @@
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_server.h"
 #include "tests/admin/private_server.h"
+#include "tests/admin/replication_page.h"
 
 TEST(ReplicationState, ThreadStatementsAndGaleraNodes)
 {
@@ -90,27 +91,8 @@ protected:
         RunPendingEvents(50);
     }
 
-    ReplicationView* Open(const Connection& model)
-    {
-        auto* view = new ReplicationView(frame, model, "replica");
-        frame->SendSizeEvent();
-        view->SetInterval(3);
-        EXPECT_TRUE(WaitUntil([view] { return view->Refreshes() > 0; }));
-        return view;
-    }
-
-    // Reads again until the page's summary holds the text.
-    static bool Shows(ReplicationView* view, const wxString& text)
-    {
-        return WaitUntil(
-            [&] {
-                const unsigned before = view->Refreshes();
-                view->RefreshNow();
-                WaitUntil([&] { return view->Refreshes() > before; });
-                return view->Summary()->GetLabel().Contains(text);
-            },
-            20000);
-    }
+    ReplicationView* Open(const Connection& model) { return OpenReplicationView(frame, model, "replica"); }
+    static bool Shows(ReplicationView* view, const wxString& text) { return ReplicationShows(view, text, 20000); }
 
     static TempDir* folder;
     static PrivateServer* primary;
@@ -193,15 +175,10 @@ TEST_F(ReplicationTest, AReplicaHeldBackShowsHowFarBehindItIs)
 
     // A change on the primary the replica holds back: the seconds grow.
     ASSERT_TRUE(primary->Sql("CREATE DATABASE IF NOT EXISTS lag; CREATE TABLE lag.t (id INT)"));
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            const unsigned before = view->Refreshes();
-            view->RefreshNow();
-            WaitUntil([&] { return view->Refreshes() > before; });
-            const auto& channels = view->Last().channels;
-            return channels.size() == 1 && std::atoi(channels[0].secondsBehind.c_str()) >= 2;
-        },
-        15000))
+    ASSERT_TRUE(RefreshedUntil(view, [&] {
+        const auto& channels = view->Last().channels;
+        return channels.size() == 1 && std::atoi(channels[0].secondsBehind.c_str()) >= 2;
+    }))
         << view->Summary()->GetLabel();
     const std::string behind = view->Last().channels[0].secondsBehind;
     EXPECT_TRUE(view->Summary()->GetLabel().Contains("The replica connection runs, " + behind + " s behind its source."))
