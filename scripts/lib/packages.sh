@@ -3,7 +3,7 @@
 ORRERY_PACKAGES="build-essential cmake pkg-config libwxgtk3.2-dev libmariadb-dev libsecret-1-dev libexpat1-dev libsqlite3-dev libssl-dev \
 googletest libgtest-dev mariadb-server mariadb-client librsvg2-bin libgtk-3-dev openssh-client nlohmann-json3-dev"
 ORRERY_TEST_PACKAGES="xvfb xauth dbus dbus-x11 gnome-keyring imagemagick trayer x11-utils xdotool openssl \
-desktop-file-utils appstream openssh-server python3 galera-4"
+desktop-file-utils appstream openssh-server python3 galera-4 mariadb-backup socat"
 # What scripts/package.sh needs besides the build: dpkg-shlibdeps and the
 # file type check CPack runs on the installed files.
 ORRERY_PACKAGE_PACKAGES="dpkg-dev file"

@@ -26,8 +26,8 @@
 #include "tests/support/screenshot.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_server.h"
-
-extern char** environ;
+#include "tests/admin/private_server.h"
+#include "tests/admin/replication_page.h"
 
 TEST(ReplicationState, ThreadStatementsAndGaleraNodes)
 {
@@ -41,81 +41,6 @@ TEST(ReplicationState, ThreadStatementsAndGaleraNodes)
 }
 
 namespace {
-
-unsigned FreePort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    unsigned port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-        port = ntohs(address.sin_port);
-    close(fd);
-    return port;
-}
-
-// A private server of the test's own, root over its socket.
-struct PrivateServer {
-    std::string dir;
-    std::string socket;
-    unsigned port = 0;
-    pid_t pid = 0;
-
-    bool Start(const std::string& folder, int serverId, const std::vector<std::string>& extra)
-    {
-        dir = folder;
-        socket = dir + "/sock";
-        std::filesystem::create_directories(dir);
-        const std::string install = "mariadb-install-db --no-defaults --user=root --datadir=" + dir +
-                                    "/data --skip-test-db --auth-root-authentication-method=socket "
-                                    "--skip-name-resolve >" + dir + "/install.log 2>&1";
-        // Two installs in the same second may clash: a second try on a clean folder works.
-        if (std::system(install.c_str()) != 0) {
-            std::filesystem::remove_all(dir + "/data");
-            if (std::system(install.c_str()) != 0)
-                return false;
-        }
-        port = FreePort();
-        std::vector<std::string> args = {"mariadbd", "--no-defaults", "--user=root", "--datadir=" + dir + "/data",
-                                         "--socket=" + socket, "--pid-file=" + dir + "/pid",
-                                         "--port=" + std::to_string(port), "--bind-address=127.0.0.1",
-                                         "--skip-name-resolve", "--log-error=" + dir + "/error.log",
-                                         "--server-id=" + std::to_string(serverId)};
-        args.insert(args.end(), extra.begin(), extra.end());
-        std::vector<char*> argv;
-        for (std::string& arg : args)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        if (posix_spawnp(&pid, "mariadbd", nullptr, nullptr, argv.data(), environ) != 0)
-            return false;
-        for (int i = 0; i < 200; ++i) {
-            if (Sql("SELECT 1"))
-                return true;
-            usleep(50000);
-        }
-        return false;
-    }
-
-    bool Sql(const std::string& sql) const
-    {
-        const std::string command =
-            "mariadb --no-defaults --socket=" + socket + " -uroot -e \"" + sql + "\" >/dev/null 2>&1";
-        return std::system(command.c_str()) == 0;
-    }
-
-    void Stop()
-    {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-            pid = 0;
-        }
-    }
-    ~PrivateServer() { Stop(); }
-};
 
 std::unique_ptr<Connection> ConnectTo(const PrivateServer& server)
 {
@@ -166,27 +91,8 @@ protected:
         RunPendingEvents(50);
     }
 
-    ReplicationView* Open(const Connection& model)
-    {
-        auto* view = new ReplicationView(frame, model, "replica");
-        frame->SendSizeEvent();
-        view->SetInterval(3);
-        EXPECT_TRUE(WaitUntil([view] { return view->Refreshes() > 0; }));
-        return view;
-    }
-
-    // Reads again until the page's summary holds the text.
-    static bool Shows(ReplicationView* view, const wxString& text)
-    {
-        return WaitUntil(
-            [&] {
-                const unsigned before = view->Refreshes();
-                view->RefreshNow();
-                WaitUntil([&] { return view->Refreshes() > before; });
-                return view->Summary()->GetLabel().Contains(text);
-            },
-            20000);
-    }
+    ReplicationView* Open(const Connection& model) { return OpenReplicationView(frame, model, "replica"); }
+    static bool Shows(ReplicationView* view, const wxString& text) { return ReplicationShows(view, text, 20000); }
 
     static TempDir* folder;
     static PrivateServer* primary;
@@ -253,4 +159,29 @@ TEST_F(ReplicationTest, ReplicaRunningStoppedAndBrokenAndThePrimarysReplicas)
     // A server with the Galera provider built in but off is no Galera node.
     EXPECT_TRUE(view->Last().galera.empty());
     SaveScreenshot("replication");
+}
+
+TEST_F(ReplicationTest, AReplicaHeldBackShowsHowFarBehindItIs)
+{
+    // Mend what an earlier case may have broken: the replica's own copy of
+    // the row goes, so the primary's applies.
+    replica->Sql("SET sql_log_bin = 0; DELETE FROM rt.t");
+    ASSERT_TRUE(replica->Sql("STOP SLAVE; START SLAVE"));
+    std::unique_ptr<Connection> onReplica = ConnectTo(*replica);
+    ASSERT_NE(onReplica, nullptr);
+    ReplicationView* view = Open(*onReplica);
+    ASSERT_TRUE(Shows(view, "runs, 0 s behind")) << view->Summary()->GetLabel();
+    ASSERT_TRUE(replica->Sql("STOP SLAVE; CHANGE MASTER TO MASTER_DELAY = 30; START SLAVE"));
+
+    // A change on the primary the replica holds back: the seconds grow.
+    ASSERT_TRUE(primary->Sql("CREATE DATABASE IF NOT EXISTS lag; CREATE TABLE lag.t (id INT)"));
+    ASSERT_TRUE(RefreshedUntil(view, [&] {
+        const auto& channels = view->Last().channels;
+        return channels.size() == 1 && std::atoi(channels[0].secondsBehind.c_str()) >= 2;
+    }))
+        << view->Summary()->GetLabel();
+    const std::string behind = view->Last().channels[0].secondsBehind;
+    EXPECT_TRUE(view->Summary()->GetLabel().Contains("The replica connection runs, " + behind + " s behind its source."))
+        << view->Summary()->GetLabel();
+    ASSERT_TRUE(replica->Sql("STOP SLAVE; CHANGE MASTER TO MASTER_DELAY = 0; START SLAVE"));
 }

@@ -20,7 +20,7 @@
 #include "db/connect_server.h"
 #include "db/connection.h"
 #include "db/host_list.h"
-#include "tests/support/held_events.h"
+#include "tests/support/attempt_connect.h"
 #include "tests/support/test_server.h"
 
 namespace {
@@ -62,27 +62,9 @@ ConnectParams ListParams(const std::string& hosts, unsigned int port = 0)
     return params;
 }
 
-// Connects through a real attempt, as the connection dialog does.
 ConnectOutcome Connect(const ConnectParams& params)
 {
-    HeldEvents events;
-    bool called = false;
-    ConnectOutcome kept;
-    auto attempt = std::make_unique<ConnectAttempt>(events, params, [&](ConnectOutcome& outcome) {
-        called = true;
-        kept.handle = outcome.handle;
-        outcome.handle = nullptr;
-        kept.facts = outcome.facts;
-        kept.error = outcome.error;
-    });
-    const auto start = std::chrono::steady_clock::now();
-    while (!called && std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
-        events.Deliver();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    attempt.reset();
-    EXPECT_TRUE(called);
-    return kept;
+    return ConnectThroughAttempt(params);
 }
 
 // Takes the Galera node out of "Synced" (a donor) or back, as root would.
