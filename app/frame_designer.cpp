@@ -252,28 +252,15 @@ void NewObject(Orrery* frame, ObjectKind kind)
                  FromServerBytes(NewObjectTemplate(kind, ToServerBytes(s.db), ToServerBytes(s.name), style).c_str()));
 }
 
-wxString EnvironmentText(const Connection* connection)
-{
-    switch (connection->Params().settings.environment) {
-    case Environment::Production:
-        return "production";
-    case Environment::Staging:
-        return "staging";
-    case Environment::Development:
-        return "development";
-    default:
-        return wxString();
-    }
-}
-
-// Where a statement goes, as the question says it.
+// Where a statement goes, as the question says it: the connection as every
+// question names it, with its environment.
 wxString Target(const Connection* connection)
 {
-    const wxString environment = EnvironmentText(connection);
-    wxString text = "On " + FromServerBytes(connection->HostShown().c_str());
-    if (!environment.empty())
-        text += " (" + environment + ")";
-    return text + ":";
+    const std::string name = connection->Name().empty() ? connection->HostShown() : connection->Name();
+    wxString where = wxString::FromUTF8(ConnectionInQuestions(connection->Params().settings, name));
+    if (!where.empty())
+        where[0] = wxToupper(where[0]);
+    return where + ":";
 }
 
 // Runs the statement as the user's own (the Message page, the log and the
