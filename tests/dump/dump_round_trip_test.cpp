@@ -18,6 +18,8 @@ namespace {
 const char* const sakila = "sakila";
 // A name that needs quoting everywhere it goes.
 const char* const corpus = "dump `corpus' -- x;";
+const char* const typeCorpus = "type_corpus";
+const char* const million = "dump million";
 
 std::string ReadFile(const std::string& path)
 {
@@ -36,6 +38,14 @@ protected:
         LoadTestDatabase(handle.get(), sakila,
                          {"tests/data/sakila/sakila-mv-schema.sql", "tests/data/sakila/sakila-mv-data.sql"}, false);
         LoadTestDatabase(handle.get(), corpus, {"tests/data/dump/corpus.sql"});
+        // The table designer's corpus of every column type (it makes its two
+        // databases itself), and a table of 1,000,000 rows.
+        LoadTestDatabase(handle.get(), typeCorpus, {"tests/data/type_corpus.sql"}, false);
+        if (Rows(handle.get(), "SELECT 1 FROM information_schema.SCHEMATA WHERE SCHEMA_NAME = 'dump million'").empty())
+            ExecSql(handle.get(), "CREATE DATABASE `dump million`; CREATE TABLE `dump million`.t "
+                                  "(id INT PRIMARY KEY, v VARCHAR(20), b VARBINARY(8)) ENGINE=InnoDB; "
+                                  "INSERT INTO `dump million`.t SELECT seq, CONCAT('v', seq), UNHEX(HEX(seq)) "
+                                  "FROM `dump million`.seq_1_to_1000000");
     }
 
     void SetUp() override
@@ -62,6 +72,8 @@ TEST_F(DumpRoundTrip, LoadsBackTheSameDatabaseWithTheClientAndWithRunSqlFile)
         {"the corpus, in a snapshot", corpus, 1000, 1 << 20, false},
         // Statements cut after every row or few hundred bytes; the tables locked instead.
         {"the corpus, short INSERTs, locked", corpus, 1, 300, true},
+        {"the designer's corpus of every column type", typeCorpus, 1000, 1 << 20, false},
+        {"a table of 1,000,000 rows", million, 1000, 1 << 20, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
