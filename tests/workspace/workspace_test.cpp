@@ -360,6 +360,30 @@ TabState TypedTab(const std::string& caption, const std::string& text, unsigned 
     return tab;
 }
 
+// The profile file's folder for one test: XDG_CONFIG_HOME set to the
+// folder, and put back as it was when the test ends, however it ends.
+class ConfigHome {
+public:
+    explicit ConfigHome(const std::string& folder)
+    {
+        const char* old = std::getenv("XDG_CONFIG_HOME");
+        had = old != nullptr;
+        kept = old ? old : "";
+        ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    }
+    ~ConfigHome()
+    {
+        if (had)
+            ::setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
+        else
+            ::unsetenv("XDG_CONFIG_HOME");
+    }
+
+private:
+    bool had = false;
+    std::string kept;
+};
+
 class WorkspaceTest : public testing::Test {
 protected:
     void TearDown() override
@@ -542,9 +566,7 @@ TEST_F(WorkspaceTest, TwoProgramsKeepTheirOwnTabs)
 TEST_F(WorkspaceTest, ProfileTabsNeverComeBackUnderAnotherProfile)
 {
     TempDir state, config, again;
-    const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
-    const std::string keptConfig = oldConfig ? oldConfig : "";
-    ::setenv("XDG_CONFIG_HOME", config.path.c_str(), 1);
+    const ConfigHome home(config.path);
     const TestServer& server = TestServerParams();
     const wxString port = wxString::Format("%u", server.port);
     for (const char* name : {"ws-alpha", "ws-beta", "ws-gamma"})
@@ -616,10 +638,6 @@ TEST_F(WorkspaceTest, ProfileTabsNeverComeBackUnderAnotherProfile)
     for (const char* name : {"ws-alpha", "ws-beta"})
         ClearPassword(name);
     RunPendingEvents(200);
-    if (oldConfig)
-        ::setenv("XDG_CONFIG_HOME", keptConfig.c_str(), 1);
-    else
-        ::unsetenv("XDG_CONFIG_HOME");
 }
 
 // The tabs of one connection come back together: one connection with its
@@ -627,9 +645,7 @@ TEST_F(WorkspaceTest, ProfileTabsNeverComeBackUnderAnotherProfile)
 TEST_F(WorkspaceTest, AConnectionsTabsComeBackTogether)
 {
     TempDir state, config, again;
-    const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
-    const std::string keptConfig = oldConfig ? oldConfig : "";
-    ::setenv("XDG_CONFIG_HOME", config.path.c_str(), 1);
+    const ConfigHome home(config.path);
     const TestServer& server = TestServerParams();
     const wxString port = wxString::Format("%u", server.port);
     SaveProfile("ws-group", server.host, server.user, server.password, port, server.db);
@@ -672,10 +688,6 @@ TEST_F(WorkspaceTest, AConnectionsTabsComeBackTogether)
     EXPECT_NE(notebook->PageConnection(0)->ServerThreadId(), notebook->PageConnection(1)->ServerThreadId());
     ClearPassword("ws-group");
     RunPendingEvents(200);
-    if (oldConfig)
-        ::setenv("XDG_CONFIG_HOME", keptConfig.c_str(), 1);
-    else
-        ::unsetenv("XDG_CONFIG_HOME");
 }
 
 // A tab opened from a file comes back with its file, as differing from it,
